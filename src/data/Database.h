@@ -1,0 +1,204 @@
+#pragma once
+
+#include "data/Record.h"
+#include "data/Schema.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kenby {
+
+class Database;
+
+// What a failed write tells its caller.
+struct DbError {
+    QString text;           // the engine's error text ("Creates Duplicate Key" for a duplicate)
+    QString table;          // the table concerned
+    QString keyDescription; // for a duplicate: the description of the key it would duplicate
+    int code = 0;           // the engine's extended result code
+    bool duplicate = false;
+    bool changedElsewhere = false; // the record was saved elsewhere since it was read
+    bool notFound = false;         // the record is no longer in its table
+    bool busy = false;             // the file is locked by another program
+};
+
+// A record of any table, as its fields' values in record order.
+struct Row {
+    RecordPosition pos;
+    QVariantList values;
+};
+
+template <class R> Row toRow(const R& r) {
+    Row row;
+    row.pos = r.pos;
+    const auto& fields = R::fields();
+    row.values.reserve(fields.size());
+    for (const auto& f : fields)
+        row.values.append(f.get(r));
+    return row;
+}
+
+template <class R> R fromRow(const Row& row) {
+    R r;
+    r.pos = row.pos;
+    const auto& fields = R::fields();
+    for (qsizetype i = 0; i < fields.size() && i < row.values.size(); ++i)
+        fields[i].set(r, row.values[i]);
+    return r;
+}
+
+// A prepared statement on the data file. Values are bound, never spliced into the text.
+class Query {
+public:
+    Query(Database& db, const QString& sql);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    bool isValid() const { return m_stmt != nullptr; }
+    // Binds by position, from 1.
+    Query& bind(int index, const QVariant& value);
+    Query& bindAll(const QVariantList& values, int first = 1);
+    // Steps to the next row; false at the end or on an error (see ok()).
+    bool next();
+    // Runs to completion; false on an error.
+    bool exec();
+    void reset();
+
+    QVariant value(int column) const;
+    qint64 integer(int column) const;
+    QString text(int column) const;
+    int columnCount() const;
+
+    bool ok() const { return m_code == 0 || m_code == 100 || m_code == 101; }
+    int code() const { return m_code; }
+    QString error() const { return m_error; }
+
+private:
+    friend class Database;
+    Database& m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_code = 0;
+    QString m_error;
+};
+
+// A transaction, or a savepoint when one is already open (a batch's transaction), so that one
+// failing operation inside a batch rolls back alone. Rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool isActive() const { return m_active; }
+    const QString& error() const { return m_error; }
+    bool commit();
+    void rollback();
+
+private:
+    Database& m_db;
+    bool m_active = false;
+    int m_depth = 0;
+    QString m_error;
+};
+
+// The data file: six tables in one SQLite file, their keys as indexes.
+class Database {
+public:
+    struct OpenResult {
+        std::unique_ptr<Database> db;
+        QString error; // why the file could not be opened
+    };
+
+    // Opens (creating when missing) the data file. A file that exists but is not a Kenby data file
+    // is never written to: the result carries the reason instead.
+    static OpenResult open(const QString& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& path() const { return m_path; }
+    QSqlDatabase sql() const;
+    sqlite3* handle() const { return m_handle; }
+    QString lastEngineError() const;
+
+    // Records by their row.
+    bool insertRow(const TableDef& table, Row& row, DbError* error = nullptr);
+    // Writes a stored row; with checkVersion, refuses a row saved elsewhere since it was read.
+    bool updateRow(const TableDef& table, Row& row, bool checkVersion, DbError* error = nullptr);
+    bool deleteRow(const TableDef& table, const Row& row, DbError* error = nullptr);
+    std::optional<Row> fetchRow(const TableDef& table, qint64 id);
+    // Rows that satisfy a condition (with bound values), in a key's order or the table's.
+    QList<Row> selectRows(const TableDef& table, const QString& where = {},
+                          const QVariantList& values = {}, const KeyDef* order = nullptr,
+                          int limit = -1);
+    qint64 count(const TableDef& table, const QString& where = {}, const QVariantList& values = {});
+
+    template <class R> bool insert(R& record, DbError* error = nullptr) {
+        Row row = toRow(record);
+        const bool ok = insertRow(R::table(), row, error);
+        record.pos = row.pos;
+        return ok;
+    }
+    template <class R> bool update(R& record, bool checkVersion = true, DbError* error = nullptr) {
+        Row row = toRow(record);
+        const bool ok = updateRow(R::table(), row, checkVersion, error);
+        record.pos = row.pos;
+        return ok;
+    }
+    template <class R> bool remove(const R& record, DbError* error = nullptr) {
+        return deleteRow(R::table(), toRow(record), error);
+    }
+    template <class R> std::optional<R> fetch(qint64 id) {
+        auto row = fetchRow(R::table(), id);
+        return row ? std::optional<R>(fromRow<R>(*row)) : std::nullopt;
+    }
+    template <class R>
+    QList<R> select(const QString& where = {}, const QVariantList& values = {},
+                    const KeyDef* order = nullptr, int limit = -1) {
+        QList<R> out;
+        for (const Row& row : selectRows(R::table(), where, values, order, limit))
+            out.append(fromRow<R>(row));
+        return out;
+    }
+    // The record with a primary key's value (by its key, so "friends" finds "Friends").
+    template <class R> std::optional<R> fetchByKey(const KeyDef& key, const QVariantList& values) {
+        auto rows = selectRows(R::table(), keyCondition(key, int(values.size())), values, &key, 1);
+        return rows.isEmpty() ? std::nullopt : std::optional<R>(fromRow<R>(rows.first()));
+    }
+    // "c1 = ? COLLATE KENBY AND c2 = ?" for the first n components of a key.
+    static QString keyCondition(const KeyDef& key, int components);
+
+    // Copies the whole data file, consistent, to path (which must not exist yet).
+    bool copyTo(const QString& path, QString* error);
+    // Ends the connection, folding the write-ahead log back into the file.
+    void close();
+
+    int transactionDepth() const { return m_depth; }
+
+private:
+    friend class Query;
+    friend class Transaction;
+    explicit Database(const QString& path);
+    bool setUp(bool created, QString* error);
+    bool execute(const QString& sql, QString* error = nullptr);
+    sqlite3_stmt* cached(const QString& sql);
+    void fill(DbError* error, const TableDef& table, int code, const QString& text);
+
+    QString m_path;
+    QString m_connection;
+    sqlite3* m_handle = nullptr;
+    int m_depth = 0;
+    QHash<QString, sqlite3_stmt*> m_cache;
+};
+
+} // namespace kenby

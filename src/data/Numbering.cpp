@@ -1,0 +1,35 @@
+#include "data/Numbering.h"
+
+#include "platform/Prompter.h"
+#include "platform/StandardMessages.h"
+
+namespace kenby::Numbering {
+
+qint32 nextCustomerNumber(Database& db) {
+    Query q(db, QStringLiteral("SELECT max(coalesce((SELECT max(CustomerNumber) FROM People "
+                               "WHERE CustomerNumber <> 0), 0), coalesce((SELECT "
+                               "max(CustomerNum) FROM Members), 0))"));
+    const qint64 highest = q.next() ? q.integer(0) : 0;
+    return qint32(qMax<qint64>(highest, 0) + 1);
+}
+
+bool reserveCustomerNumber(Database& db, People& record, Prompter& prompter) {
+    int failures = 0;
+    for (;;) {
+        record.CustomerNumber = nextCustomerNumber(db);
+        DbError error;
+        if (db.insert(record, &error))
+            return true;
+        if (++failures < 3)
+            continue;
+        failures = 0;
+        if (prompter.ask(StandardMessages::autoIncrementError(People::table().label(),
+                                                              error.text)) != ButtonYes) {
+            record.CustomerNumber = 0;
+            record.pos = {};
+            return false;
+        }
+    }
+}
+
+} // namespace kenby::Numbering

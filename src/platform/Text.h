@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+namespace kenby {
+
+// Cuts a value to a field's width and drops trailing spaces (fields are blind to them).
+QString fitText(const QString& value, int width);
+
+// A fixed-width text field: never longer than N characters, never with trailing spaces.
+// Leading spaces are kept; comparisons therefore ignore trailing spaces by construction.
+template <int N> class Text {
+public:
+    static constexpr int width = N;
+
+    Text() = default;
+    Text(const QString& value) // NOLINT(google-explicit-constructor): fields are assigned text
+        : m_value(fitText(value, N)) {}
+    Text(const char* value)
+        : m_value(fitText(QString::fromUtf8(value), N)) {}
+    Text& operator=(const QString& value) {
+        m_value = fitText(value, N);
+        return *this;
+    }
+    operator const QString&() const { return m_value; } // NOLINT(google-explicit-constructor)
+    const QString& str() const { return m_value; }
+    bool isEmpty() const { return m_value.isEmpty(); }
+    void clear() { m_value.clear(); }
+    bool operator==(const Text& other) const { return m_value == other.m_value; }
+    bool operator==(const QString& other) const { return m_value == fitText(other, N); }
+    bool operator==(const char* other) const { return *this == QString::fromUtf8(other); }
+
+private:
+    QString m_value;
+};
+
+// A memo: variable text capped at N characters; trailing spaces are kept (it is free text).
+template <int N> class MemoText {
+public:
+    static constexpr int width = N;
+
+    MemoText() = default;
+    MemoText(const QString& value)
+        : m_value(value.left(N)) {}
+    MemoText& operator=(const QString& value) {
+        m_value = value.left(N);
+        return *this;
+    }
+    operator const QString&() const { return m_value; }
+    const QString& str() const { return m_value; }
+    bool isEmpty() const { return m_value.isEmpty(); }
+    void clear() { m_value.clear(); }
+    bool operator==(const MemoText& other) const { return m_value == other.m_value; }
+
+private:
+    QString m_value;
+};
+
+} // namespace kenby

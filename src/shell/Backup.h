@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace kenby {
+
+class Clock;
+class ProfileFile;
+class Prompter;
+struct Globals;
+
+namespace Backup {
+
+enum class Outcome { Disabled, SwitchedOn, NotDue, Done, Failed };
+
+// The check at exit: when the backup is on and due, copies the data file to the backup file and
+// moves the next backup date 30 days on. A failed copy leaves the older backup and the date as
+// they were, so the next exit tries again.
+Outcome check(Globals& globals, ProfileFile& ini, const Clock& clock, const QString& dataPath,
+              const QString& backupPath, Prompter& prompter);
+
+// A consistent copy written beside the target and renamed over it: an older copy survives a
+// failed one.
+bool copyDataFile(const QString& dataPath, const QString& backupPath, QString* error);
+
+} // namespace Backup
+
+} // namespace kenby

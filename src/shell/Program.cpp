@@ -1,0 +1,41 @@
+#include "shell/Program.h"
+
+#include "platform/Clock.h"
+#include "shell/Main.h"
+#include "shell/Session.h"
+#include "widgets/GuiFileChooser.h"
+#include "widgets/GuiPrompter.h"
+
+#include <QApplication>
+#include <QIcon>
+
+// The resources live in a static library: they must be pulled in by name, outside any namespace.
+static void initResources() {
+    Q_INIT_RESOURCE(kenby);
+}
+
+namespace kenby::Program {
+
+int run(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kenby"));
+    QApplication::setOrganizationName(QStringLiteral("Kenby"));
+    initResources();
+
+    GuiPrompter prompter;
+    GuiFileChooser files;
+    SystemClock clock;
+    Session session(Session::Paths::in(QDir::current()), prompter, files, clock);
+    if (!session.start())
+        return 1;
+    int code = 0;
+    {
+        Main frame(session.context());
+        frame.open();
+        code = QApplication::exec();
+    }
+    session.finish();
+    return code;
+}
+
+} // namespace kenby::Program

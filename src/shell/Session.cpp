@@ -1,0 +1,75 @@
+#include "shell/Session.h"
+
+#include "data/Database.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/ProfileFile.h"
+#include "platform/Prompter.h"
+#include "platform/StandardMessages.h"
+#include "shell/Backup.h"
+#include "shell/Settings.h"
+
+namespace kenby {
+
+Session::Paths Session::Paths::in(const QDir& dir) {
+    return {dir.filePath(QStringLiteral("Kenby.tps")), dir.filePath(QStringLiteral("Kenby.INI")),
+            dir.filePath(QStringLiteral("Kenby_BKUP.tps"))};
+}
+
+Session::Session(const Paths& paths, Prompter& prompter, FileChooser& files, Clock& clock)
+    : m_paths(paths)
+    , m_prompter(prompter)
+    , m_files(files)
+    , m_clock(clock)
+    , m_ini(std::make_unique<ProfileFile>(paths.settings)) {}
+
+Session::~Session() = default;
+
+bool Session::start() {
+    // An unreadable settings file reads as the defaults: the program still starts.
+    m_ini->load();
+    Globals globals;
+    Settings::loadPreserved(*m_ini, globals);
+
+    m_dragWasOn = Desktop::dragShowsContents();
+    if (m_dragWasOn)
+        Desktop::setDragShowsContents(false);
+
+    auto opened = Database::open(m_paths.data);
+    if (!opened.db) {
+        m_prompter.ask(StandardMessages::fileAccessError(QDir::toNativeSeparators(m_paths.data),
+                                                         opened.error));
+        return false;
+    }
+    m_db = std::move(opened.db);
+    m_context.reset(new AppContext{*m_db, *m_ini, m_prompter, m_files, m_clock, globals});
+    return true;
+}
+
+void Session::frameOpening(AppContext& context) {
+    Settings::load(context.ini, context.globals);
+    context.globals.GloAlarmShowing = QStringLiteral("No");
+    context.globals.GloBDaySnooze = 0;
+    context.globals.GloAnnivSnooze = 0;
+}
+
+void Session::finish() {
+    if (!m_context)
+        return;
+    Settings::savePreserved(*m_ini, m_context->globals);
+    m_db->close();
+    Backup::check(m_context->globals, *m_ini, m_clock, m_paths.data, m_paths.backup, m_prompter);
+    if (m_dragWasOn)
+        Desktop::setDragShowsContents(true);
+    if (m_ini->hadWriteFailure()) {
+        Message m;
+        m.title = QStringLiteral("Settings Not Saved");
+        m.text = QStringLiteral("Kenby could not save its settings.|%1").arg(m_ini->lastError());
+        m.icon = MessageIcon::Exclamation;
+        m_prompter.ask(m);
+    }
+    m_context.reset();
+    m_db.reset();
+}
+
+} // namespace kenby

@@ -1,0 +1,55 @@
+#include "widgets/DialogUnits.h"
+
+#include <QFontMetricsF>
+#include <QWidget>
+
+namespace kenby {
+
+DialogUnits::DialogUnits(const QFont& font) {
+    const QFontMetricsF m(font);
+    static const QString letters =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    m_baseX = m.horizontalAdvance(letters) / 52.0 / 4.0;
+    m_baseY = m.height() / 8.0;
+}
+
+DialogUnits::DialogUnits(const QWidget* widget)
+    : DialogUnits(widget->font()) {}
+
+int DialogUnits::x(int units) const {
+    return qRound(units * m_baseX);
+}
+int DialogUnits::y(int units) const {
+    return qRound(units * m_baseY);
+}
+QPoint DialogUnits::point(int px, int py) const {
+    return {x(px), y(py)};
+}
+QSize DialogUnits::size(int w, int h) const {
+    return {x(w), y(h)};
+}
+QRect DialogUnits::rect(int px, int py, int w, int h) const {
+    return {point(px, py), size(w, h)};
+}
+int DialogUnits::toUnitsX(int pixels) const {
+    return int(pixels / m_baseX);
+}
+int DialogUnits::toUnitsY(int pixels) const {
+    return int(pixels / m_baseY);
+}
+
+namespace Fonts {
+
+QFont font(const QString& family, int points, bool bold) {
+    QString installed = QStringLiteral("Liberation Sans");
+    if (family.compare(QLatin1String("Fixedsys"), Qt::CaseInsensitive) == 0)
+        installed = QStringLiteral("DejaVu Sans Mono");
+    QFont f(installed, points, bold ? QFont::Bold : QFont::Normal);
+    f.setStyleHint(installed.startsWith(QLatin1String("DejaVu")) ? QFont::Monospace
+                                                                 : QFont::SansSerif);
+    return f;
+}
+
+} // namespace Fonts
+
+} // namespace kenby

@@ -1,0 +1,10 @@
+#include "widgets/ToolbarClient.h"
+
+namespace kenby {
+
+ToolbarHub& ToolbarHub::instance() {
+    static ToolbarHub hub;
+    return hub;
+}
+
+} // namespace kenby
