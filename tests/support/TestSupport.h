@@ -1,10 +1,56 @@
 #pragma once
 
-#include <QString>
+#include "context/AppContext.h"
+#include "data/Database.h"
+#include "platform/Clock.h"
+#include "platform/FileChooser.h"
+#include "platform/ProfileFile.h"
+#include "platform/Prompter.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace kenby::test {
 
 // Path of a small file under tests/fixtures.
 QString fixture(const QString& name);
+
+// Records the procedures a window asks the frame to start.
+class RecordingStarter final : public ProcedureStarter {
+public:
+    bool start(const QString& procedure) override {
+        started << procedure;
+        return true;
+    }
+    QStringList started;
+};
+
+// Everything a procedure receives, over a fresh data file and settings file in a temporary
+// folder, with a scripted prompter and file chooser and a clock set to 15 June 2026 at 10:00.
+class TestContext {
+public:
+    TestContext();
+    ~TestContext();
+
+    AppContext& ctx() { return *m_context; }
+    Database& db() { return *m_db; }
+    ScriptedPrompter& prompter() { return m_prompter; }
+    ScriptedFileChooser& files() { return m_files; }
+    FixedClock& clock() { return m_clock; }
+    ProfileFile& ini() { return *m_ini; }
+    RecordingStarter& starter() { return m_starter; }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    ScriptedPrompter m_prompter;
+    ScriptedFileChooser m_files;
+    FixedClock m_clock;
+    RecordingStarter m_starter;
+    std::unique_ptr<ProfileFile> m_ini;
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<AppContext> m_context;
+};
 
 } // namespace kenby::test
