@@ -1,5 +1,6 @@
 #include "shell/Program.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     return kenby::Program::run(argc, argv);
 }

@@ -4,25 +4,29 @@ namespace kenby {
 
 namespace {
 
-QList<ProcedureInfo>& registry() {
+QList<ProcedureInfo>& registry()
+{
     static QList<ProcedureInfo> all;
     return all;
 }
 
 } // namespace
 
-void ProcedureRegistry::add(ProcedureInfo info) {
+void ProcedureRegistry::add(ProcedureInfo info)
+{
     registry().append(std::move(info));
 }
 
-const ProcedureInfo* ProcedureRegistry::find(const QString& name) {
+const ProcedureInfo* ProcedureRegistry::find(const QString& name)
+{
     for (const ProcedureInfo& p : registry())
         if (p.name == name)
             return &p;
     return nullptr;
 }
 
-QStringList ProcedureRegistry::names() {
+QStringList ProcedureRegistry::names()
+{
     QStringList out;
     for (const ProcedureInfo& p : registry())
         out << p.name;

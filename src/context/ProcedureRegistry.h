@@ -29,7 +29,8 @@ public:
 // Registers a procedure from its own source file: `static const ProcedureRegistrar reg{...};`
 struct ProcedureRegistrar {
     ProcedureRegistrar(const char* name, std::function<QWidget*(AppContext&)> create,
-                       bool mdiChild = true) {
+                       bool mdiChild = true)
+    {
         ProcedureRegistry::add({QString::fromLatin1(name), std::move(create), mdiChild});
     }
 };

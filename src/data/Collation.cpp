@@ -8,23 +8,27 @@ namespace kenby::Collation {
 
 namespace {
 
-QString trimmedRight(const QString& s) {
+QString trimmedRight(const QString& s)
+{
     qsizetype end = s.size();
     while (end > 0 && s.at(end - 1) == QLatin1Char(' '))
         --end;
     return s.left(end);
 }
 
-int foldedCompare(const QString& a, const QString& b) {
+int foldedCompare(const QString& a, const QString& b)
+{
     const int r = QString::compare(trimmedRight(a), trimmedRight(b), Qt::CaseInsensitive);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-inline unsigned char lowerAscii(unsigned char c) {
+inline unsigned char lowerAscii(unsigned char c)
+{
     return c >= 'A' && c <= 'Z' ? c + 32 : c;
 }
 
-bool onlySpaces(const unsigned char* p, int n) {
+bool onlySpaces(const unsigned char* p, int n)
+{
     for (int i = 0; i < n; ++i)
         if (p[i] != ' ')
             return false;
@@ -33,7 +37,8 @@ bool onlySpaces(const unsigned char* p, int n) {
 
 // Keys are compared millions of times on a bulk load: plain ASCII is compared in place and only
 // the rest of a text that holds another letter is decoded and folded.
-int collate(void*, int lenA, const void* va, int lenB, const void* vb) {
+int collate(void*, int lenA, const void* va, int lenB, const void* vb)
+{
     const auto* a = static_cast<const unsigned char*>(va);
     const auto* b = static_cast<const unsigned char*>(vb);
     int i = 0;
@@ -62,7 +67,8 @@ int collate(void*, int lenA, const void* va, int lenB, const void* vb) {
                          QString::fromUtf8(reinterpret_cast<const char*>(b + i), lenB - i));
 }
 
-void foldFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+void foldFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
     if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
@@ -75,19 +81,23 @@ void foldFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 } // namespace
 
-QString fold(const QString& text) {
+QString fold(const QString& text)
+{
     return text.toCaseFolded();
 }
 
-int compare(const QString& a, const QString& b) {
+int compare(const QString& a, const QString& b)
+{
     return foldedCompare(a, b);
 }
 
-bool equal(const QString& a, const QString& b) {
+bool equal(const QString& a, const QString& b)
+{
     return foldedCompare(a, b) == 0;
 }
 
-bool install(sqlite3* handle) {
+bool install(sqlite3* handle)
+{
     if (sqlite3_create_collation_v2(handle, Schema::kCollation, SQLITE_UTF8, nullptr, &collate,
                                     nullptr) != SQLITE_OK)
         return false;

@@ -15,22 +15,26 @@ namespace kenby {
 
 namespace {
 
-QString quoted(const QString& name) {
+QString quoted(const QString& name)
+{
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-QString engineText(sqlite3* h) {
+QString engineText(sqlite3* h)
+{
     return QString::fromUtf8(sqlite3_errmsg(h));
 }
 
-quint32 bigEndian32(const QByteArray& bytes, int offset) {
+quint32 bigEndian32(const QByteArray& bytes, int offset)
+{
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData() + offset);
     return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
 }
 
 // Looks at an existing file before SQLite touches it, so that nothing but a Kenby data file of
 // this or an older version is ever opened for writing.
-QString checkExistingFile(const QString& path) {
+QString checkExistingFile(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
@@ -44,12 +48,14 @@ QString checkExistingFile(const QString& path) {
     return {};
 }
 
-QString columnType(const FieldInfo& f) {
+QString columnType(const FieldInfo& f)
+{
     return f.isText() ? QStringLiteral("TEXT NOT NULL DEFAULT ''")
                       : QStringLiteral("INTEGER NOT NULL DEFAULT 0");
 }
 
-QString createTableSql(const TableDef& t) {
+QString createTableSql(const TableDef& t)
+{
     QStringList cols{QStringLiteral("_id INTEGER PRIMARY KEY"),
                      QStringLiteral("_version INTEGER NOT NULL DEFAULT 1")};
     for (const FieldInfo& f : t.fields)
@@ -58,7 +64,8 @@ QString createTableSql(const TableDef& t) {
         .arg(quoted(t.name), cols.join(u", "));
 }
 
-QString createIndexSql(const KeyDef& k) {
+QString createIndexSql(const KeyDef& k)
+{
     const TableDef* t = Schema::table(k.table);
     QStringList parts;
     for (const KeyComponent& c : k.components) {
@@ -94,7 +101,8 @@ const char* const kSearchSchema[] = {
     "DELETE FROM PeopleSearch WHERE _id = old._id; END",
 };
 
-void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v) {
+void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
+{
     switch (v.typeId()) {
     case QMetaType::UnknownType:
         sqlite3_bind_null(stmt, index);
@@ -131,7 +139,8 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v) {
     }
 }
 
-QVariant columnValue(sqlite3_stmt* stmt, int column) {
+QVariant columnValue(sqlite3_stmt* stmt, int column)
+{
     switch (sqlite3_column_type(stmt, column)) {
     case SQLITE_INTEGER:
         return qint64(sqlite3_column_int64(stmt, column));
@@ -149,7 +158,8 @@ QVariant columnValue(sqlite3_stmt* stmt, int column) {
     }
 }
 
-Row readRow(sqlite3_stmt* stmt, const TableDef& t) {
+Row readRow(sqlite3_stmt* stmt, const TableDef& t)
+{
     Row row;
     row.pos.id = sqlite3_column_int64(stmt, 0);
     row.pos.version = sqlite3_column_int64(stmt, 1);
@@ -168,7 +178,8 @@ Row readRow(sqlite3_stmt* stmt, const TableDef& t) {
 // ---------------------------------------------------------------- Query
 
 Query::Query(Database& db, const QString& sql)
-    : m_db(db) {
+    : m_db(db)
+{
     const QByteArray utf8 = sql.toUtf8();
     m_code = sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
     if (m_code != SQLITE_OK) {
@@ -178,23 +189,27 @@ Query::Query(Database& db, const QString& sql)
     }
 }
 
-Query::~Query() {
+Query::~Query()
+{
     sqlite3_finalize(m_stmt);
 }
 
-Query& Query::bind(int index, const QVariant& value) {
+Query& Query::bind(int index, const QVariant& value)
+{
     if (m_stmt)
         bindValue(m_stmt, index, value);
     return *this;
 }
 
-Query& Query::bindAll(const QVariantList& values, int first) {
+Query& Query::bindAll(const QVariantList& values, int first)
+{
     for (int i = 0; i < values.size(); ++i)
         bind(first + i, values[i]);
     return *this;
 }
 
-bool Query::next() {
+bool Query::next()
+{
     if (!m_stmt)
         return false;
     m_code = sqlite3_step(m_stmt);
@@ -205,7 +220,8 @@ bool Query::next() {
     return false;
 }
 
-bool Query::exec() {
+bool Query::exec()
+{
     if (!m_stmt)
         return false;
     while (next()) {
@@ -213,23 +229,28 @@ bool Query::exec() {
     return m_code == SQLITE_DONE;
 }
 
-void Query::reset() {
+void Query::reset()
+{
     if (m_stmt) {
         sqlite3_reset(m_stmt);
         m_code = 0;
     }
 }
 
-QVariant Query::value(int column) const {
+QVariant Query::value(int column) const
+{
     return m_stmt ? columnValue(m_stmt, column) : QVariant();
 }
-qint64 Query::integer(int column) const {
+qint64 Query::integer(int column) const
+{
     return m_stmt ? sqlite3_column_int64(m_stmt, column) : 0;
 }
-QString Query::text(int column) const {
+QString Query::text(int column) const
+{
     return value(column).toString();
 }
-int Query::columnCount() const {
+int Query::columnCount() const
+{
     return m_stmt ? sqlite3_column_count(m_stmt) : 0;
 }
 
@@ -237,7 +258,8 @@ int Query::columnCount() const {
 
 Transaction::Transaction(Database& db)
     : m_db(db)
-    , m_depth(db.m_depth) {
+    , m_depth(db.m_depth)
+{
     const QString sql = m_depth == 0 ? QStringLiteral("BEGIN IMMEDIATE")
                                      : QStringLiteral("SAVEPOINT kenby_%1").arg(m_depth);
     m_active = db.execute(sql, &m_error);
@@ -245,12 +267,14 @@ Transaction::Transaction(Database& db)
         ++db.m_depth;
 }
 
-Transaction::~Transaction() {
+Transaction::~Transaction()
+{
     if (m_active)
         rollback();
 }
 
-bool Transaction::commit() {
+bool Transaction::commit()
+{
     if (!m_active)
         return false;
     const QString sql =
@@ -264,7 +288,8 @@ bool Transaction::commit() {
     return true;
 }
 
-void Transaction::rollback() {
+void Transaction::rollback()
+{
     if (!m_active)
         return;
     if (m_depth == 0) {
@@ -281,13 +306,17 @@ void Transaction::rollback() {
 
 Database::Database(const QString& path)
     : m_path(path)
-    , m_connection(QStringLiteral("kenby-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+    , m_connection(QStringLiteral("kenby-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
 
-Database::~Database() {
+Database::~Database()
+{
     close();
 }
 
-Database::OpenResult Database::open(const QString& path) {
+Database::OpenResult Database::open(const QString& path)
+{
     OpenResult result;
     const QFileInfo info(path);
     bool created = !info.exists();
@@ -334,7 +363,8 @@ Database::OpenResult Database::open(const QString& path) {
     return result;
 }
 
-bool Database::setUp(bool created, QString* error) {
+bool Database::setUp(bool created, QString* error)
+{
     sqlite3_busy_timeout(m_handle, 2000);
     // Committed writes survive a crash or power loss; the log is folded back on a clean close.
     if (!execute(QStringLiteral("PRAGMA journal_mode=WAL"), error) ||
@@ -397,15 +427,18 @@ bool Database::setUp(bool created, QString* error) {
     return true;
 }
 
-QSqlDatabase Database::sql() const {
+QSqlDatabase Database::sql() const
+{
     return QSqlDatabase::database(m_connection, false);
 }
 
-QString Database::lastEngineError() const {
+QString Database::lastEngineError() const
+{
     return m_handle ? engineText(m_handle) : QString();
 }
 
-bool Database::execute(const QString& sql, QString* error) {
+bool Database::execute(const QString& sql, QString* error)
+{
     char* message = nullptr;
     const int rc = sqlite3_exec(m_handle, sql.toUtf8().constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK && error)
@@ -414,7 +447,8 @@ bool Database::execute(const QString& sql, QString* error) {
     return rc == SQLITE_OK;
 }
 
-sqlite3_stmt* Database::cached(const QString& sql) {
+sqlite3_stmt* Database::cached(const QString& sql)
+{
     sqlite3_stmt* stmt = m_cache.value(sql);
     if (stmt) {
         sqlite3_reset(stmt);
@@ -431,7 +465,8 @@ sqlite3_stmt* Database::cached(const QString& sql) {
     return stmt;
 }
 
-void Database::fill(DbError* error, const TableDef& table, int code, const QString& text) {
+void Database::fill(DbError* error, const TableDef& table, int code, const QString& text)
+{
     if (!error)
         return;
     *error = DbError{};
@@ -447,7 +482,8 @@ void Database::fill(DbError* error, const TableDef& table, int code, const QStri
     error->busy = (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
 }
 
-bool Database::insertRow(const TableDef& table, Row& row, DbError* error) {
+bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
+{
     QStringList marks;
     for (int i = 0; i < table.fields.size(); ++i)
         marks << QStringLiteral("?");
@@ -471,7 +507,8 @@ bool Database::insertRow(const TableDef& table, Row& row, DbError* error) {
     return true;
 }
 
-bool Database::updateRow(const TableDef& table, Row& row, bool checkVersion, DbError* error) {
+bool Database::updateRow(const TableDef& table, Row& row, bool checkVersion, DbError* error)
+{
     QStringList sets;
     for (const FieldInfo& f : table.fields)
         sets << quoted(f.name) + QStringLiteral(" = ?");
@@ -521,7 +558,8 @@ bool Database::updateRow(const TableDef& table, Row& row, bool checkVersion, DbE
     return true;
 }
 
-bool Database::deleteRow(const TableDef& table, const Row& row, DbError* error) {
+bool Database::deleteRow(const TableDef& table, const Row& row, DbError* error)
+{
     sqlite3_stmt* stmt =
         cached(QStringLiteral("DELETE FROM %1 WHERE _id = ?").arg(quoted(table.name)));
     if (!stmt) {
@@ -540,7 +578,8 @@ bool Database::deleteRow(const TableDef& table, const Row& row, DbError* error) 
     return true;
 }
 
-std::optional<Row> Database::fetchRow(const TableDef& table, qint64 id) {
+std::optional<Row> Database::fetchRow(const TableDef& table, qint64 id)
+{
     sqlite3_stmt* stmt = cached(QStringLiteral("SELECT _id, _version, %1 FROM %2 WHERE _id = ?")
                                     .arg(table.columnList(), quoted(table.name)));
     if (!stmt)
@@ -554,7 +593,8 @@ std::optional<Row> Database::fetchRow(const TableDef& table, qint64 id) {
 }
 
 QList<Row> Database::selectRows(const TableDef& table, const QString& where,
-                                const QVariantList& values, const KeyDef* order, int limit) {
+                                const QVariantList& values, const KeyDef* order, int limit)
+{
     QStringList conditions;
     if (!where.isEmpty())
         conditions << QLatin1Char('(') + where + QLatin1Char(')');
@@ -575,7 +615,8 @@ QList<Row> Database::selectRows(const TableDef& table, const QString& where,
     return rows;
 }
 
-qint64 Database::count(const TableDef& table, const QString& where, const QVariantList& values) {
+qint64 Database::count(const TableDef& table, const QString& where, const QVariantList& values)
+{
     QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table.name));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
@@ -584,7 +625,8 @@ qint64 Database::count(const TableDef& table, const QString& where, const QVaria
     return q.next() ? q.integer(0) : 0;
 }
 
-QString Database::keyCondition(const KeyDef& key, int components) {
+QString Database::keyCondition(const KeyDef& key, int components)
+{
     const TableDef* t = Schema::table(key.table);
     QStringList parts;
     for (int i = 0; i < components && i < key.components.size(); ++i) {
@@ -597,7 +639,8 @@ QString Database::keyCondition(const KeyDef& key, int components) {
     return parts.join(QStringLiteral(" AND "));
 }
 
-bool Database::copyTo(const QString& path, QString* error) {
+bool Database::copyTo(const QString& path, QString* error)
+{
     Query q(*this, QStringLiteral("VACUUM INTO ?"));
     q.bind(1, path);
     if (!q.exec()) {
@@ -608,7 +651,8 @@ bool Database::copyTo(const QString& path, QString* error) {
     return true;
 }
 
-void Database::close() {
+void Database::close()
+{
     for (sqlite3_stmt* stmt : std::as_const(m_cache))
         sqlite3_finalize(stmt);
     m_cache.clear();

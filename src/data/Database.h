@@ -36,7 +36,8 @@ struct Row {
     QVariantList values;
 };
 
-template <class R> Row toRow(const R& r) {
+template <class R> Row toRow(const R& r)
+{
     Row row;
     row.pos = r.pos;
     const auto& fields = R::fields();
@@ -46,7 +47,8 @@ template <class R> Row toRow(const R& r) {
     return row;
 }
 
-template <class R> R fromRow(const Row& row) {
+template <class R> R fromRow(const Row& row)
+{
     R r;
     r.pos = row.pos;
     const auto& fields = R::fields();
@@ -143,35 +145,41 @@ public:
                           int limit = -1);
     qint64 count(const TableDef& table, const QString& where = {}, const QVariantList& values = {});
 
-    template <class R> bool insert(R& record, DbError* error = nullptr) {
+    template <class R> bool insert(R& record, DbError* error = nullptr)
+    {
         Row row = toRow(record);
         const bool ok = insertRow(R::table(), row, error);
         record.pos = row.pos;
         return ok;
     }
-    template <class R> bool update(R& record, bool checkVersion = true, DbError* error = nullptr) {
+    template <class R> bool update(R& record, bool checkVersion = true, DbError* error = nullptr)
+    {
         Row row = toRow(record);
         const bool ok = updateRow(R::table(), row, checkVersion, error);
         record.pos = row.pos;
         return ok;
     }
-    template <class R> bool remove(const R& record, DbError* error = nullptr) {
+    template <class R> bool remove(const R& record, DbError* error = nullptr)
+    {
         return deleteRow(R::table(), toRow(record), error);
     }
-    template <class R> std::optional<R> fetch(qint64 id) {
+    template <class R> std::optional<R> fetch(qint64 id)
+    {
         auto row = fetchRow(R::table(), id);
         return row ? std::optional<R>(fromRow<R>(*row)) : std::nullopt;
     }
     template <class R>
     QList<R> select(const QString& where = {}, const QVariantList& values = {},
-                    const KeyDef* order = nullptr, int limit = -1) {
+                    const KeyDef* order = nullptr, int limit = -1)
+    {
         QList<R> out;
         for (const Row& row : selectRows(R::table(), where, values, order, limit))
             out.append(fromRow<R>(row));
         return out;
     }
     // The record with a primary key's value (by its key, so "friends" finds "Friends").
-    template <class R> std::optional<R> fetchByKey(const KeyDef& key, const QVariantList& values) {
+    template <class R> std::optional<R> fetchByKey(const KeyDef& key, const QVariantList& values)
+    {
         auto rows = selectRows(R::table(), keyCondition(key, int(values.size())), values, &key, 1);
         return rows.isEmpty() ? std::nullopt : std::optional<R>(fromRow<R>(rows.first()));
     }

@@ -10,7 +10,8 @@ struct DayParts {
     qint16 dayOfYear = 0;
 };
 
-DayParts partsOf(Date date, Date firstOfYear) {
+DayParts partsOf(Date date, Date firstOfYear)
+{
     if (date == 0)
         return {};
     DayParts parts;
@@ -24,7 +25,8 @@ DayParts partsOf(Date date, Date firstOfYear) {
 
 } // namespace
 
-void daysOfYear(People& p, Date firstOfYear) {
+void daysOfYear(People& p, Date firstOfYear)
+{
     const DayParts birth = partsOf(p.Birthday, firstOfYear);
     p.BirthMonth = birth.month;
     p.Birth_Day = birth.day;
@@ -35,7 +37,8 @@ void daysOfYear(People& p, Date firstOfYear) {
     p.AnnivDayOfYear = anniv.dayOfYear;
 }
 
-void stamp(People& p, Date today, Time now) {
+void stamp(People& p, Date today, Time now)
+{
     if (p.UpdateDate < today) {
         p.UpdateDate = today;
         p.UpdateTime = now;
@@ -44,21 +47,24 @@ void stamp(People& p, Date today, Time now) {
     }
 }
 
-QString fullName(const QString& first, const QString& initial, const QString& last) {
+QString fullName(const QString& first, const QString& initial, const QString& last)
+{
     QString out = first + QLatin1Char(' ');
     if (!initial.isEmpty())
         out += initial + QStringLiteral(". ");
     return out + last;
 }
 
-QString cityStateZip(const QString& city, const QString& state, const QString& zip) {
+QString cityStateZip(const QString& city, const QString& state, const QString& zip)
+{
     QString out = city + QLatin1Char(' ');
     if (!state.isEmpty())
         out += state.leftJustified(2, QLatin1Char(' '), true) + QLatin1Char(' ');
     return out + zip;
 }
 
-void names(People& p) {
+void names(People& p)
+{
     p.FullName = fullName(p.FirstName, p.MiddleIntial, p.LastName);
     p.CoCityStateZip = cityStateZip(p.CompanyCity, p.CompanyState, p.CompanyZipCode);
     p.HmCityStateZip = cityStateZip(p.HomeCity, p.HomeState, p.HomeZipCode);

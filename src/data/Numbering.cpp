@@ -5,7 +5,8 @@
 
 namespace kenby::Numbering {
 
-qint32 nextCustomerNumber(Database& db) {
+qint32 nextCustomerNumber(Database& db)
+{
     Query q(db, QStringLiteral("SELECT max(coalesce((SELECT max(CustomerNumber) FROM People "
                                "WHERE CustomerNumber <> 0), 0), coalesce((SELECT "
                                "max(CustomerNum) FROM Members), 0))"));
@@ -13,7 +14,8 @@ qint32 nextCustomerNumber(Database& db) {
     return qint32(qMax<qint64>(highest, 0) + 1);
 }
 
-bool reserveCustomerNumber(Database& db, People& record, Prompter& prompter) {
+bool reserveCustomerNumber(Database& db, People& record, Prompter& prompter)
+{
     int failures = 0;
     for (;;) {
         record.CustomerNumber = nextCustomerNumber(db);

@@ -30,17 +30,20 @@ template <class R> struct FieldAccess {
 
 template <class R> class FieldListBuilder {
 public:
-    template <int N> void operator()(const char* name, Text<N> R::*m) {
+    template <int N> void operator()(const char* name, Text<N> R::*m)
+    {
         add(
             name, FieldType::Text, N, [m](const R& r) { return QVariant((r.*m).str()); },
             [m](R& r, const QVariant& v) { r.*m = v.toString(); });
     }
-    template <int N> void operator()(const char* name, MemoText<N> R::*m) {
+    template <int N> void operator()(const char* name, MemoText<N> R::*m)
+    {
         add(
             name, FieldType::Memo, N, [m](const R& r) { return QVariant((r.*m).str()); },
             [m](R& r, const QVariant& v) { r.*m = v.toString(); });
     }
-    template <class I> void operator()(const char* name, I R::*m, FieldType type, int width = 0) {
+    template <class I> void operator()(const char* name, I R::*m, FieldType type, int width = 0)
+    {
         add(
             name, type, width, [m](const R& r) { return QVariant(qint64(r.*m)); },
             [m](R& r, const QVariant& v) { r.*m = I(v.toLongLong()); });
@@ -50,7 +53,8 @@ public:
 
 private:
     void add(const char* name, FieldType type, int width, std::function<QVariant(const R&)> get,
-             std::function<void(R&, const QVariant&)> set) {
+             std::function<void(R&, const QVariant&)> set)
+    {
         fields.append({{QString::fromLatin1(name), type, width}, std::move(get), std::move(set)});
     }
 };

@@ -6,7 +6,8 @@ namespace kenby {
 
 namespace {
 
-template <class R> bool sameFields(const R& a, const R& b) {
+template <class R> bool sameFields(const R& a, const R& b)
+{
     for (const FieldAccess<R>& f : R::fields())
         if (f.get(a) != f.get(b))
             return false;
@@ -17,7 +18,8 @@ using FT = FieldType;
 
 } // namespace
 
-const QList<FieldAccess<People>>& People::fields() {
+const QList<FieldAccess<People>>& People::fields()
+{
     static const QList<FieldAccess<People>> list = [] {
         FieldListBuilder<People> f;
         using P = People;
@@ -94,7 +96,8 @@ const QList<FieldAccess<People>>& People::fields() {
     return list;
 }
 
-const QList<FieldAccess<Phones>>& Phones::fields() {
+const QList<FieldAccess<Phones>>& Phones::fields()
+{
     static const QList<FieldAccess<Phones>> list = [] {
         FieldListBuilder<Phones> f;
         f("CustomerNumber", &Phones::CustomerNumber, FT::Long);
@@ -106,7 +109,8 @@ const QList<FieldAccess<Phones>>& Phones::fields() {
     return list;
 }
 
-const QList<FieldAccess<struct Category>>& Category::fields() {
+const QList<FieldAccess<struct Category>>& Category::fields()
+{
     static const QList<FieldAccess<struct Category>> list = [] {
         FieldListBuilder<struct Category> f;
         f("Category", &Category::Category);
@@ -115,7 +119,8 @@ const QList<FieldAccess<struct Category>>& Category::fields() {
     return list;
 }
 
-const QList<FieldAccess<List>>& List::fields() {
+const QList<FieldAccess<List>>& List::fields()
+{
     static const QList<FieldAccess<List>> list = [] {
         FieldListBuilder<List> f;
         f("ListName", &List::ListName);
@@ -126,7 +131,8 @@ const QList<FieldAccess<List>>& List::fields() {
     return list;
 }
 
-const QList<FieldAccess<Members>>& Members::fields() {
+const QList<FieldAccess<Members>>& Members::fields()
+{
     static const QList<FieldAccess<Members>> list = [] {
         FieldListBuilder<Members> f;
         f("ListName", &Members::ListName);
@@ -140,7 +146,8 @@ const QList<FieldAccess<Members>>& Members::fields() {
     return list;
 }
 
-const QList<FieldAccess<Log>>& Log::fields() {
+const QList<FieldAccess<Log>>& Log::fields()
+{
     static const QList<FieldAccess<Log>> list = [] {
         FieldListBuilder<Log> f;
         f("CustomerNum", &Log::CustomerNum, FT::Decimal, 11);
@@ -156,41 +163,53 @@ const QList<FieldAccess<Log>>& Log::fields() {
     return list;
 }
 
-const TableDef& People::table() {
+const TableDef& People::table()
+{
     return *Schema::table(QStringLiteral("People"));
 }
-const TableDef& Phones::table() {
+const TableDef& Phones::table()
+{
     return *Schema::table(QStringLiteral("Phones"));
 }
-const TableDef& Category::table() {
+const TableDef& Category::table()
+{
     return *Schema::table(QStringLiteral("Category"));
 }
-const TableDef& List::table() {
+const TableDef& List::table()
+{
     return *Schema::table(QStringLiteral("List"));
 }
-const TableDef& Members::table() {
+const TableDef& Members::table()
+{
     return *Schema::table(QStringLiteral("Members"));
 }
-const TableDef& Log::table() {
+const TableDef& Log::table()
+{
     return *Schema::table(QStringLiteral("Log"));
 }
 
-bool People::operator==(const People& o) const {
+bool People::operator==(const People& o) const
+{
     return sameFields(*this, o);
 }
-bool Phones::operator==(const Phones& o) const {
+bool Phones::operator==(const Phones& o) const
+{
     return sameFields(*this, o);
 }
-bool Category::operator==(const struct Category& o) const {
+bool Category::operator==(const struct Category& o) const
+{
     return sameFields(*this, o);
 }
-bool List::operator==(const List& o) const {
+bool List::operator==(const List& o) const
+{
     return sameFields(*this, o);
 }
-bool Members::operator==(const Members& o) const {
+bool Members::operator==(const Members& o) const
+{
     return sameFields(*this, o);
 }
-bool Log::operator==(const Log& o) const {
+bool Log::operator==(const Log& o) const
+{
     return sameFields(*this, o);
 }
 

@@ -7,11 +7,13 @@ namespace kenby::Relations {
 
 namespace {
 
-QString quoted(const QString& name) {
+QString quoted(const QString& name)
+{
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-bool isEmptyValue(const QVariant& v) {
+bool isEmptyValue(const QVariant& v)
+{
     return v.typeId() == QMetaType::QString ? v.toString().isEmpty() : v.toLongLong() == 0;
 }
 
@@ -22,7 +24,8 @@ struct Link {
     QList<int> childIndexes;
 };
 
-Link resolve(const TableDef& parent, const Relation& rel) {
+Link resolve(const TableDef& parent, const Relation& rel)
+{
     Link link;
     link.child = Schema::table(rel.child);
     for (const auto& [from, to] : rel.links) {
@@ -34,7 +37,8 @@ Link resolve(const TableDef& parent, const Relation& rel) {
 }
 
 // Children are found as the key finds them: text compared without regard to letter case.
-QString matchCondition(const Link& link) {
+QString matchCondition(const Link& link)
+{
     QStringList parts;
     for (int i : link.childIndexes) {
         const FieldInfo& f = link.child->fields[i];
@@ -45,14 +49,16 @@ QString matchCondition(const Link& link) {
     return parts.join(QStringLiteral(" AND "));
 }
 
-QVariantList parentValues(const Link& link, const Row& row) {
+QVariantList parentValues(const Link& link, const Row& row)
+{
     QVariantList out;
     for (int i : link.parentIndexes)
         out << row.values[i];
     return out;
 }
 
-bool allEmpty(const QVariantList& values) {
+bool allEmpty(const QVariantList& values)
+{
     for (const QVariant& v : values)
         if (!isEmptyValue(v))
             return false;
@@ -60,7 +66,8 @@ bool allEmpty(const QVariantList& values) {
 }
 
 // Whether writing these fields of a child could move the child's own children.
-bool feedsOwnRelations(const TableDef& child, const QStringList& fields, bool forDelete) {
+bool feedsOwnRelations(const TableDef& child, const QStringList& fields, bool forDelete)
+{
     for (const Relation& rel : all()) {
         if (rel.parent != child.name)
             continue;
@@ -75,7 +82,8 @@ bool feedsOwnRelations(const TableDef& child, const QStringList& fields, bool fo
 }
 
 bool setWhere(Database& db, const Link& link, const QVariantList& newValues,
-              const QVariantList& oldValues, DbError* error) {
+              const QVariantList& oldValues, DbError* error)
+{
     QStringList sets;
     for (const QString& f : link.childFields)
         sets << quoted(f) + QStringLiteral(" = ?");
@@ -95,7 +103,8 @@ bool applyChange(Database& db, const TableDef& table, const Row& before, const R
                  DbError* error);
 
 bool cascadeChange(Database& db, const Link& link, const QVariantList& oldValues,
-                   const QVariantList& newValues, DbError* error) {
+                   const QVariantList& newValues, DbError* error)
+{
     if (!feedsOwnRelations(*link.child, link.childFields, false))
         return setWhere(db, link, newValues, oldValues, error);
     const QList<Row> children = db.selectRows(*link.child, matchCondition(link), oldValues);
@@ -111,7 +120,8 @@ bool cascadeChange(Database& db, const Link& link, const QVariantList& oldValues
 }
 
 bool applyChange(Database& db, const TableDef& table, const Row& before, const Row& after,
-                 DbError* error) {
+                 DbError* error)
+{
     for (const Relation& rel : all()) {
         if (rel.parent != table.name || rel.onChange != Rule::Cascade)
             continue;
@@ -127,7 +137,8 @@ bool applyChange(Database& db, const TableDef& table, const Row& before, const R
     return true;
 }
 
-bool applyDelete(Database& db, const TableDef& table, const Row& row, DbError* error) {
+bool applyDelete(Database& db, const TableDef& table, const Row& row, DbError* error)
+{
     for (const Relation& rel : all()) {
         if (rel.parent != table.name || rel.onDelete == Rule::None)
             continue;
@@ -163,7 +174,8 @@ bool applyDelete(Database& db, const TableDef& table, const Row& row, DbError* e
     return true;
 }
 
-UpdateResult transactionFailure(const TableDef& table, const QString& text) {
+UpdateResult transactionFailure(const TableDef& table, const QString& text)
+{
     UpdateResult r;
     r.status = UpdateStatus::TransactionFailed;
     r.error.text = text;
@@ -173,7 +185,8 @@ UpdateResult transactionFailure(const TableDef& table, const QString& text) {
 
 } // namespace
 
-const QList<Relation>& all() {
+const QList<Relation>& all()
+{
     using L = QList<QPair<QString, QString>>;
     auto s = [](const char* t) { return QString::fromLatin1(t); };
     static const QList<Relation> relations{
@@ -194,7 +207,8 @@ const QList<Relation>& all() {
     return relations;
 }
 
-UpdateResult updateRow(Database& db, const TableDef& table, Row& edited, const Row& read) {
+UpdateResult updateRow(Database& db, const TableDef& table, Row& edited, const Row& read)
+{
     edited.pos = read.pos;
     if (edited.values == read.values)
         return {};
@@ -222,7 +236,8 @@ UpdateResult updateRow(Database& db, const TableDef& table, Row& edited, const R
     return r;
 }
 
-UpdateResult deleteRowQuietly(Database& db, const TableDef& table, const Row& row) {
+UpdateResult deleteRowQuietly(Database& db, const TableDef& table, const Row& row)
+{
     Transaction t(db);
     if (!t.isActive())
         return transactionFailure(table, t.error());
@@ -242,7 +257,8 @@ UpdateResult deleteRowQuietly(Database& db, const TableDef& table, const Row& ro
 }
 
 DeleteStatus deleteRow(Database& db, const TableDef& table, const Row& row, bool confirm,
-                       Prompter& prompter) {
+                       Prompter& prompter)
+{
     if (confirm && prompter.ask(StandardMessages::confirmDelete()) != ButtonYes)
         return DeleteStatus::Cancelled;
     for (;;) {
@@ -258,7 +274,8 @@ DeleteStatus deleteRow(Database& db, const TableDef& table, const Row& row, bool
     }
 }
 
-int reportUpdateFailure(const UpdateResult& result, Prompter& prompter) {
+int reportUpdateFailure(const UpdateResult& result, Prompter& prompter)
+{
     switch (result.status) {
     case UpdateStatus::Done:
         return ButtonOk;

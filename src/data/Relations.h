@@ -44,7 +44,8 @@ DeleteStatus deleteRow(Database& db, const TableDef& table, const Row& row, bool
 // The same without any question or message, for code that reports on its own.
 UpdateResult deleteRowQuietly(Database& db, const TableDef& table, const Row& row);
 
-template <class R> UpdateResult update(Database& db, R& edited, const R& read) {
+template <class R> UpdateResult update(Database& db, R& edited, const R& read)
+{
     Row row = toRow(edited);
     Row before = toRow(read);
     UpdateResult r = updateRow(db, R::table(), row, before);
@@ -54,7 +55,8 @@ template <class R> UpdateResult update(Database& db, R& edited, const R& read) {
 }
 
 template <class R>
-DeleteStatus remove(Database& db, const R& record, bool confirm, Prompter& prompter) {
+DeleteStatus remove(Database& db, const R& record, bool confirm, Prompter& prompter)
+{
     return deleteRow(db, R::table(), toRow(record), confirm, prompter);
 }
 

@@ -7,7 +7,8 @@ namespace kenby {
 namespace {
 
 KeyDef makeKey(const char* name, const char* table, std::initializer_list<KeyComponent> parts,
-               bool unique, bool primary, bool optional, const char* description) {
+               bool unique, bool primary, bool optional, const char* description)
+{
     KeyDef k;
     k.name = QString::fromLatin1(name);
     k.table = QString::fromLatin1(table);
@@ -19,11 +20,13 @@ KeyDef makeKey(const char* name, const char* table, std::initializer_list<KeyCom
     return k;
 }
 
-KeyComponent c(const char* field, bool descending = false) {
+KeyComponent c(const char* field, bool descending = false)
+{
     return {QString::fromLatin1(field), descending};
 }
 
-QList<KeyDef> buildKeys() {
+QList<KeyDef> buildKeys()
+{
     constexpr bool U = true, P = true, O = true, _ = false;
     return {
         makeKey("PEO:KeyCustomerNumber", "People", {c("CustomerNumber")}, U, P, O, "Unique Key"),
@@ -73,7 +76,8 @@ QList<KeyDef> buildKeys() {
     };
 }
 
-template <class R> TableDef makeTable(const char* name, const char* tablePrefix) {
+template <class R> TableDef makeTable(const char* name, const char* tablePrefix)
+{
     TableDef t;
     t.name = QString::fromLatin1(name);
     t.prefix = QString::fromLatin1(tablePrefix);
@@ -85,19 +89,22 @@ template <class R> TableDef makeTable(const char* name, const char* tablePrefix)
     return t;
 }
 
-QString quoted(const QString& name) {
+QString quoted(const QString& name)
+{
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
 } // namespace
 
-QString KeyDef::indexName() const {
+QString KeyDef::indexName() const
+{
     QString n = name;
     n.replace(QLatin1Char(':'), QLatin1Char('_'));
     return n;
 }
 
-QString KeyDef::orderBy(bool reverse) const {
+QString KeyDef::orderBy(bool reverse) const
+{
     const TableDef* t = Schema::table(table);
     QStringList terms;
     for (const KeyComponent& part : components) {
@@ -113,7 +120,8 @@ QString KeyDef::orderBy(bool reverse) const {
     return terms.join(QStringLiteral(", "));
 }
 
-QString KeyDef::presentCondition() const {
+QString KeyDef::presentCondition() const
+{
     if (!optional)
         return {};
     const TableDef* t = Schema::table(table);
@@ -126,26 +134,30 @@ QString KeyDef::presentCondition() const {
     return QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
-int TableDef::fieldIndex(const QString& f) const {
+int TableDef::fieldIndex(const QString& f) const
+{
     for (int i = 0; i < fields.size(); ++i)
         if (fields[i].name == f)
             return i;
     return -1;
 }
 
-const FieldInfo* TableDef::field(const QString& f) const {
+const FieldInfo* TableDef::field(const QString& f) const
+{
     const int i = fieldIndex(f);
     return i < 0 ? nullptr : &fields[i];
 }
 
-const KeyDef* TableDef::uniqueKey() const {
+const KeyDef* TableDef::uniqueKey() const
+{
     for (const KeyDef* k : keys)
         if (k->unique)
             return k;
     return nullptr;
 }
 
-QString TableDef::columnList(const QString& alias) const {
+QString TableDef::columnList(const QString& alias) const
+{
     QStringList cols;
     const QString qualifier = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
     for (const FieldInfo& f : fields)
@@ -155,12 +167,14 @@ QString TableDef::columnList(const QString& alias) const {
 
 namespace Schema {
 
-const QList<KeyDef>& keys() {
+const QList<KeyDef>& keys()
+{
     static const QList<KeyDef> all = buildKeys();
     return all;
 }
 
-const QList<const TableDef*>& tables() {
+const QList<const TableDef*>& tables()
+{
     static const TableDef people = makeTable<People>("People", "PEO");
     static const TableDef phones = makeTable<Phones>("Phones", "PHO");
     static const TableDef category = makeTable<struct Category>("Category", "CAT");
@@ -171,21 +185,24 @@ const QList<const TableDef*>& tables() {
     return all;
 }
 
-const TableDef* table(const QString& name) {
+const TableDef* table(const QString& name)
+{
     for (const TableDef* t : tables())
         if (t->name == name)
             return t;
     return nullptr;
 }
 
-const KeyDef* key(const QString& name) {
+const KeyDef* key(const QString& name)
+{
     for (const KeyDef& k : keys())
         if (k.name == name)
             return &k;
     return nullptr;
 }
 
-QVariant emptyValue(const FieldInfo& field) {
+QVariant emptyValue(const FieldInfo& field)
+{
     return field.isText() ? QVariant(QString()) : QVariant(qint64(0));
 }
 

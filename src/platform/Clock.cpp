@@ -4,10 +4,12 @@
 
 namespace kenby {
 
-Date SystemClock::today() const {
+Date SystemClock::today() const
+{
     return Dates::fromQDate(QDate::currentDate());
 }
-Time SystemClock::now() const {
+Time SystemClock::now() const
+{
     return Times::fromQTime(QTime::currentTime());
 }
 

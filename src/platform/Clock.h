@@ -22,10 +22,13 @@ class FixedClock final : public Clock {
 public:
     explicit FixedClock(Date day = 0, Time time = 0)
         : m_day(day)
-        , m_time(time) {}
+        , m_time(time)
+    {
+    }
     Date today() const override { return m_day; }
     Time now() const override { return m_time; }
-    void set(Date day, Time time = 0) {
+    void set(Date day, Time time = 0)
+    {
         m_day = day;
         m_time = time;
     }

@@ -2,7 +2,8 @@
 
 namespace kenby::Desktop {
 
-bool dragShowsContents() {
+bool dragShowsContents()
+{
     return false;
 }
 

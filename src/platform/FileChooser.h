@@ -24,7 +24,8 @@ public:
 
 class ScriptedFileChooser final : public FileChooser {
 public:
-    QString choose(const FileRequest& request) override {
+    QString choose(const FileRequest& request) override
+    {
         m_requests.append(request);
         return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
     }

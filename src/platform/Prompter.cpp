@@ -2,13 +2,15 @@
 
 namespace kenby {
 
-QString Message::displayText() const {
+QString Message::displayText() const
+{
     QString out = text;
     out.replace(QLatin1Char('|'), QLatin1Char('\n'));
     return out;
 }
 
-void Prompter::inform(const QString& title, const QString& text, MessageIcon icon) {
+void Prompter::inform(const QString& title, const QString& text, MessageIcon icon)
+{
     Message m;
     m.title = title;
     m.text = text;
@@ -18,8 +20,8 @@ void Prompter::inform(const QString& title, const QString& text, MessageIcon ico
     ask(m);
 }
 
-bool Prompter::yesNo(const QString& title, const QString& text, int defaultButton,
-                     MessageIcon icon) {
+bool Prompter::yesNo(const QString& title, const QString& text, int defaultButton, MessageIcon icon)
+{
     Message m;
     m.title = title;
     m.text = text;
@@ -29,7 +31,8 @@ bool Prompter::yesNo(const QString& title, const QString& text, int defaultButto
     return ask(m) == ButtonYes;
 }
 
-int ScriptedPrompter::ask(const Message& message) {
+int ScriptedPrompter::ask(const Message& message)
+{
     m_asked.append(message);
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
@@ -43,7 +46,8 @@ int ScriptedPrompter::ask(const Message& message) {
     return ButtonOk;
 }
 
-QStringList ScriptedPrompter::titles() const {
+QStringList ScriptedPrompter::titles() const
+{
     QStringList out;
     for (const Message& m : m_asked)
         out << m.title;

@@ -50,7 +50,8 @@ class ScriptedPrompter final : public Prompter {
 public:
     int ask(const Message& message) override;
     void answer(int button) { m_answers.append(button); }
-    void clear() {
+    void clear()
+    {
         m_answers.clear();
         m_asked.clear();
     }

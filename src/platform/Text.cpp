@@ -2,7 +2,8 @@
 
 namespace kenby {
 
-QString fitText(const QString& value, int width) {
+QString fitText(const QString& value, int width)
+{
     qsizetype end = qMin<qsizetype>(value.size(), width);
     while (end > 0 && value.at(end - 1) == QLatin1Char(' '))
         --end;

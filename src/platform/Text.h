@@ -15,13 +15,19 @@ public:
 
     Text() = default;
     Text(const QString& value) // NOLINT(google-explicit-constructor): fields are assigned text
-        : m_value(fitText(value, N)) {}
+        : m_value(fitText(value, N))
+    {
+    }
     Text(const char* value)
-        : m_value(fitText(QString::fromUtf8(value), N)) {}
-    Text& operator=(const QString& value) {
+        : m_value(fitText(QString::fromUtf8(value), N))
+    {
+    }
+    Text& operator=(const QString& value)
+    {
         m_value = fitText(value, N);
         return *this;
     }
+    Text& operator=(const char* value) { return *this = QString::fromUtf8(value); }
     operator const QString&() const { return m_value; } // NOLINT(google-explicit-constructor)
     const QString& str() const { return m_value; }
     bool isEmpty() const { return m_value.isEmpty(); }
@@ -41,8 +47,11 @@ public:
 
     MemoText() = default;
     MemoText(const QString& value)
-        : m_value(value.left(N)) {}
-    MemoText& operator=(const QString& value) {
+        : m_value(value.left(N))
+    {
+    }
+    MemoText& operator=(const QString& value)
+    {
         m_value = value.left(N);
         return *this;
     }

@@ -21,7 +21,8 @@ namespace kenby::Backup {
 
 namespace {
 
-bool syncFile(const QString& path, QString* error) {
+bool syncFile(const QString& path, QString* error)
+{
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     if (fd < 0 || ::fsync(fd) != 0) {
         if (error)
@@ -36,7 +37,8 @@ bool syncFile(const QString& path, QString* error) {
 
 } // namespace
 
-bool copyDataFile(const QString& dataPath, const QString& backupPath, QString* error) {
+bool copyDataFile(const QString& dataPath, const QString& backupPath, QString* error)
+{
     auto opened = Database::open(dataPath);
     if (!opened.db) {
         if (error)
@@ -64,7 +66,8 @@ bool copyDataFile(const QString& dataPath, const QString& backupPath, QString* e
 }
 
 Outcome check(Globals& g, ProfileFile& ini, const Clock& clock, const QString& dataPath,
-              const QString& backupPath, Prompter& prompter) {
+              const QString& backupPath, Prompter& prompter)
+{
     if (g.EnableBKUP.isEmpty()) {
         g.EnableBKUP = QStringLiteral("On");
         ini.write(QStringLiteral("AutoBackup"), QStringLiteral("Enable30D_BKUP"), g.EnableBKUP);

@@ -10,13 +10,15 @@
 #include <QIcon>
 
 // The resources live in a static library: they must be pulled in by name, outside any namespace.
-static void initResources() {
+static void initResources()
+{
     Q_INIT_RESOURCE(kenby);
 }
 
 namespace kenby::Program {
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv)
+{
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kenby"));
     QApplication::setOrganizationName(QStringLiteral("Kenby"));

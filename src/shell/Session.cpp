@@ -11,7 +11,8 @@
 
 namespace kenby {
 
-Session::Paths Session::Paths::in(const QDir& dir) {
+Session::Paths Session::Paths::in(const QDir& dir)
+{
     return {dir.filePath(QStringLiteral("Kenby.tps")), dir.filePath(QStringLiteral("Kenby.INI")),
             dir.filePath(QStringLiteral("Kenby_BKUP.tps"))};
 }
@@ -21,11 +22,14 @@ Session::Session(const Paths& paths, Prompter& prompter, FileChooser& files, Clo
     , m_prompter(prompter)
     , m_files(files)
     , m_clock(clock)
-    , m_ini(std::make_unique<ProfileFile>(paths.settings)) {}
+    , m_ini(std::make_unique<ProfileFile>(paths.settings))
+{
+}
 
 Session::~Session() = default;
 
-bool Session::start() {
+bool Session::start()
+{
     // An unreadable settings file reads as the defaults: the program still starts.
     m_ini->load();
     Globals globals;
@@ -46,14 +50,16 @@ bool Session::start() {
     return true;
 }
 
-void Session::frameOpening(AppContext& context) {
+void Session::frameOpening(AppContext& context)
+{
     Settings::load(context.ini, context.globals);
     context.globals.GloAlarmShowing = QStringLiteral("No");
     context.globals.GloBDaySnooze = 0;
     context.globals.GloAnnivSnooze = 0;
 }
 
-void Session::finish() {
+void Session::finish()
+{
     if (!m_context)
         return;
     Settings::savePreserved(*m_ini, m_context->globals);

@@ -11,12 +11,14 @@ const QString kPreferences = QStringLiteral("Preferences");
 const QString kAutoBackup = QStringLiteral("AutoBackup");
 const QString kPreserved = QStringLiteral("Preserved");
 
-qint16 nudge(const ProfileFile& ini, const QString& key) {
+qint16 nudge(const ProfileFile& ini, const QString& key)
+{
     return qint16(qBound(-1000, ini.readInt(kPreserved, key, 0), 2000));
 }
 
 template <int N>
-void switchOn(ProfileFile& ini, const QString& section, const QString& key, Text<N>& value) {
+void switchOn(ProfileFile& ini, const QString& section, const QString& key, Text<N>& value)
+{
     value = ini.read(section, key);
     if (value.isEmpty()) {
         value = QStringLiteral("On");
@@ -26,12 +28,14 @@ void switchOn(ProfileFile& ini, const QString& section, const QString& key, Text
 
 } // namespace
 
-void loadPreserved(const ProfileFile& ini, Globals& g) {
+void loadPreserved(const ProfileFile& ini, Globals& g)
+{
     g.VarHorizRpt1 = nudge(ini, QStringLiteral("VarHorizRpt1"));
     g.VarVertRpt1 = nudge(ini, QStringLiteral("VarVertRpt1"));
 }
 
-void load(ProfileFile& ini, Globals& g) {
+void load(ProfileFile& ini, Globals& g)
+{
     g.GloDefaultCategory = ini.read(kPreferences, QStringLiteral("Category"));
     g.LastBackup = ini.readInt(kAutoBackup, QStringLiteral("DateofNextBKUP"), 0);
     switchOn(ini, kPreferences, QStringLiteral("ActivateBirthdays"), g.GloActivateBirthdays);
@@ -41,7 +45,8 @@ void load(ProfileFile& ini, Globals& g) {
     switchOn(ini, kAutoBackup, QStringLiteral("Enable30D_BKUP"), g.EnableBKUP);
 }
 
-bool savePreserved(ProfileFile& ini, const Globals& g) {
+bool savePreserved(ProfileFile& ini, const Globals& g)
+{
     const bool h =
         ini.write(kPreserved, QStringLiteral("VarHorizRpt1"), QString::number(g.VarHorizRpt1));
     const bool v =

@@ -5,7 +5,8 @@
 
 namespace kenby {
 
-DialogUnits::DialogUnits(const QFont& font) {
+DialogUnits::DialogUnits(const QFont& font)
+{
     const QFontMetricsF m(font);
     static const QString letters =
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
@@ -14,33 +15,43 @@ DialogUnits::DialogUnits(const QFont& font) {
 }
 
 DialogUnits::DialogUnits(const QWidget* widget)
-    : DialogUnits(widget->font()) {}
+    : DialogUnits(widget->font())
+{
+}
 
-int DialogUnits::x(int units) const {
+int DialogUnits::x(int units) const
+{
     return qRound(units * m_baseX);
 }
-int DialogUnits::y(int units) const {
+int DialogUnits::y(int units) const
+{
     return qRound(units * m_baseY);
 }
-QPoint DialogUnits::point(int px, int py) const {
+QPoint DialogUnits::point(int px, int py) const
+{
     return {x(px), y(py)};
 }
-QSize DialogUnits::size(int w, int h) const {
+QSize DialogUnits::size(int w, int h) const
+{
     return {x(w), y(h)};
 }
-QRect DialogUnits::rect(int px, int py, int w, int h) const {
+QRect DialogUnits::rect(int px, int py, int w, int h) const
+{
     return {point(px, py), size(w, h)};
 }
-int DialogUnits::toUnitsX(int pixels) const {
+int DialogUnits::toUnitsX(int pixels) const
+{
     return int(pixels / m_baseX);
 }
-int DialogUnits::toUnitsY(int pixels) const {
+int DialogUnits::toUnitsY(int pixels) const
+{
     return int(pixels / m_baseY);
 }
 
 namespace Fonts {
 
-QFont font(const QString& family, int points, bool bold) {
+QFont font(const QString& family, int points, bool bold)
+{
     QString installed = QStringLiteral("Liberation Sans");
     if (family.compare(QLatin1String("Fixedsys"), Qt::CaseInsensitive) == 0)
         installed = QStringLiteral("DejaVu Sans Mono");

@@ -35,7 +35,8 @@ namespace Fonts {
 
 // "MS Sans Serif" and "Arial" → Liberation Sans, "Fixedsys" → DejaVu Sans Mono.
 QFont font(const QString& family, int points, bool bold = false);
-inline QFont standard() {
+inline QFont standard()
+{
     return font(QStringLiteral("MS Sans Serif"), 8);
 }
 

@@ -5,7 +5,8 @@
 
 namespace kenby {
 
-QString GuiFileChooser::choose(const FileRequest& request) {
+QString GuiFileChooser::choose(const FileRequest& request)
+{
     QFileDialog dialog(QApplication::activeWindow(), request.title, request.startPath);
     dialog.setNameFilters(request.filters);
     if (!request.defaultSuffix.isEmpty())

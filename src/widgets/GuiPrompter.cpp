@@ -8,7 +8,8 @@ namespace kenby {
 
 namespace {
 
-QMessageBox::Icon iconOf(MessageIcon icon) {
+QMessageBox::Icon iconOf(MessageIcon icon)
+{
     switch (icon) {
     case MessageIcon::None:
     case MessageIcon::Application:
@@ -44,7 +45,8 @@ const StandardButton kButtons[] = {
 
 } // namespace
 
-int GuiPrompter::ask(const Message& message) {
+int GuiPrompter::ask(const Message& message)
+{
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(message.title);
     box.setText(message.displayText());

@@ -2,7 +2,8 @@
 
 namespace kenby {
 
-ToolbarHub& ToolbarHub::instance() {
+ToolbarHub& ToolbarHub::instance()
+{
     static ToolbarHub hub;
     return hub;
 }

@@ -16,7 +16,8 @@ const QString kHeight = QStringLiteral("Height");
 
 } // namespace
 
-void restore(QWidget* window, const ProfileFile& ini, const QString& section) {
+void restore(QWidget* window, const ProfileFile& ini, const QString& section)
+{
     if (ini.contains(section, kX) && ini.contains(section, kY))
         window->move(ini.readInt(section, kX), ini.readInt(section, kY));
     const int w = ini.readInt(section, kWidth, 0);
@@ -27,7 +28,8 @@ void restore(QWidget* window, const ProfileFile& ini, const QString& section) {
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
 
-void save(const QWidget* window, ProfileFile& ini, const QString& section, bool resizable) {
+void save(const QWidget* window, ProfileFile& ini, const QString& section, bool resizable)
+{
     if (window->isMinimized())
         return;
     const bool maximized = window->isMaximized();

@@ -4,13 +4,15 @@
 
 namespace kenby::test {
 
-QString fixture(const QString& name) {
+QString fixture(const QString& name)
+{
     return QDir(qEnvironmentVariable("TESTFIXTURES")).filePath(name);
 }
 
 TestContext::TestContext()
     : m_clock(Dates::fromMdy(6, 15, 2026), Times::fromHms(10, 0))
-    , m_ini(std::make_unique<ProfileFile>(m_dir.filePath(QStringLiteral("Kenby.INI")))) {
+    , m_ini(std::make_unique<ProfileFile>(m_dir.filePath(QStringLiteral("Kenby.INI"))))
+{
     m_ini->load();
     auto opened = Database::open(m_dir.filePath(QStringLiteral("Kenby.tps")));
     Q_ASSERT_X(opened.db, "TestContext", qPrintable(opened.error));

@@ -19,7 +19,8 @@ QString fixture(const QString& name);
 // Records the procedures a window asks the frame to start.
 class RecordingStarter final : public ProcedureStarter {
 public:
-    bool start(const QString& procedure) override {
+    bool start(const QString& procedure) override
+    {
         started << procedure;
         return true;
     }

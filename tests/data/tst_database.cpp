@@ -1,0 +1,345 @@
+#include "TestSupport.h"
+
+#include "data/Collation.h"
+#include "data/Database.h"
+#include "data/Numbering.h"
+#include "data/Records.h"
+#include "platform/StandardMessages.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace kenby;
+
+namespace {
+
+People person(const QString& last, const QString& first = {}, const QString& company = {},
+              const QString& title = {})
+{
+    People p;
+    p.LastName = last;
+    p.FirstName = first;
+    p.CompanyName = company;
+    p.Title = title;
+    return p;
+}
+
+QStringList lastNamesInOrder(Database& db, const char* key)
+{
+    QStringList out;
+    for (const People& p : db.select<People>({}, {}, Schema::key(QString::fromLatin1(key))))
+        out << p.LastName.str() + QLatin1Char('/') + p.Title.str();
+    return out;
+}
+
+} // namespace
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTrip();
+    void keyOrders();
+    void optionalKeysLeaveOutEmptyRecords();
+    void uniqueKeys_data();
+    void uniqueKeys();
+    void collation();
+    void numbering();
+    void foreignFilesAreNeverOverwritten_data();
+    void foreignFilesAreNeverOverwritten();
+    void reopenKeepsData();
+    void savepointsRollBackAlone();
+};
+
+void TestDatabase::roundTrip()
+{
+    test::TestContext t;
+    People p = person("  Smith", "Ann");
+    p.Memo = QString(6000, QLatin1Char('m'));
+    p.Birthday = Dates::fromMdy(2, 29, 1980);
+    p.CustomerNumber = 7;
+    QVERIFY(t.db().insert(p));
+    QVERIFY(p.pos.id > 0);
+    auto back = t.db().fetch<People>(p.pos.id);
+    QVERIFY(back);
+    QCOMPARE(back->LastName.str(), QStringLiteral("  Smith")); // leading spaces kept
+    QCOMPARE(back->Memo.str().size(), 5000);                   // memo capped at its size
+    QVERIFY(*back == p);
+
+    // A text longer than its field is cut; trailing spaces never stored.
+    People q = person(QString(40, QLatin1Char('x')) + QStringLiteral("   "));
+    QCOMPARE(q.LastName.str().size(), 35);
+    q.FirstName = "Bo   ";
+    QCOMPARE(q.FirstName.str(), QStringLiteral("Bo"));
+}
+
+void TestDatabase::keyOrders()
+{
+    test::TestContext t;
+    // Same last, first and company name: both kept, in the order of their title.
+    for (const People& p :
+         {person("Lee", "Ann", "Acme", "Zoo keeper"), person("lee", "Ann", "Acme", "Accountant"),
+          person("Adams", "Bo", "Zeta"), person("Lee", "Ann", "", "Boss")})
+        QVERIFY(t.db().insert(const_cast<People&>(p)));
+    QCOMPARE(lastNamesInOrder(t.db(), "PEO:KeyLastName"),
+             (QStringList{"Adams/", "Lee/Boss", "lee/Accountant", "Lee/Zoo keeper"}));
+    // Title, company, last name.
+    QCOMPARE(lastNamesInOrder(t.db(), "PEO:KeyTitle"),
+             (QStringList{"Adams/", "lee/Accountant", "Lee/Boss", "Lee/Zoo keeper"}));
+
+    // Log by person, newest call first.
+    for (int d : {10, 30, 20}) {
+        Log l;
+        l.CustomerNum = 5;
+        l.CallDate = d;
+        QVERIFY(t.db().insert(l));
+    }
+    QList<int> dates;
+    for (const Log& l :
+         t.db().select<Log>({}, {}, Schema::key(QStringLiteral("LOG:KeyCustomerNum"))))
+        dates << l.CallDate;
+    QCOMPARE(dates, (QList<int>{30, 20, 10}));
+}
+
+void TestDatabase::optionalKeysLeaveOutEmptyRecords()
+{
+    test::TestContext t;
+    People empty;                 // no city, state, company or last name
+    People named = person("Lee"); // has a last name
+    QVERIFY(t.db().insert(empty));
+    QVERIFY(t.db().insert(named));
+    QCOMPARE(t.db().select<People>({}, {}, Schema::key(QStringLiteral("PEO:KeyState"))).size(), 1);
+    QCOMPARE(t.db().select<People>({}, {}, Schema::key(QStringLiteral("PEO:KeyLastName"))).size(),
+             2);
+    QCOMPARE(t.db().select<People>({}, {}, Schema::key(QStringLiteral("PEO:KeyCategory"))).size(),
+             1);
+    // The engine's own index leaves them out too.
+    Query plan(t.db(),
+               QStringLiteral("SELECT count(*) FROM People INDEXED BY PEO_KeyState WHERE ") +
+                   Schema::key(QStringLiteral("PEO:KeyState"))->presentCondition());
+    QVERIFY(plan.next());
+    QCOMPARE(plan.integer(0), 1);
+}
+
+void TestDatabase::uniqueKeys_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("category, other case") << "Category"
+                                          << "Friends"
+                                          << "FRIENDS"
+                                          << "Categories";
+    QTest::newRow("category, accented") << "Category"
+                                        << "Élan"
+                                        << "élan"
+                                        << "Categories";
+    QTest::newRow("category, trailing spaces") << "Category"
+                                               << "Work"
+                                               << "Work   "
+                                               << "Categories";
+    QTest::newRow("list, other case") << "List"
+                                      << "Xmas"
+                                      << "xmas"
+                                      << "LIS:KeyListName";
+    QTest::newRow("member twice") << "Members"
+                                  << "Xmas"
+                                  << "XMAS"
+                                  << "Names can be added once per list";
+}
+
+void TestDatabase::uniqueKeys()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, description);
+    test::TestContext t;
+    DbError error;
+    bool ok = false;
+    if (table == QLatin1String("Category")) {
+        Category a, b;
+        a.Category = first;
+        b.Category = second;
+        QVERIFY(t.db().insert(a));
+        ok = t.db().insert(b, &error);
+    } else if (table == QLatin1String("List")) {
+        List a, b;
+        a.ListName = first;
+        b.ListName = second;
+        QVERIFY(t.db().insert(a));
+        ok = t.db().insert(b, &error);
+    } else {
+        Members a, b;
+        a.ListName = first;
+        a.CustomerNum = 3;
+        b.ListName = second;
+        b.CustomerNum = 3;
+        QVERIFY(t.db().insert(a));
+        ok = t.db().insert(b, &error);
+    }
+    QVERIFY(!ok);
+    QVERIFY(error.duplicate);
+    QCOMPARE(error.keyDescription, description);
+    QCOMPARE(error.text, QStringLiteral("Creates Duplicate Key"));
+    QCOMPARE(StandardMessages::duplicateKey(error.keyDescription).text,
+             QStringLiteral("Adding this record creates a duplicate entry for the key: ") +
+                 description);
+
+    // A change onto an existing value is refused the same way.
+    if (table == QLatin1String("Category")) {
+        Category c;
+        c.Category = "Other";
+        QVERIFY(t.db().insert(c));
+        c.Category = second;
+        DbError changeError;
+        QVERIFY(!t.db().update(c, true, &changeError));
+        QCOMPARE(changeError.text, QStringLiteral("Creates Duplicate Key"));
+    }
+}
+
+void TestDatabase::collation()
+{
+    QVERIFY(Collation::equal(QStringLiteral("ÉCOLE"), QStringLiteral("école")));
+    QVERIFY(Collation::equal(QStringLiteral("Smith  "), QStringLiteral("SMITH")));
+    QVERIFY(Collation::compare(QStringLiteral("adams"), QStringLiteral("Baker")) < 0);
+    QCOMPARE(Collation::fold(QStringLiteral("ÉcOlE")), QStringLiteral("école"));
+
+    test::TestContext t;
+    for (const char* name : {"Zoë", "zoe", "Émile", "emile", "Adams"}) {
+        People p = person(QString::fromUtf8(name));
+        QVERIFY(t.db().insert(p));
+    }
+    Query q(t.db(), QStringLiteral("SELECT count(*) FROM People WHERE LastName = ? COLLATE KENBY"));
+    q.bind(1, QStringLiteral("ÉMILE"));
+    QVERIFY(q.next());
+    QCOMPARE(q.integer(0), 1);
+    // The narrow search copy is folded and follows every change.
+    Query s(t.db(),
+            QStringLiteral("SELECT count(*) FROM PeopleSearch WHERE instr(LastName, ?) > 0"));
+    s.bind(1, Collation::fold(QStringLiteral("ÉM")));
+    QVERIFY(s.next());
+    QCOMPARE(s.integer(0), 1);
+}
+
+void TestDatabase::numbering()
+{
+    test::TestContext t;
+    QCOMPARE(Numbering::nextCustomerNumber(t.db()), 1);
+    People a, b;
+    QVERIFY(Numbering::reserveCustomerNumber(t.db(), a, t.prompter()));
+    QVERIFY(Numbering::reserveCustomerNumber(t.db(), b, t.prompter()));
+    QCOMPARE(a.CustomerNumber, 1);
+    QCOMPARE(b.CustomerNumber, 2);
+    QVERIFY(t.db().fetch<People>(b.pos.id)); // stored at once
+
+    // The highest person leaves a membership behind: the number is not handed out again.
+    Members m;
+    m.ListName = "Xmas";
+    m.CustomerNum = b.CustomerNumber;
+    QVERIFY(t.db().insert(m));
+    QVERIFY(t.db().remove(b));
+    QCOMPARE(Numbering::nextCustomerNumber(t.db()), 3);
+    QVERIFY(t.db().remove(m));
+    QCOMPARE(Numbering::nextCustomerNumber(t.db()), 2);
+}
+
+void TestDatabase::foreignFilesAreNeverOverwritten_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919) % 251);
+    QTest::newRow("random bytes") << noise << "it is not a Kenby data file";
+    QTest::newRow("text file") << QByteArray("[Preferences]\nCategory=Work\n")
+                               << "it is not a Kenby data file";
+    QTest::newRow("another SQLite database")
+        << QByteArray("sqlite") << "it is not a Kenby data file";
+    QTest::newRow("newer version")
+        << QByteArray("newer") << "it was written by a newer version of Kenby";
+}
+
+void TestDatabase::foreignFilesAreNeverOverwritten()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
+    if (content == "sqlite" || content == "newer") {
+        {
+            auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE t (x)")));
+            if (content == "newer") {
+                QVERIFY(
+                    q.exec(QStringLiteral("PRAGMA application_id=%1").arg(Schema::kApplicationId)));
+                QVERIFY(q.exec(QStringLiteral("PRAGMA user_version=%1").arg(Schema::kVersion + 1)));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QFile before(path);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray original = before.readAll();
+    before.close();
+
+    auto opened = Database::open(path);
+    QVERIFY(!opened.db);
+    QCOMPARE(opened.error, reason);
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), original);
+}
+
+void TestDatabase::reopenKeepsData()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
+    {
+        auto opened = Database::open(path);
+        QVERIFY(opened.db);
+        People p = person("Lee");
+        QVERIFY(opened.db->insert(p));
+    }
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal"))); // one file at rest
+    auto opened = Database::open(path);
+    QVERIFY2(opened.db, qPrintable(opened.error));
+    QCOMPARE(opened.db->count(People::table()), 1);
+    Query tables(*opened.db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
+                                            "AND name IN ('People','Phones','Category','List',"
+                                            "'Members','Log')"));
+    QVERIFY(tables.next());
+    QCOMPARE(tables.integer(0), 6);
+}
+
+void TestDatabase::savepointsRollBackAlone()
+{
+    test::TestContext t;
+    Transaction batch(t.db());
+    QVERIFY(batch.isActive());
+    People a = person("Kept");
+    QVERIFY(t.db().insert(a));
+    {
+        Transaction inner(t.db());
+        QVERIFY(inner.isActive());
+        QCOMPARE(t.db().transactionDepth(), 2);
+        People b = person("Dropped");
+        QVERIFY(t.db().insert(b));
+        inner.rollback();
+    }
+    QVERIFY(batch.commit());
+    QCOMPARE(t.db().count(People::table()), 1);
+}
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"
