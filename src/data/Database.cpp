@@ -173,6 +173,40 @@ Row readRow(sqlite3_stmt* stmt, const TableDef& t)
     return row;
 }
 
+// The statements of a table's record I/O, built once.
+struct TableSql {
+    QString insert;
+    QString update;
+    QString updateChecked;
+    QString remove;
+    QString fetch;
+};
+
+const TableSql& sqlFor(const TableDef& t)
+{
+    static QHash<const TableDef*, TableSql> all;
+    auto it = all.find(&t);
+    if (it != all.end())
+        return *it;
+    TableSql s;
+    QStringList marks, sets;
+    for (const FieldInfo& f : t.fields) {
+        marks << QStringLiteral("?");
+        sets << quoted(f.name) + QStringLiteral(" = ?");
+    }
+    sets << QStringLiteral("_version = _version + 1");
+    s.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                   .arg(quoted(t.name), t.columnList(), marks.join(u','));
+    s.update =
+        QStringLiteral("UPDATE %1 SET %2 WHERE _id = ?").arg(quoted(t.name), sets.join(u", "));
+    s.updateChecked = s.update + QStringLiteral(" AND _version = ? RETURNING _version");
+    s.update += QStringLiteral(" RETURNING _version");
+    s.remove = QStringLiteral("DELETE FROM %1 WHERE _id = ?").arg(quoted(t.name));
+    s.fetch = QStringLiteral("SELECT _id, _version, %1 FROM %2 WHERE _id = ?")
+                  .arg(t.columnList(), quoted(t.name));
+    return *all.insert(&t, s);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- Query
@@ -370,6 +404,10 @@ bool Database::setUp(bool created, QString* error)
     if (!execute(QStringLiteral("PRAGMA journal_mode=WAL"), error) ||
         !execute(QStringLiteral("PRAGMA synchronous=FULL"), error))
         return false;
+    // Nine keys on People touch many pages per insert: a cache that holds the keys of a large
+    // card file keeps bulk writes and key scans off the disk.
+    execute(QStringLiteral("PRAGMA cache_size=-131072"));
+    execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
 
     Transaction t(*this);
     if (!t.isActive()) {
@@ -484,11 +522,7 @@ void Database::fill(DbError* error, const TableDef& table, int code, const QStri
 
 bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
 {
-    QStringList marks;
-    for (int i = 0; i < table.fields.size(); ++i)
-        marks << QStringLiteral("?");
-    sqlite3_stmt* stmt = cached(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                    .arg(quoted(table.name), table.columnList(), marks.join(u',')));
+    sqlite3_stmt* stmt = cached(sqlFor(table).insert);
     if (!stmt) {
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
         return false;
@@ -509,16 +543,7 @@ bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
 
 bool Database::updateRow(const TableDef& table, Row& row, bool checkVersion, DbError* error)
 {
-    QStringList sets;
-    for (const FieldInfo& f : table.fields)
-        sets << quoted(f.name) + QStringLiteral(" = ?");
-    sets << QStringLiteral("_version = _version + 1");
-    QString sql =
-        QStringLiteral("UPDATE %1 SET %2 WHERE _id = ?").arg(quoted(table.name), sets.join(u", "));
-    if (checkVersion)
-        sql += QStringLiteral(" AND _version = ?");
-    sql += QStringLiteral(" RETURNING _version");
-    sqlite3_stmt* stmt = cached(sql);
+    sqlite3_stmt* stmt = cached(checkVersion ? sqlFor(table).updateChecked : sqlFor(table).update);
     if (!stmt) {
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
         return false;
@@ -560,8 +585,7 @@ bool Database::updateRow(const TableDef& table, Row& row, bool checkVersion, DbE
 
 bool Database::deleteRow(const TableDef& table, const Row& row, DbError* error)
 {
-    sqlite3_stmt* stmt =
-        cached(QStringLiteral("DELETE FROM %1 WHERE _id = ?").arg(quoted(table.name)));
+    sqlite3_stmt* stmt = cached(sqlFor(table).remove);
     if (!stmt) {
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
         return false;
@@ -580,8 +604,7 @@ bool Database::deleteRow(const TableDef& table, const Row& row, DbError* error)
 
 std::optional<Row> Database::fetchRow(const TableDef& table, qint64 id)
 {
-    sqlite3_stmt* stmt = cached(QStringLiteral("SELECT _id, _version, %1 FROM %2 WHERE _id = ?")
-                                    .arg(table.columnList(), quoted(table.name)));
+    sqlite3_stmt* stmt = cached(sqlFor(table).fetch);
     if (!stmt)
         return std::nullopt;
     sqlite3_bind_int64(stmt, 1, id);

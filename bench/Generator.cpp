@@ -1,0 +1,212 @@
+#include "Generator.h"
+
+#include "Bench.h"
+#include "data/Database.h"
+#include "data/Derived.h"
+#include "data/Records.h"
+
+#include <QFile>
+
+#include <memory>
+#include <random>
+
+namespace kenby::bench {
+
+namespace {
+
+const char* const kLast[] = {
+    "Smith",     "Johnson",    "Williams", "Brown",     "Jones",   "Miller",  "Davis",     "García",
+    "Rodríguez", "Wilson",     "Martinez", "Anderson",  "Taylor",  "Thomas",  "Hernández", "Moore",
+    "Martin",    "Jackson",    "Thompson", "White",     "López",   "Lee",     "González",  "Harris",
+    "Clark",     "Lewis",      "Robinson", "Walker",    "Pérez",   "Hall",    "Young",     "Allen",
+    "Sánchez",   "Wright",     "King",     "Scott",     "Green",   "Baker",   "Adams",     "Nelson",
+    "Hill",      "Ramírez",    "Campbell", "Mitchell",  "Roberts", "Carter",  "Phillips",  "Evans",
+    "Turner",    "Torres",     "Parker",   "Collins",   "Edwards", "Stewart", "Flores",    "Morris",
+    "Nguyen",    "Murphy",     "Rivera",   "Cook",      "Rogers",  "Morgan",  "Peterson",  "Cooper",
+    "Reed",      "Bailey",     "Bell",     "Gómez",     "Kelly",   "Howard",  "Ward",      "Cox",
+    "Díaz",      "Richardson", "Wood",     "Watson",    "Brooks",  "Bennett", "Gray",      "James",
+    "Amis",      "Müller",     "Schmidt",  "Schneider", "Fischer", "Weber",   "Meyer",     "Wagner",
+    "Becker",    "Schulz",     "Hoffmann", "Dubois",    "Lefèvre", "Moreau",  "Laurent",   "Simon",
+    "Michel",    "Leroy",      "Roux",     "O'Brien"};
+const char* const kFirst[] = {
+    "James",   "Mary",      "John",     "Patricia", "Robert",  "Jennifer", "Michael", "Linda",
+    "William", "Elizabeth", "David",    "Barbara",  "Richard", "Susan",    "Joseph",  "Jessica",
+    "Thomas",  "Sarah",     "Charles",  "Karen",    "Chris",   "Nancy",    "Daniel",  "Lisa",
+    "Matthew", "Betty",     "Anthony",  "Margaret", "Mark",    "Sandra",   "Ann",     "Émile",
+    "Zoë",     "José",      "François", "Chloé",    "Søren",   "Ingrid",   "Pablo",   "Lucía"};
+const char* const kCompanyA[] = {"Acme",     "Global",  "United",   "Pacific",  "Northern",
+                                 "Summit",   "Pioneer", "Atlas",    "Crescent", "Evergreen",
+                                 "Keystone", "Liberty", "Meridian", "Nikon",    "Orion",
+                                 "Prairie",  "Quantum", "Redwood",  "Sterling", "Tristar"};
+const char* const kCompanyB[] = {"Industries", "Holdings", "Logistics", "Software", "Foods",
+                                 "Partners",   "Supply",   "Systems",   "Labs",     "Bank",
+                                 "Press",      "Motors",   "Insurance", "Media",    "Health"};
+const char* const kTitles[] = {"President",
+                               "Vice President",
+                               "Sales Manager",
+                               "Engineer",
+                               "Accountant",
+                               "Buyer",
+                               "Director of Operations",
+                               "Office Manager",
+                               "Consultant",
+                               "Chief Financial Officer",
+                               "Analyst",
+                               "Designer",
+                               "Attorney",
+                               "Purchasing Agent",
+                               "Project Manager"};
+const char* const kCities[] = {"Dayton", "Springfield", "Columbus", "Portland", "Austin",
+                               "Denver", "Madison",     "Albany",   "Boise",    "Raleigh",
+                               "Tulsa",  "Omaha",       "Reno",     "Fresno",   "Tampa"};
+const char* const kStates[] = {"OH", "IL", "OH", "OR", "TX", "CO", "WI", "NY",
+                               "ID", "NC", "OK", "NE", "NV", "CA", "FL"};
+const char* const kStreets[] = {"Main St",   "Oak Ave", "Maple Dr", "Elm St",         "Cedar Ln",
+                                "Park Blvd", "Lake Rd", "Hill St",  "Washington Ave", "2nd St"};
+const char* const kWords[] = {"met",     "at",    "the",      "trade",   "show",   "prefers",
+                              "email",   "calls", "after",    "lunch",   "follow", "up",
+                              "on",      "quote", "for",      "new",     "order",  "contract",
+                              "renewal", "due",   "in",       "spring",  "asked",  "about",
+                              "pricing", "and",   "delivery", "schedule"};
+
+template <class T, std::size_t N> const char* pick(std::mt19937& rng, T (&array)[N])
+{
+    return array[rng() % N];
+}
+
+QString words(std::mt19937& rng, int count)
+{
+    QString out;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out += QLatin1Char(' ');
+        out += QString::fromUtf8(pick(rng, kWords));
+    }
+    return out;
+}
+
+QString digits(std::mt19937& rng, int n)
+{
+    QString out;
+    for (int i = 0; i < n; ++i)
+        out += QChar(u'0' + char16_t(rng() % 10));
+    return out;
+}
+
+} // namespace
+
+void generateCardFile(Database& db, const CardFileSize& size, const QString& bigCategory)
+{
+    std::mt19937 rng(20261220);
+    QStringList categories{bigCategory};
+    for (int i = 1; i < size.categories; ++i)
+        categories << QStringLiteral("Category %1").arg(i);
+    {
+        Transaction t(db);
+        for (const QString& c : categories) {
+            Category rec;
+            rec.Category = c;
+            db.insert(rec);
+        }
+        for (int i = 0; i < size.lists; ++i) {
+            List l;
+            l.ListName = QStringLiteral("List %1").arg(i + 1);
+            l.Description = QStringLiteral("Mailing list number %1").arg(i + 1);
+            l.DateAdded = Dates::fromMdy(1, 1 + i, 2024);
+            db.insert(l);
+        }
+        t.commit();
+    }
+    const Date firstOfYear = Dates::fromMdy(1, 1, 2026);
+    const int batch = 2000;
+    for (int start = 0; start < size.people; start += batch) {
+        Transaction t(db);
+        for (int n = start; n < qMin(size.people, start + batch); ++n) {
+            People p;
+            p.CustomerNumber = n + 1;
+            p.LastName = QString::fromUtf8(pick(rng, kLast));
+            p.FirstName = QString::fromUtf8(pick(rng, kFirst));
+            if (rng() % 3 == 0)
+                p.MiddleIntial = QString(QChar(u'A' + char16_t(rng() % 26)));
+            p.CompanyName = QString::fromUtf8(pick(rng, kCompanyA)) + QLatin1Char(' ') +
+                            QString::fromUtf8(pick(rng, kCompanyB));
+            p.Title = QString::fromUtf8(pick(rng, kTitles));
+            p.CoDepartment = rng() % 2 ? QStringLiteral("Sales") : QStringLiteral("Purchasing");
+            p.Category = n % 2 == 0 ? bigCategory : categories[int(rng() % categories.size())];
+            const int city = int(rng() % std::size(kCities));
+            p.CompanyAddress = QString::number(100 + rng() % 9000) + QLatin1Char(' ') +
+                               QString::fromUtf8(pick(rng, kStreets));
+            p.CompanyCity = QString::fromUtf8(kCities[city]);
+            p.CompanyState = QString::fromUtf8(kStates[city]);
+            p.CompanyZipCode = digits(rng, 5);
+            p.Country = QStringLiteral("USA");
+            p.OfficePhone =
+                QStringLiteral("(%1) %2-%3").arg(digits(rng, 3), digits(rng, 3), digits(rng, 4));
+            p.MobilePhone = QStringLiteral("%1-%2").arg(digits(rng, 3), digits(rng, 4));
+            p.HomeAddress = QString::number(1 + rng() % 999) + QLatin1Char(' ') +
+                            QString::fromUtf8(pick(rng, kStreets));
+            p.HomeCity = QString::fromUtf8(kCities[rng() % std::size(kCities)]);
+            p.HomeZipCode = digits(rng, 5);
+            p.EmailAddress = p.FirstName.str().toLower() + QLatin1Char('.') +
+                             p.LastName.str().toLower() + QStringLiteral("@example.com");
+            p.Birthday =
+                Dates::fromMdy(1 + int(rng() % 12), 1 + int(rng() % 28), 1940 + int(rng() % 60));
+            if (rng() % 3 == 0)
+                p.Anniversary = Dates::fromMdy(1 + int(rng() % 12), 1 + int(rng() % 28),
+                                               1970 + int(rng() % 50));
+            if (rng() % 10 == 0)
+                p.NextCall = Dates::fromMdy(6, 1 + int(rng() % 30), 2026);
+            p.Memo = words(rng, 40 + int(rng() % 30));
+            p.Notes = words(rng, 10);
+            p.UpdateDate = Dates::fromMdy(1 + int(rng() % 12), 1 + int(rng() % 28), 2025);
+            p.UpdateTime = Times::fromHms(int(rng() % 24), int(rng() % 60));
+            Derived::daysOfYear(p, firstOfYear);
+            Derived::names(p);
+            db.insert(p);
+            if (size.phonesEvery && n % size.phonesEvery == 0) {
+                Phones ph;
+                ph.CustomerNumber = p.CustomerNumber;
+                ph.PhoneDescription = QStringLiteral("Cabin");
+                ph.PhoneNumber = QStringLiteral("555-%1").arg(digits(rng, 4));
+                db.insert(ph);
+            }
+            if (size.callsEvery && n % size.callsEvery == 0) {
+                for (int c = 0; c < 2; ++c) {
+                    Log l;
+                    l.CustomerNum = p.CustomerNumber;
+                    l.CallDate = Dates::fromMdy(1 + int(rng() % 12), 1 + int(rng() % 28), 2025);
+                    l.Description = words(rng, 6);
+                    l.Notes = words(rng, 20);
+                    db.insert(l);
+                }
+            }
+        }
+        t.commit();
+    }
+    Transaction t(db);
+    for (int l = 0; l < size.lists; ++l) {
+        for (int m = 0; m < size.membersPerList && m < size.people; ++m) {
+            Members mem;
+            mem.ListName = QStringLiteral("List %1").arg(l + 1);
+            mem.CustomerNum = 1 + (l * 7919 + m * 104729) % size.people;
+            mem.DateAdded = Dates::fromMdy(3, 1, 2025);
+            db.insert(mem); // a rare repeat is refused by the once-per-list key
+        }
+    }
+    t.commit();
+}
+
+Database& sharedCardFile()
+{
+    static std::unique_ptr<Database> db = [] {
+        const QString path = scratch(QStringLiteral("shared.tps"));
+        QFile::remove(path);
+        auto opened = Database::open(path);
+        Q_ASSERT(opened.db);
+        generateCardFile(*opened.db);
+        return std::move(opened.db);
+    }();
+    return *db;
+}
+
+} // namespace kenby::bench
