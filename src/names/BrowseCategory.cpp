@@ -1,0 +1,97 @@
+#include "names/BrowseCategory.h"
+
+#include "context/AppContext.h"
+#include "context/ProcedureRegistry.h"
+#include "names/UpdateCategory.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace kenby {
+
+namespace {
+
+const ProcedureRegistrar registrar("BrowseCategory", [](AppContext& ctx) -> QWidget* {
+    return new BrowseCategory(ctx);
+});
+
+} // namespace
+
+BrowseCategory::BrowseCategory(AppContext& ctx, Request request, QWidget* parent)
+    : BrowseWindow(ctx, QStringLiteral("BrowseCategory"), request, parent)
+{
+    setWindowTitle(QStringLiteral("Categories"));
+    setDialogSize(155, 155);
+
+    BrowseList* l = list();
+    l->setView({&Category::table(), Schema::key(QStringLiteral("CAT:KeyCategory"))});
+    l->setFormat(QStringLiteral("80L(2)|M~Category~L(2)@s25@"));
+    l->setLocator(Locator::Kind::Step, QStringLiteral("Category"));
+    l->setStatusTip(QStringLiteral("Browsing Categories"));
+    l->setToolTip(
+        QStringLiteral("This Browse allow for selecting\n and Maintaining Category Data"));
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(addCommandButton(
+        BrowseCommand::Insert, QStringLiteral("Insert:2"), QStringLiteral("&Insert"),
+        [this] { update(Request::Insert); }, false));
+    bar->addWidget(addCommandButton(
+        BrowseCommand::Change, QStringLiteral("Change:2"), QStringLiteral("&Change"),
+        [this] { update(Request::Change); }, false));
+    bar->addWidget(addCommandButton(
+        BrowseCommand::Delete, QStringLiteral("Delete:2"), QStringLiteral("&Delete"),
+        [this] { update(Request::Delete); }, false));
+    bar->addStretch();
+    QPushButton* select = addCommandButton(
+        BrowseCommand::Select, QStringLiteral("Select"), {}, [this] { selectCurrent(); },
+        selecting());
+    select->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    select->setStatusTip(QStringLiteral("Category"));
+    select->setToolTip(QStringLiteral("Select a Category for this Record"));
+    bar->addWidget(select);
+    auto* close = new QPushButton(this);
+    close->setObjectName(QStringLiteral("Close"));
+    close->setAutoDefault(false);
+    close->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    close->setStatusTip(QStringLiteral("Close"));
+    close->setToolTip(QStringLiteral("Close This Window"));
+    connect(close, &QPushButton::clicked, this, &BrowseWindow::closeWindow);
+    bar->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(l, 1);
+    layout->addLayout(bar);
+
+    l->reload();
+}
+
+Response BrowseCategory::select(AppContext& ctx, Category& buffer, QWidget* parent)
+{
+    BrowseCategory window(ctx, Request::Select, parent);
+    if (!buffer.Category.isEmpty())
+        window.list()->locate(QStringLiteral("Category"), buffer.Category);
+    if (window.run() != Response::Completed)
+        return Response::Cancelled;
+    auto chosen = ctx.db.fetch<Category>(window.selectedId());
+    if (!chosen)
+        return Response::Cancelled;
+    buffer = *chosen;
+    return Response::Completed;
+}
+
+void BrowseCategory::update(Request request)
+{
+    Category buffer;
+    if (request != Request::Insert) {
+        auto highlighted = list()->current<Category>();
+        if (!highlighted)
+            return;
+        buffer = *highlighted;
+    }
+    if (UpdateCategory::call(context(), request, buffer, this) == Response::Completed)
+        list()->reload(request == Request::Delete ? 0 : buffer.pos.id);
+}
+
+} // namespace kenby

@@ -1,0 +1,218 @@
+#include "widgets/BrowseList.h"
+
+#include "data/Collation.h"
+#include "widgets/BrowseDelegate.h"
+#include "widgets/DialogUnits.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+namespace kenby {
+
+BrowseList::BrowseList(Database& db, QWidget* parent)
+    : QTableView(parent)
+    , m_model(new BrowseModel(db, this))
+{
+    setFont(Fonts::standard());
+    setModel(m_model);
+    setItemDelegate(new BrowseDelegate(this));
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setEditTriggers(NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setTabKeyNavigation(false);
+    setHorizontalScrollMode(ScrollPerPixel);
+    verticalHeader()->hide();
+    // Every row has the same height: the view then never asks for all rows of a long list.
+    const int rowHeight = fontMetrics().height() + 2;
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    setIconSize(QSize(rowHeight - 2, rowHeight - 2));
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setStretchLastSection(false);
+    connect(m_model, &BrowseModel::countChanged, this, &BrowseList::countChanged);
+}
+
+bool BrowseList::setFormat(const QString& format, QString* error)
+{
+    if (!m_model->setFormat(format, error))
+        return false;
+    const DialogUnits du(font());
+    QHeaderView* header = horizontalHeader();
+    bool headings = false;
+    for (int i = 0; i < m_model->columns().size(); ++i) {
+        const ListColumn& c = m_model->columns()[i];
+        header->setSectionResizeMode(i,
+                                     c.resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+        header->resizeSection(i, du.x(c.width));
+        headings = headings || !c.heading.isEmpty();
+    }
+    header->setVisible(headings);
+    return true;
+}
+
+void BrowseList::setLocator(Locator::Kind kind, const QString& field)
+{
+    const bool searched = !m_model->searchText().isEmpty();
+    m_locator = Locator(kind, field);
+    m_model->setSearch({}, {});
+    if (searched)
+        reload();
+    Q_EMIT locatorTextChanged({});
+}
+
+void BrowseList::clearLocator()
+{
+    if (m_locator.text().isEmpty())
+        return;
+    m_locator.clear();
+    if (!m_model->searchText().isEmpty()) {
+        m_model->setSearch({}, {});
+        reload();
+    }
+    Q_EMIT locatorTextChanged({});
+}
+
+void BrowseList::reload()
+{
+    reload(currentId());
+}
+
+void BrowseList::reload(qint64 id)
+{
+    const int before = currentRow();
+    m_model->reload();
+    int row = m_model->rowOfId(id);
+    if (row < 0)
+        row = before < 0 ? 0 : before;
+    setCurrentRow(row);
+    if (count() == 0)
+        Q_EMIT currentRowChanged(-1);
+}
+
+int BrowseList::currentRow() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void BrowseList::setCurrentRow(int row)
+{
+    if (count() == 0)
+        return;
+    row = int(qBound(qint64(0), qint64(row), count() - 1));
+    const QModelIndex i = m_model->index(row, 0);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect |
+                                             QItemSelectionModel::Rows);
+    scrollTo(i);
+}
+
+void BrowseList::locate(const QString& field, const QString& text)
+{
+    if (count() == 0)
+        return;
+    if (text.isEmpty()) {
+        setCurrentRow(0);
+        return;
+    }
+    const int row = m_model->locate(field, text);
+    setCurrentRow(row < 0 ? int(count() - 1) : row);
+}
+
+int BrowseList::pageRows() const
+{
+    return qMax(1, viewport()->height() / qMax(1, verticalHeader()->defaultSectionSize()));
+}
+
+void BrowseList::applyLocator()
+{
+    switch (m_locator.kind()) {
+    case Locator::Kind::None:
+        return;
+    case Locator::Kind::Step: {
+        const int row = m_model->locate(m_locator.field(), m_locator.text());
+        // Only a row that begins with the character is a match; otherwise the highlight stays.
+        if (row >= 0 && Collation::fold(m_model->value(row, m_locator.field()).toString())
+                            .startsWith(Collation::fold(m_locator.text())))
+            setCurrentRow(row);
+        break;
+    }
+    case Locator::Kind::Incremental:
+        locate(m_locator.field(), m_locator.text());
+        break;
+    case Locator::Kind::Substring:
+        m_model->setSearch(m_locator.field(), m_locator.text());
+        m_model->reload();
+        setCurrentRow(0);
+        if (count() == 0)
+            Q_EMIT currentRowChanged(-1);
+        break;
+    }
+    Q_EMIT locatorTextChanged(m_locator.kind() == Locator::Kind::Step ? QString()
+                                                                      : m_locator.text());
+}
+
+void BrowseList::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (key == Qt::Key_Insert && mods == Qt::NoModifier) {
+        Q_EMIT commandRequested(BrowseCommand::Insert);
+        return;
+    }
+    if (key == Qt::Key_Delete && mods == Qt::NoModifier) {
+        Q_EMIT commandRequested(BrowseCommand::Delete);
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::ControlModifier) {
+        Q_EMIT commandRequested(BrowseCommand::Change);
+        return;
+    }
+    if (key == Qt::Key_Backspace && mods == Qt::NoModifier &&
+        m_locator.kind() != Locator::Kind::None) {
+        if (m_locator.backspace())
+            applyLocator();
+        return;
+    }
+    if (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        m_locator.kind() != Locator::Kind::None && m_locator.type(event->text())) {
+        applyLocator();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void BrowseList::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex i = indexAt(event->position().toPoint());
+    if (i.isValid() && event->button() == Qt::LeftButton) {
+        setCurrentRow(i.row());
+        Q_EMIT rowDoubleClicked(i.row());
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+void BrowseList::contextMenuEvent(QContextMenuEvent* event)
+{
+    Q_EMIT menuRequested(event->globalPos());
+}
+
+void BrowseList::keyboardSearch(const QString&)
+{
+    // The locators find rows; the view's own search would read every row of a long list.
+}
+
+void BrowseList::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (current.row() != previous.row() || !previous.isValid())
+        Q_EMIT currentRowChanged(current.isValid() ? current.row() : -1);
+}
+
+} // namespace kenby

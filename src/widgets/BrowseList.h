@@ -1,0 +1,82 @@
+#pragma once
+
+#include "widgets/BrowseModel.h"
+#include "widgets/Locator.h"
+
+#include <QTableView>
+
+#include <optional>
+
+namespace kenby {
+
+// The four things a list's buttons, keys and menu ask for.
+enum class BrowseCommand { Insert, Change, Delete, Select };
+
+// A list window's list: a table view over a BrowseModel, with the column format's widths and
+// headings, a locator fed by the keys typed while it has the focus, and the browse keys
+// (Insert, Delete, Ctrl+Enter; a double-click) handed on as requests to the list's buttons.
+class BrowseList : public QTableView {
+    Q_OBJECT
+public:
+    explicit BrowseList(Database& db, QWidget* parent = nullptr);
+
+    BrowseModel* browseModel() const { return m_model; }
+
+    // Configuration; reload() reads the rows.
+    void setView(const BrowseView& view) { m_model->setView(view); }
+    // Parses the column format and sizes the columns in dialog units of the list's font.
+    bool setFormat(const QString& format, QString* error = nullptr);
+    void setRowFiller(RowFiller filler) { m_model->setRowFiller(std::move(filler)); }
+    template <class R> void setRecordFiller(std::function<QVariantList(const R&)> fill)
+    {
+        m_model->setRecordFiller<R>(std::move(fill));
+    }
+    void setIcons(IconProvider icons) { m_model->setIcons(std::move(icons)); }
+    void setColours(ColourProvider colours) { m_model->setColours(std::move(colours)); }
+    // The locator and the table field it works on; clears its text (and a search it applied).
+    void setLocator(Locator::Kind kind, const QString& field);
+    const Locator& locator() const { return m_locator; }
+    void clearLocator();
+
+    // Reads the rows again, staying on the current record (or, when it is gone, on the same row).
+    void reload();
+    // Reads the rows again and moves to the given record when it is listed.
+    void reload(qint64 currentId);
+
+    qint64 count() const { return m_model->count(); }
+    int currentRow() const;
+    qint64 currentId() const { return m_model->idAt(currentRow()); }
+    void setCurrentRow(int row); // clamped to the list
+    // The highlighted record as it is stored now.
+    template <class R> std::optional<R> current() const
+    {
+        return m_model->recordAt<R>(currentRow());
+    }
+    // Moves to the first row whose field sorts at or after text (the last row when none does).
+    void locate(const QString& field, const QString& text);
+    // Rows that fit in the list at once.
+    int pageRows() const;
+
+Q_SIGNALS:
+    void commandRequested(kenby::BrowseCommand command);
+    void rowDoubleClicked(int row);
+    void menuRequested(const QPoint& globalPos);
+    void countChanged(qint64 count);
+    void currentRowChanged(int row);
+    void locatorTextChanged(const QString& text);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyboardSearch(const QString& search) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void applyLocator();
+
+    BrowseModel* m_model;
+    Locator m_locator;
+};
+
+} // namespace kenby

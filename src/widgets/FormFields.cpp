@@ -1,0 +1,199 @@
+#include "widgets/FormFields.h"
+
+#include "platform/Picture.h"
+
+#include <QCheckBox>
+#include <QHash>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace kenby {
+
+namespace {
+
+// history name -> entry name -> the text it had in the last record saved.
+QHash<QString, QHash<QString, QString>>& histories()
+{
+    static QHash<QString, QHash<QString, QString>> all;
+    return all;
+}
+
+QString kindName(const QString& picture)
+{
+    switch (Picture::kind(picture)) {
+    case 'd':
+        return QStringLiteral("date");
+    case 't':
+        return QStringLiteral("time");
+    default:
+        return QStringLiteral("number");
+    }
+}
+
+} // namespace
+
+void FormFields::setMaxLength(QLineEdit* edit, int length)
+{
+    edit->setMaxLength(length);
+}
+
+QString FormFields::format(qint64 value, const QString& picture)
+{
+    return Picture::format(QVariant(value), picture).trimmed();
+}
+
+qint64 FormFields::parse(const QString& text, const QString& picture, bool* ok)
+{
+    const QVariant v = Picture::parse(text.trimmed(), picture, ok);
+    return *ok ? v.toLongLong() : 0;
+}
+
+QString FormFields::textOf(const Binding& b)
+{
+    switch (b.kind) {
+    case Kind::Line:
+        return static_cast<QLineEdit*>(b.widget)->text();
+    case Kind::Plain:
+        return static_cast<QPlainTextEdit*>(b.widget)->toPlainText();
+    case Kind::Check:
+        return static_cast<QCheckBox*>(b.widget)->isChecked() ? kTicked : QString();
+    }
+    return {};
+}
+
+void FormFields::show(const Binding& b, const QString& text)
+{
+    switch (b.kind) {
+    case Kind::Line:
+        static_cast<QLineEdit*>(b.widget)->setText(text);
+        break;
+    case Kind::Plain:
+        static_cast<QPlainTextEdit*>(b.widget)->setPlainText(text);
+        break;
+    case Kind::Check:
+        static_cast<QCheckBox*>(b.widget)->setChecked(text == kTicked);
+        break;
+    }
+}
+
+void FormFields::add(QWidget* widget, Kind kind, std::function<QString()> formatter,
+                     std::function<void(const QString&, bool*)> parser, bool ditto,
+                     const void* member, const QString& picture)
+{
+    Binding b{widget,  kind, std::move(formatter), std::move(parser), ditto, member,
+              picture, {},   widget->objectName()};
+    // Two entries for one field (the same company name on two tabs) show the same text.
+    for (const Binding& other : m_bindings) {
+        if (other.member != member)
+            continue;
+        b.key = other.key;
+        if (kind == Kind::Line && other.kind == Kind::Line) {
+            auto* a = static_cast<QLineEdit*>(widget);
+            auto* c = static_cast<QLineEdit*>(other.widget);
+            QObject::connect(a, &QLineEdit::textEdited, c, &QLineEdit::setText);
+            QObject::connect(c, &QLineEdit::textEdited, a, &QLineEdit::setText);
+        }
+        break;
+    }
+    m_bindings.append(std::move(b));
+}
+
+void FormFields::load()
+{
+    for (Binding& b : m_bindings) {
+        b.loaded = b.format();
+        show(b, b.loaded);
+    }
+}
+
+void FormFields::load(QWidget* widget)
+{
+    const void* member = nullptr;
+    for (const Binding& b : m_bindings)
+        if (b.widget == widget)
+            member = b.member;
+    for (Binding& b : m_bindings) {
+        if (member && b.member == member) {
+            b.loaded = b.format();
+            show(b, b.loaded);
+        }
+    }
+}
+
+bool FormFields::store(QString* error, QWidget** failed)
+{
+    for (Binding& b : m_bindings) {
+        const QString text = textOf(b);
+        if (text == b.loaded)
+            continue;
+        bool ok = true;
+        b.parse(text, &ok);
+        if (!ok) {
+            if (error)
+                *error = QStringLiteral("\"%1\" is not a valid %2.").arg(text, kindName(b.picture));
+            if (failed)
+                *failed = b.widget;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FormFields::edited() const
+{
+    for (const Binding& b : m_bindings)
+        if (textOf(b) != b.loaded)
+            return true;
+    return false;
+}
+
+void FormFields::setReadOnly(bool readOnly)
+{
+    for (const Binding& b : m_bindings) {
+        switch (b.kind) {
+        case Kind::Line:
+            static_cast<QLineEdit*>(b.widget)->setReadOnly(readOnly);
+            break;
+        case Kind::Plain:
+            static_cast<QPlainTextEdit*>(b.widget)->setReadOnly(readOnly);
+            break;
+        case Kind::Check:
+            b.widget->setEnabled(!readOnly);
+            break;
+        }
+    }
+}
+
+void FormFields::remember(const QString& history) const
+{
+    QHash<QString, QString>& h = histories()[history];
+    for (const Binding& b : m_bindings)
+        if (b.ditto && !b.key.isEmpty())
+            h.insert(b.key, b.format());
+}
+
+bool FormFields::ditto(QWidget* widget, const QString& history)
+{
+    const auto h = histories().constFind(history);
+    if (h == histories().constEnd())
+        return false;
+    for (const Binding& b : m_bindings) {
+        if (b.widget != widget || !b.ditto)
+            continue;
+        const auto value = h->constFind(b.key);
+        if (value == h->constEnd())
+            return false;
+        for (const Binding& twin : m_bindings)
+            if (twin.member == b.member)
+                show(twin, *value);
+        return true;
+    }
+    return false;
+}
+
+void FormFields::forgetHistories()
+{
+    histories().clear();
+}
+
+} // namespace kenby

@@ -1,0 +1,585 @@
+#include "TestSupport.h"
+
+#include "data/Records.h"
+#include "widgets/BrowseWindow.h"
+#include "widgets/DialogUnits.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kenby;
+
+namespace {
+
+void addCategories(Database& db, const QStringList& names)
+{
+    Transaction t(db);
+    for (const QString& n : names) {
+        Category c;
+        c.Category = n;
+        QVERIFY(db.insert(c));
+    }
+    QVERIFY(t.commit());
+}
+
+People person(const QString& last, const QString& company = {}, const QString& category = {})
+{
+    People p;
+    p.LastName = last;
+    p.CompanyName = company;
+    p.Category = category;
+    return p;
+}
+
+void addPeople(Database& db, QList<People> people)
+{
+    for (People& p : people)
+        QVERIFY(db.insert(p));
+}
+
+QString cell(BrowseList* list, int row, int column = 0)
+{
+    return list->model()->index(row, column).data().toString();
+}
+
+QString current(BrowseList* list)
+{
+    return list->currentRow() < 0 ? QStringLiteral("<none>") : cell(list, list->currentRow());
+}
+
+QStringList all(BrowseList* list)
+{
+    QStringList out;
+    for (int r = 0; r < list->count(); ++r)
+        out << cell(list, r);
+    return out;
+}
+
+const QStringList kCategories{
+    QStringLiteral("Alpha"),       QStringLiteral("beta"),        QStringLiteral("Beta Two"),
+    QStringLiteral("Gamma"),       QStringLiteral("delta"),       QStringLiteral("100% Cotton"),
+    QStringLiteral("under_score"), QStringLiteral("back\\slash"), QStringLiteral("Éclair"),
+    QStringLiteral("éte"),         QStringLiteral("Fun 50%"),
+};
+
+// A browse over the categories whose four buttons, all hidden, write down what they were asked.
+struct Harness {
+    Harness(test::TestContext& tc, Request request = Request::None)
+        : window(tc.ctx(), QStringLiteral("TestBrowse"), request)
+    {
+        list()->setView({&Category::table(), Schema::key(QStringLiteral("CAT:KeyCategory"))});
+        list()->setFormat(QStringLiteral("80L(2)|M~Category~L(2)@s25@"));
+        const QList<QPair<BrowseCommand, QString>> commands{
+            {BrowseCommand::Insert, QStringLiteral("insert")},
+            {BrowseCommand::Change, QStringLiteral("change")},
+            {BrowseCommand::Delete, QStringLiteral("delete")},
+            {BrowseCommand::Select, QStringLiteral("select")},
+        };
+        for (const auto& [command, name] : commands)
+            window.addCommandButton(
+                command, name, QLatin1Char('&') + name, [this, n = name] { calls << n; }, false);
+        list()->reload();
+        window.show();
+    }
+    BrowseList* list() { return window.list(); }
+    BrowseWindow window;
+    QStringList calls;
+};
+
+// Sends typed text as key events carrying that text (letters outside ASCII included).
+void typeText(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+void backspace(QWidget* w, int times = 1)
+{
+    for (int i = 0; i < times; ++i)
+        QTest::keyClick(w, Qt::Key_Backspace);
+}
+
+} // namespace
+
+class TestBrowse : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { m_tc = std::make_unique<test::TestContext>(); }
+    void cleanup() { m_tc.reset(); }
+
+    void emptyListKeys_data();
+    void emptyListKeys();
+    void keyRouting_data();
+    void keyRouting();
+    void disallowedCommandDoesNothing();
+    void selectButtonRules();
+
+    void stepLocator_data();
+    void stepLocator();
+    void incrementalLocator_data();
+    void incrementalLocator();
+    void locatorLimitAndBackspace();
+    void substringLocator_data();
+    void substringLocator();
+    void substringOverPeopleSearch_data();
+    void substringOverPeopleSearch();
+
+    void pagingOverManyRows();
+    void reloadKeepsCurrentRecord();
+    void rangeFilterAndOptionalKey();
+    void formatIconsAndColours();
+    void toolbarHandOn();
+    void contextMenu();
+
+private:
+    std::unique_ptr<test::TestContext> m_tc;
+};
+
+void TestBrowse::emptyListKeys_data()
+{
+    QTest::addColumn<bool>("selecting");
+    QTest::newRow("maintain") << false;
+    QTest::newRow("select") << true;
+}
+
+void TestBrowse::emptyListKeys()
+{
+    QFETCH(bool, selecting);
+    Harness h(*m_tc, selecting ? Request::Select : Request::None);
+    QCOMPARE(h.list()->count(), 0);
+    QTest::keyClick(h.list(), Qt::Key_Delete);
+    QTest::keyClick(h.list(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(h.list(), Qt::Key_Return);
+    QTest::mouseDClick(h.list()->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+    QVERIFY(h.calls.isEmpty());
+    QVERIFY(!h.window.buttons()->isEnabled(BrowseCommand::Select));
+    QVERIFY(!h.window.buttons()->isEnabled(BrowseCommand::Change));
+    QVERIFY(!h.window.buttons()->isEnabled(BrowseCommand::Delete));
+    QVERIFY(h.window.isVisible());
+    // Insert is the one thing an empty list offers.
+    QTest::keyClick(h.list(), Qt::Key_Insert);
+    QCOMPARE(h.calls, QStringList{QStringLiteral("insert")});
+}
+
+void TestBrowse::keyRouting_data()
+{
+    QTest::addColumn<bool>("selecting");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("expected"); // "" for nothing
+    const int none = Qt::NoModifier, ctrl = Qt::ControlModifier;
+    QTest::newRow("Insert") << false << int(Qt::Key_Insert) << none << "insert";
+    QTest::newRow("Delete") << false << int(Qt::Key_Delete) << none << "delete";
+    QTest::newRow("Ctrl+Return") << false << int(Qt::Key_Return) << ctrl << "change";
+    QTest::newRow("Ctrl+Enter (keypad)")
+        << false << int(Qt::Key_Enter) << (ctrl | int(Qt::KeypadModifier)) << "change";
+    QTest::newRow("Return, maintaining") << false << int(Qt::Key_Return) << none << "";
+    QTest::newRow("Return, selecting") << true << int(Qt::Key_Return) << none << "select";
+    QTest::newRow("Ctrl+Return, selecting") << true << int(Qt::Key_Return) << ctrl << "change";
+    QTest::newRow("double-click, maintaining") << false << -1 << none << "change";
+    QTest::newRow("double-click, selecting") << true << -1 << none << "select";
+}
+
+void TestBrowse::keyRouting()
+{
+    QFETCH(bool, selecting);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, expected);
+    addCategories(m_tc->db(), kCategories);
+    Harness h(*m_tc, selecting ? Request::Select : Request::None);
+    h.list()->setFocus();
+    if (key < 0) {
+        const QRect r = h.list()->visualRect(h.list()->model()->index(1, 0));
+        QTest::mouseDClick(h.list()->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(h.list()->currentRow(), 1);
+    } else {
+        QTest::keyClick(h.list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    }
+    QCOMPARE(h.calls, expected.isEmpty() ? QStringList() : QStringList{expected});
+}
+
+void TestBrowse::disallowedCommandDoesNothing()
+{
+    addCategories(m_tc->db(), kCategories);
+    Harness h(*m_tc);
+    h.window.buttons()->setAllowed(BrowseCommand::Delete, false);
+    h.window.buttons()->setAllowed(BrowseCommand::Insert, false);
+    QTest::keyClick(h.list(), Qt::Key_Delete);
+    QTest::keyClick(h.list(), Qt::Key_Insert);
+    QVERIFY(h.calls.isEmpty());
+    QVERIFY(!h.window.buttons()->press(BrowseCommand::Delete));
+}
+
+void TestBrowse::selectButtonRules()
+{
+    addCategories(m_tc->db(), kCategories);
+    Harness maintain(*m_tc);
+    QPushButton* select = maintain.window.buttons()->button(BrowseCommand::Select);
+    QVERIFY(!select->isVisible());
+    QVERIFY(!select->isEnabled());
+    QVERIFY(!select->isDefault());
+
+    Harness picking(*m_tc, Request::Select);
+    select = picking.window.buttons()->button(BrowseCommand::Select);
+    QVERIFY(select->isVisible());
+    QVERIFY(select->isEnabled());
+    QVERIFY(select->isDefault());
+
+    // The usual select action closes the window with the highlighted record.
+    picking.list()->setCurrentRow(2);
+    const qint64 id = picking.list()->currentId();
+    picking.window.buttons()->bind(BrowseCommand::Select, select,
+                                   [&picking] { picking.window.selectCurrent(); });
+    QTest::keyClick(picking.list(), Qt::Key_Return);
+    QCOMPARE(picking.window.response(), Response::Completed);
+    QCOMPARE(picking.window.selectedId(), id);
+    QVERIFY(!picking.window.isVisible());
+}
+
+void TestBrowse::stepLocator_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("lower b") << "b"
+                             << "back\\slash";
+    QTest::newRow("upper B") << "B"
+                             << "back\\slash";
+    QTest::newRow("g") << "g"
+                       << "Gamma";
+    QTest::newRow("digit") << "1"
+                           << "100% Cotton";
+    QTest::newRow("e then d") << "ed"
+                              << "delta";
+    QTest::newRow("é finds É") << "é"
+                               << "Éclair";
+    QTest::newRow("no match stays") << "gz"
+                                    << "Gamma";
+}
+
+void TestBrowse::stepLocator()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    addCategories(m_tc->db(), kCategories);
+    Harness h(*m_tc);
+    h.list()->setLocator(Locator::Kind::Step, QStringLiteral("Category"));
+    typeText(h.list(), typed);
+    QCOMPARE(current(h.list()), expected);
+}
+
+void TestBrowse::incrementalLocator_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("backspaces");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("be") << "be" << 0 << "beta";
+    QTest::newRow("BETA T") << "BETA T" << 0 << "Beta Two";
+    QTest::newRow("between two") << "c" << 0 << "delta";
+    QTest::newRow("after ASCII: É") << "zz" << 0 << "Éclair";
+    QTest::newRow("é and É alike") << "ÉT" << 0 << "éte";
+    QTest::newRow("past the end") << "ÿÿ" << 0 << "éte";
+    QTest::newRow("backspace") << "bex" << 1 << "beta";
+    QTest::newRow("back to empty") << "g" << 1 << "100% Cotton";
+}
+
+void TestBrowse::incrementalLocator()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, backspaces);
+    QFETCH(QString, expected);
+    addCategories(m_tc->db(), kCategories);
+    Harness h(*m_tc);
+    h.list()->setLocator(Locator::Kind::Incremental, QStringLiteral("Category"));
+    QSignalSpy shown(h.list(), &BrowseList::locatorTextChanged);
+    typeText(h.list(), typed);
+    backspace(h.list(), backspaces);
+    QCOMPARE(current(h.list()), expected);
+    QCOMPARE(shown.last().at(0).toString(), typed.left(typed.size() - backspaces));
+    QCOMPARE(h.list()->count(), kCategories.size()); // nothing is filtered out
+}
+
+void TestBrowse::locatorLimitAndBackspace()
+{
+    addCategories(m_tc->db(), kCategories);
+    Harness h(*m_tc);
+    h.list()->setLocator(Locator::Kind::Substring, QStringLiteral("Category"));
+    typeText(h.list(), QString(45, QLatin1Char('a')));
+    QCOMPARE(h.list()->locator().text().size(), Locator::kMaxLength);
+    QCOMPARE(h.list()->count(), 0);
+    backspace(h.list(), 45);
+    QCOMPARE(h.list()->locator().text(), QString());
+    QCOMPARE(h.list()->count(), kCategories.size());
+    // Keys with Ctrl are not typed text.
+    QTest::keyClick(h.list(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(h.list()->locator().text(), QString());
+}
+
+void TestBrowse::substringLocator_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("percent") << "%" << QStringList{"100% Cotton", "Fun 50%"};
+    QTest::newRow("underscore") << "_" << QStringList{"under_score"};
+    QTest::newRow("backslash") << "\\" << QStringList{"back\\slash"};
+    QTest::newRow("é") << "é" << QStringList{"Éclair", "éte"};
+    QTest::newRow("É") << "É" << QStringList{"Éclair", "éte"};
+    QTest::newRow("space included") << "a t" << QStringList{"Beta Two"};
+    QTest::newRow("case") << "ETA" << QStringList{"beta", "Beta Two"};
+    QTest::newRow("nothing") << "xyz" << QStringList{};
+}
+
+void TestBrowse::substringLocator()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, expected);
+    addCategories(m_tc->db(), kCategories);
+    Harness h(*m_tc);
+    h.list()->setLocator(Locator::Kind::Substring, QStringLiteral("Category"));
+    QSignalSpy counted(h.list(), &BrowseList::countChanged);
+    typeText(h.list(), typed);
+    QCOMPARE(all(h.list()), expected);
+    QCOMPARE(counted.last().at(0).toLongLong(), qint64(expected.size()));
+    QCOMPARE(h.list()->currentRow(), expected.isEmpty() ? -1 : 0);
+    backspace(h.list(), int(typed.size()));
+    QCOMPARE(h.list()->count(), kCategories.size());
+}
+
+void TestBrowse::substringOverPeopleSearch_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("backspaces");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("mi") << "LastName"
+                        << "mi" << 0 << QStringList{"Amis", "Miller", "Smith", "Émile"};
+    QTest::newRow("mi, backspace")
+        << "LastName"
+        << "mi" << 1 << QStringList{"Amis", "émeric", "Émile", "Miller", "Smith"};
+    QTest::newRow("é finds É") << "LastName"
+                               << "é" << 0 << QStringList{"émeric", "Émile"};
+    QTest::newRow("percent") << "LastName"
+                             << "%" << 0 << QStringList{"O%Neil"};
+    QTest::newRow("company only") << "CompanyName"
+                                  << "ni" << 0 << QStringList{"Jones"};
+}
+
+void TestBrowse::substringOverPeopleSearch()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(int, backspaces);
+    QFETCH(QStringList, expected);
+    addPeople(m_tc->db(),
+              {person("Smith"), person("Amis"), person("Miller"), person("Jones", "Nikon"),
+               person("Émile"), person("émeric"), person("O%Neil")});
+    BrowseList list(m_tc->db());
+    list.setView({&People::table(), Schema::key(QStringLiteral("PEO:KeyLastName"))});
+    list.setFormat(QStringLiteral("80L(2)|M~Name~@s35@"));
+    list.setRecordFiller<People>([](const People& p) { return QVariantList{p.LastName.str()}; });
+    list.setLocator(Locator::Kind::Substring, field);
+    list.reload();
+    typeText(&list, typed);
+    backspace(&list, backspaces);
+    QStringList sorted = all(&list);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return a.localeAwareCompare(b) < 0; });
+    std::sort(expected.begin(), expected.end(),
+              [](const QString& a, const QString& b) { return a.localeAwareCompare(b) < 0; });
+    QCOMPARE(sorted, expected);
+}
+
+void TestBrowse::pagingOverManyRows()
+{
+    // More rows than the pages kept, so that pages are dropped and read again.
+    const int n = 4500;
+    QStringList names;
+    for (int i = n - 1; i >= 0; --i)
+        names << QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0'));
+    addCategories(m_tc->db(), names);
+    BrowseList list(m_tc->db());
+    list.setView({&Category::table(), Schema::key(QStringLiteral("CAT:KeyCategory"))});
+    list.setFormat(QStringLiteral("80L(2)|M~Category~L(2)@s25@"));
+    QSignalSpy counted(&list, &BrowseList::countChanged);
+    list.reload();
+    QCOMPARE(counted.last().at(0).toLongLong(), qint64(n));
+    for (int pass = 0; pass < 2; ++pass)
+        for (int r = 0; r < n; r += (pass ? 7 : 1))
+            QCOMPARE(cell(&list, r), QStringLiteral("C%1").arg(r, 5, 10, QLatin1Char('0')));
+    QCOMPARE(list.currentRow(), 0);
+    QCOMPARE(cell(&list, n), QString());
+}
+
+void TestBrowse::reloadKeepsCurrentRecord()
+{
+    addCategories(m_tc->db(), {"Bb", "Dd", "Mm", "Tt"});
+    Harness h(*m_tc);
+    h.list()->setCurrentRow(2);
+    QCOMPARE(current(h.list()), QStringLiteral("Mm"));
+    addCategories(m_tc->db(), {"Aa", "Ab", "Ac"});
+    h.list()->reload();
+    QCOMPARE(current(h.list()), QStringLiteral("Mm"));
+    QCOMPARE(h.list()->currentRow(), 5);
+
+    // Gone: the highlight stays on the same row, now the next record.
+    auto mm = h.list()->current<Category>();
+    QVERIFY(mm);
+    QVERIFY(m_tc->db().remove(*mm));
+    h.list()->reload();
+    QCOMPARE(current(h.list()), QStringLiteral("Tt"));
+    // The last one gone: the highlight moves up.
+    QVERIFY(m_tc->db().remove(*h.list()->current<Category>()));
+    h.list()->reload();
+    QCOMPARE(current(h.list()), QStringLiteral("Dd"));
+
+    // A record named by the caller (one just added) becomes the current one.
+    Category added;
+    added.Category = "Ba";
+    QVERIFY(m_tc->db().insert(added));
+    h.list()->reload(added.pos.id);
+    QCOMPARE(current(h.list()), QStringLiteral("Ba"));
+}
+
+void TestBrowse::rangeFilterAndOptionalKey()
+{
+    People ann = person("Lee", "Acme", "friends");
+    ann.FirstName = "Ann";
+    People bob = person("Adams", "Acme", "Friends");
+    bob.FirstName = "Bob";
+    addPeople(m_tc->db(),
+              {ann, bob, person("Zed", {}, "Family"), person({}, {}, {}), person("Cole", {}, {})});
+    BrowseList list(m_tc->db());
+    list.setFormat(QStringLiteral("80L(2)|M~Name~@s35@"));
+    list.setRecordFiller<People>([](const People& p) { return QVariantList{p.LastName.str()}; });
+    const KeyDef* byCategory = Schema::key(QStringLiteral("PEO:KeyCategory"));
+
+    // An optional key leaves out the person whose key fields are all empty.
+    list.setView({&People::table(), byCategory});
+    list.reload();
+    QCOMPARE(all(&list), (QStringList{"Cole", "Zed", "Adams", "Lee"}));
+
+    BrowseView v(&People::table(), byCategory);
+    v.range = {QStringLiteral("FRIENDS")};
+    list.setView(v);
+    list.reload();
+    QCOMPARE(all(&list), (QStringList{"Adams", "Lee"}));
+
+    v.filter = QStringLiteral("t.FirstName = ?");
+    v.filterValues = {QStringLiteral("Ann")};
+    list.setView(v);
+    list.reload();
+    QCOMPARE(all(&list), QStringList{"Lee"});
+
+    // An incremental locator on a field after the range.
+    v.filter.clear();
+    v.filterValues.clear();
+    list.setView(v);
+    list.reload();
+    list.setLocator(Locator::Kind::Incremental, QStringLiteral("LastName"));
+    typeText(&list, QStringLiteral("b"));
+    QCOMPARE(current(&list), QStringLiteral("Lee"));
+}
+
+void TestBrowse::formatIconsAndColours()
+{
+    People due = person("Lee");
+    due.NextCall = Dates::fromMdy(6, 15, 2026);
+    addPeople(m_tc->db(), {due, person("Moss")});
+    BrowseList list(m_tc->db());
+    list.setView({&People::table(), Schema::key(QStringLiteral("PEO:KeyLastName"))});
+    QVERIFY(list.setFormat(QStringLiteral("12L(7)|FJ@d2@80R(2)|M*~Name~C(0)@s3@")));
+    list.setRecordFiller<People>([](const People& p) {
+        return QVariantList{p.NextCall, p.NextCall ? 1 : 0, p.LastName.str()};
+    });
+    QIcon phone(QPixmap(8, 8));
+    list.setIcons([&phone](int n) { return n == 1 ? phone : QIcon(); });
+    list.setColours([](const QVariantList& f) {
+        RowColours c;
+        c.text = RowColours::fromBgr(f.at(1).toInt() ? 0x0000FF : -1);
+        return c;
+    });
+    list.reload();
+    QAbstractItemModel* m = list.model();
+    QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("06/15/2026"));
+    QVERIFY(!m->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    QVERIFY(m->index(1, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    QCOMPARE(m->index(1, 0).data().toString(), QString());             // no date shows blank
+    QCOMPARE(m->index(1, 1).data().toString(), QStringLiteral("Mos")); // the picture cuts
+    QCOMPARE(m->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                 Qt::AlignHorizontal_Mask,
+             Qt::AlignRight);
+    QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    QCOMPARE(m->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                 Qt::AlignHorizontal_Mask,
+             Qt::AlignHCenter);
+    // Colours reach only the '*' column.
+    QCOMPARE(m->index(0, 1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    QVERIFY(!m->index(0, 0).data(Qt::ForegroundRole).isValid());
+    QVERIFY(!m->index(1, 1).data(Qt::ForegroundRole).isValid());
+    // Widths come from dialog units of the list's font.
+    QCOMPARE(list.horizontalHeader()->sectionSize(1), DialogUnits(list.font()).x(80));
+    QCOMPARE(list.horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    QCOMPARE(list.horizontalHeader()->sectionResizeMode(1), QHeaderView::Interactive);
+    QVERIFY(!list.setFormat(QStringLiteral("not a format")));
+}
+
+void TestBrowse::toolbarHandOn()
+{
+    Harness h(*m_tc);
+    QCOMPARE(h.window.toolbarActions(), ToolbarActions(ToolbarAction::Insert));
+    QSignalSpy announced(&ToolbarHub::instance(), &ToolbarHub::changed);
+    addCategories(m_tc->db(), kCategories);
+    h.list()->reload();
+    QVERIFY(!announced.isEmpty());
+    QCOMPARE(announced.last().at(0).value<QWidget*>(), &h.window);
+    const ToolbarActions a = h.window.toolbarActions();
+    QVERIFY(a.testFlag(ToolbarAction::Last) && a.testFlag(ToolbarAction::Change) &&
+            a.testFlag(ToolbarAction::Delete) && !a.testFlag(ToolbarAction::Select));
+
+    h.window.toolbarAction(ToolbarAction::Last);
+    QCOMPARE(h.list()->currentRow(), kCategories.size() - 1);
+    h.window.toolbarAction(ToolbarAction::Next);
+    QCOMPARE(h.list()->currentRow(), kCategories.size() - 1);
+    h.window.toolbarAction(ToolbarAction::Prior);
+    QCOMPARE(h.list()->currentRow(), kCategories.size() - 2);
+    h.window.toolbarAction(ToolbarAction::PriorPage);
+    QVERIFY(h.list()->currentRow() < kCategories.size() - 2);
+    h.window.toolbarAction(ToolbarAction::First);
+    QCOMPARE(h.list()->currentRow(), 0);
+    h.window.toolbarAction(ToolbarAction::Change);
+    h.window.toolbarAction(ToolbarAction::Select); // hidden and disabled when not selecting
+    QCOMPARE(h.calls, QStringList{"change"});
+}
+
+void TestBrowse::contextMenu()
+{
+    Harness h(*m_tc);
+    QAction extra(QStringLiteral("D&uplicate"));
+    h.window.buttons()->addMenuAction(&extra);
+    h.window.buttons()->addMenuSeparator();
+    auto entries = [&h] {
+        std::unique_ptr<QMenu> menu(h.window.buttons()->createMenu(nullptr));
+        QStringList out;
+        for (QAction* a : menu->actions())
+            out << (a->isSeparator() ? QStringLiteral("-")
+                                     : a->text() + (a->isEnabled() ? "" : " (off)"));
+        return out;
+    };
+    QCOMPARE(entries(),
+             (QStringList{"&insert", "&change (off)", "&delete (off)", "D&uplicate", "-"}));
+    addCategories(m_tc->db(), kCategories);
+    h.list()->reload();
+    QCOMPARE(entries(), (QStringList{"&insert", "&change", "&delete", "D&uplicate", "-"}));
+    std::unique_ptr<QMenu> menu(h.window.buttons()->createMenu(nullptr));
+    menu->actions().at(2)->trigger();
+    QCOMPARE(h.calls, QStringList{"delete"});
+}
+
+QTEST_MAIN(TestBrowse)
+#include "tst_browse.moc"
