@@ -1,29 +1,611 @@
 #include "shell/Main.h"
 
-#include "context/AppContext.h"
+#include "context/ProcedureRegistry.h"
+#include "platform/ProfileFile.h"
+#include "shell/AboutSplash.h"
+#include "shell/BramwellSplash.h"
+#include "shell/ChildWindow.h"
 #include "shell/Session.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/Help.h"
+#include "widgets/PrinterSetup.h"
+#include "widgets/WindowPlacement.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSessionManager>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+static void initFrameResources()
+{
+    static bool done = false;
+    if (!done) {
+        Q_INIT_RESOURCE(kenby);
+        done = true;
+    }
+}
 
 namespace kenby {
+
+namespace {
+
+// The shell's own procedures. They are registered here, with the frame, because the shell library
+// is linked by need and a registrar alone in a file of its own would be left out.
+const ProcedureRegistrar splashProcedure(
+    "BramwellSplash", [](AppContext&) -> QWidget* { return new BramwellSplash; }, false);
+const ProcedureRegistrar aboutProcedure(
+    "AboutSplash", [](AppContext&) -> QWidget* { return new AboutSplash; }, false);
+
+const QString kMain = QStringLiteral("Main");
+const char* const kProcedureProperty = "kenbyProcedure";
+
+QIcon icon(const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    QIcon result;
+    for (int size : {16, 24, 32, 48})
+        result.addFile(QStringLiteral(":/icons/%1-%2.png").arg(name).arg(size), QSize(size, size));
+    return result;
+}
+
+bool keepsPlacement(const QWidget* window)
+{
+    return !window->property("kenbyNoPlacement").toBool();
+}
+
+bool resizable(const QWidget* window)
+{
+    return window->minimumSize() != window->maximumSize();
+}
+
+} // namespace
 
 Main::Main(AppContext& context, QWidget* parent)
     : QMainWindow(parent)
     , m_context(context)
-    , m_area(new QMdiArea(this)) {
-    setObjectName(QStringLiteral("Main"));
+    , m_area(new QMdiArea(this))
+    , m_startup(defaultStartupProcedures())
+{
+    initFrameResources();
+    setObjectName(kMain);
     setWindowTitle(QStringLiteral("Kenby"));
+    setWindowIcon(icon(QStringLiteral("kenby")));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    // The child windows take the program's window font from the frame's workspace.
+    m_area->setObjectName(QStringLiteral("Workspace"));
+    m_area->setFont(Fonts::standard());
+    m_area->setBackground(QColor(0x8c, 0x97, 0xa4));
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_area);
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* exit = file->addAction(QStringLiteral("E&xit\t(Alt F4)"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
-    resize(800, 500);
+    statusBar()->setSizeGripEnabled(true);
+
+    buildMenus();
+    buildToolBar();
+    refreshCommands();
+    updateRecordButtons();
+
+    connect(m_area, &QMdiArea::subWindowActivated, this, &Main::updateRecordButtons);
+    connect(&ToolbarHub::instance(), &ToolbarHub::changed, this, [this](QWidget* window) {
+        const QMdiSubWindow* sub = m_area->currentSubWindow();
+        if (sub && sub->widget() == window)
+            updateRecordButtons();
+    });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &Main::commitData);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (!m_closed)
+            endSession();
+    });
+
+    resize(DialogUnits(Fonts::standard()).size(527, 325));
+    Help::installHelpKey();
+    m_context.starter = this;
 }
 
-void Main::open() {
+Main::~Main()
+{
+    // The windows are destroyed after the frame's own part: they must no longer report to it.
+    disconnect(m_area, nullptr, this, nullptr);
+    disconnect(&ToolbarHub::instance(), nullptr, this, nullptr);
+    for (auto it = m_freeWindows.cbegin(); it != m_freeWindows.cend(); ++it) {
+        it.key()->removeEventFilter(this);
+        disconnect(it.key(), nullptr, this, nullptr);
+    }
+    if (m_context.starter == this)
+        m_context.starter = nullptr;
+}
+
+QStringList Main::defaultStartupProcedures()
+{
+    return {QStringLiteral("BirthdayList"), QStringLiteral("AnniversaryList"),
+            QStringLiteral("BrowsePeople2"), QStringLiteral("BramwellSplash")};
+}
+
+void Main::open()
+{
+    // Centred on the screen until a position is stored.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r(QPoint(), size());
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+    WindowPlacement::restore(this, m_context.ini, kMain);
     Session::frameOpening(m_context);
     show();
+    // The startup windows open once the frame is on the screen, above it.
+    QTimer::singleShot(0, this, &Main::startStartupProcedures);
+}
+
+void Main::startStartupProcedures()
+{
+    for (const QString& procedure : std::as_const(m_startup))
+        if (ProcedureRegistry::find(procedure))
+            start(procedure);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menus and toolbar
+
+QMenu* Main::addMenu(QMenu* parent, const QString& text, const QString& tip)
+{
+    QMenu* menu = parent ? parent->addMenu(text) : menuBar()->addMenu(text);
+    menu->setObjectName(QString(text).remove(QLatin1Char('&')));
+    menu->menuAction()->setStatusTip(tip);
+    menu->setToolTipsVisible(false);
+    connect(menu, &QMenu::aboutToShow, this, &Main::refreshCommands);
+    return menu;
+}
+
+QAction* Main::addCommand(QMenu* menu, const QString& text, const QString& procedure,
+                          const QString& tip, const QKeySequence& key, const QString& iconName)
+{
+    QAction* action = menu->addAction(icon(iconName), text);
+    action->setStatusTip(tip);
+    action->setShortcut(key);
+    action->setProperty(kProcedureProperty, procedure);
+    connect(action, &QAction::triggered, this, [this, procedure] { start(procedure); });
+    m_commands << action;
+    return action;
+}
+
+QAction* Main::addAction(QMenu* menu, const QString& text, const QString& tip,
+                         const QKeySequence& key, const QString& iconName, void (Main::*slot)())
+{
+    QAction* action = menu->addAction(icon(iconName), text);
+    action->setStatusTip(tip);
+    action->setShortcut(key);
+    if (slot)
+        connect(action, &QAction::triggered, this, slot);
+    return action;
+}
+
+void Main::buildMenus()
+{
+    QMenu* file = addMenu(nullptr, QStringLiteral("&File"));
+    addAction(file, QStringLiteral("&Print Setup ..."), QStringLiteral("Setup printer"), {},
+              QStringLiteral("printer"), &Main::printSetup);
+    QMenu* transfer = addMenu(file, QStringLiteral("&Import/Export"));
+    transfer->menuAction()->setIcon(icon(QStringLiteral("transfer")));
+    addCommand(transfer, QStringLiteral("&Export All"), QStringLiteral("Export"));
+    addCommand(transfer, QStringLiteral("Export By &Category"), QStringLiteral("ExportByCategory"));
+    addCommand(transfer, QStringLiteral("Export By &Mailing List"),
+               QStringLiteral("ExportByMailingList"));
+    addCommand(transfer, QStringLiteral("Export By &Update Time"),
+               QStringLiteral("ExportByUpdateTime"));
+    transfer->addSeparator();
+    addCommand(transfer, QStringLiteral("&Import"), QStringLiteral("Import"));
+    file->addSeparator();
+    QAction* exit =
+        addAction(file, QStringLiteral("E&xit\t(Alt F4)"), QStringLiteral("Exit this application"),
+                  QKeySequence(Qt::ALT | Qt::Key_F4), QStringLiteral("exit"), nullptr);
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* edit = addMenu(nullptr, QStringLiteral("&Edit"));
+    addAction(edit, QStringLiteral("Cu&t"), QStringLiteral("Remove item to Windows Clipboard"), {},
+              QStringLiteral("cut"), &Main::cut);
+    addAction(edit, QStringLiteral("&Copy"), QStringLiteral("Copy item to Windows Clipboard"), {},
+              QStringLiteral("copy"), &Main::copy);
+    addAction(edit, QStringLiteral("&Paste"), QStringLiteral("Paste contents of Windows Clipboard"),
+              {}, QStringLiteral("paste"), &Main::paste);
+    edit->addSeparator();
+    addCommand(edit, QStringLiteral("Pre&ferences"), QStringLiteral("Preferences"), {}, {},
+               QStringLiteral("preferences"));
+
+    QMenu* browse = addMenu(nullptr, QStringLiteral("&Browse"));
+    addCommand(browse, QStringLiteral("&Names,  Addresses, & Info\t(Ctrl N)"),
+               QStringLiteral("BrowsePeople2"), QStringLiteral("Browse Names, Addresses, Info"),
+               QKeySequence(Qt::CTRL | Qt::Key_N), QStringLiteral("names"));
+    addCommand(browse, QStringLiteral("&Mailing Lists\t(Ctrl M)"),
+               QStringLiteral("UltraTreeMailList"), {}, QKeySequence(Qt::CTRL | Qt::Key_M),
+               QStringLiteral("mail"));
+    addCommand(browse, QStringLiteral("Call &List\t(Ctrl L)"), QStringLiteral("CallList"), {},
+               QKeySequence(Qt::CTRL | Qt::Key_L), QStringLiteral("phone"));
+    browse->addSeparator();
+    QMenu* maintenance = addMenu(browse, QStringLiteral("Main&tenance"));
+    maintenance->menuAction()->setIcon(icon(QStringLiteral("maintenance")));
+    addCommand(maintenance, QStringLiteral("&Categories"), QStringLiteral("BrowseCategory"),
+               QStringLiteral("Browse Categories for People"), {}, QStringLiteral("categories"));
+    addCommand(maintenance, QStringLiteral("Ma&ss Company Name Change"),
+               QStringLiteral("MassChange"));
+
+    QMenu* reports = addMenu(nullptr, QStringLiteral("&Reports"), QStringLiteral("Report data"));
+    addCommand(reports, QStringLiteral("&Custom Reports\t(Ctrl R)"),
+               QStringLiteral("CustomReports"), {}, QKeySequence(Qt::CTRL | Qt::Key_R),
+               QStringLiteral("reports"));
+    QMenu* listings = addMenu(reports, QStringLiteral("Report Names, Addresses, Info"));
+    listings->menuAction()->setIcon(icon(QStringLiteral("listing")));
+    addCommand(listings, QStringLiteral("Print All by &Names && Addresses"),
+               QStringLiteral("PrintInfoByLName"));
+    addCommand(listings, QStringLiteral("Print All Grouped by &Category && Name"),
+               QStringLiteral("PrintByCategoryNm"));
+    addCommand(listings, QStringLiteral("Print All Grouped by &Company && Name"),
+               QStringLiteral("PrintByCompany"));
+    addCommand(listings, QStringLiteral("Print Phone List for All Names"),
+               QStringLiteral("PhoneListAll"));
+
+    m_windowMenu =
+        addMenu(nullptr, QStringLiteral("&Window"), QStringLiteral("Create and Arrange windows"));
+    addAction(m_windowMenu, QStringLiteral("T&ile"),
+              QStringLiteral("Make all open windows visible"), {}, QStringLiteral("tile"),
+              &Main::tile);
+    addAction(m_windowMenu, QStringLiteral("&Cascade"), QStringLiteral("Stack all open windows"),
+              {}, QStringLiteral("cascade"), &Main::cascade);
+    addAction(m_windowMenu, QStringLiteral("&Arrange Icons"),
+              QStringLiteral("Align all window icons"), {}, QStringLiteral("arrange"),
+              &Main::arrangeIcons);
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &Main::fillWindowMenu);
+
+    QMenu* help = addMenu(nullptr, QStringLiteral("&Help"), QStringLiteral("Windows Help"));
+    addAction(help, QStringLiteral("Help &On\t(Ctrl H)"),
+              QStringLiteral("View the Index of the Kenby Help file"),
+              QKeySequence(Qt::CTRL | Qt::Key_H), QStringLiteral("help"), &Main::helpIndex);
+    help->addSeparator();
+    addCommand(help, QStringLiteral("&About"), QStringLiteral("AboutSplash"), {}, {},
+               QStringLiteral("about"));
+}
+
+void Main::buildToolBar()
+{
+    m_toolBar = addToolBar(QStringLiteral("Toolbar"));
+    m_toolBar->setObjectName(QStringLiteral("Toolbar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setIconSize(QSize(24, 24));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+
+    struct Program {
+        const char* tip;
+        const char* status;
+        const char* procedure;
+        const char* icon;
+    };
+    const Program programs[] = {
+        {"Open Names Browse List", "Open the Name/Address/Phones\nbrowse list window...",
+         "BrowsePeople2", "names"},
+        {"Mailing Lists", "Open the Mailing Lists browse window...", "UltraTreeMailList", "mail"},
+        {"Call List", "Open Scheduled Calls browse window...", "CallList", "phone"},
+    };
+    for (const Program& p : programs) {
+        const QString procedure = QString::fromLatin1(p.procedure);
+        QAction* action =
+            m_toolBar->addAction(icon(QString::fromLatin1(p.icon)), QString::fromLatin1(p.tip));
+        action->setToolTip(QString::fromLatin1(p.tip));
+        action->setStatusTip(QString::fromLatin1(p.status));
+        action->setProperty(kProcedureProperty, procedure);
+        connect(action, &QAction::triggered, this, [this, procedure] { start(procedure); });
+        m_commands << action;
+    }
+    m_toolBar->addSeparator();
+
+    addRecordButton(ToolbarAction::First, QStringLiteral("Go to the First Page"),
+                    QStringLiteral("first"));
+    addRecordButton(ToolbarAction::PriorPage, QStringLiteral("Go to the Prior Page"),
+                    QStringLiteral("prior-page"));
+    addRecordButton(ToolbarAction::Prior, QStringLiteral("Go to the Prior Record"),
+                    QStringLiteral("prior"));
+    addRecordButton(ToolbarAction::Locate, QStringLiteral("Locate record"),
+                    QStringLiteral("locate"), true);
+    addRecordButton(ToolbarAction::Next, QStringLiteral("Go to the Next Record"),
+                    QStringLiteral("next"));
+    addRecordButton(ToolbarAction::NextPage, QStringLiteral("Go to the Next Page"),
+                    QStringLiteral("next-page"));
+    addRecordButton(ToolbarAction::Last, QStringLiteral("Go to the Last Page"),
+                    QStringLiteral("last"));
+    m_toolBar->addSeparator();
+    addRecordButton(ToolbarAction::Select, QStringLiteral("Select This Record"),
+                    QStringLiteral("select"));
+    addRecordButton(ToolbarAction::Insert, QStringLiteral("Insert a New Record"),
+                    QStringLiteral("insert"));
+    addRecordButton(ToolbarAction::Change, QStringLiteral("Edit This Record"),
+                    QStringLiteral("change"));
+    addRecordButton(ToolbarAction::Delete, QStringLiteral("Delete This Record"),
+                    QStringLiteral("delete"));
+    addRecordButton(ToolbarAction::History, QStringLiteral("Previous value"),
+                    QStringLiteral("history"), true);
+    addRecordButton(ToolbarAction::Help, QStringLiteral("Get Help"), QStringLiteral("help"), true);
+
+    QAction* close = m_toolBar->addAction(icon(QStringLiteral("exit")), QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("Close"));
+    close->setToolTip(QStringLiteral("Close Kenby"));
+    close->setStatusTip(QStringLiteral("Close Kenby"));
+    close->setVisible(false);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+}
+
+void Main::addRecordButton(ToolbarAction which, const QString& tip, const QString& iconName,
+                           bool hidden)
+{
+    QAction* action = m_toolBar->addAction(icon(iconName), tip);
+    action->setToolTip(tip);
+    action->setStatusTip(tip);
+    action->setEnabled(false);
+    action->setVisible(!hidden);
+    connect(action, &QAction::triggered, this, [this, which] { recordButtonPressed(which); });
+    m_record.insert(which, action);
+}
+
+QAction* Main::commandFor(const QString& procedure) const
+{
+    for (QAction* action : m_commands)
+        if (action->property(kProcedureProperty).toString() == procedure)
+            return action;
+    return nullptr;
+}
+
+void Main::refreshCommands()
+{
+    for (QAction* action : std::as_const(m_commands))
+        action->setEnabled(
+            ProcedureRegistry::find(action->property(kProcedureProperty).toString()));
+}
+
+void Main::fillWindowMenu()
+{
+    for (QAction* action : m_windowMenu->actions())
+        if (action->property("kenbyWindowItem").toBool())
+            delete action;
+    const QList<QMdiSubWindow*> windows = m_area->subWindowList();
+    int number = 0;
+    for (QMdiSubWindow* sub : windows) {
+        if (!sub->isVisible())
+            continue;
+        if (number == 0)
+            m_windowMenu->addSeparator()->setProperty("kenbyWindowItem", true);
+        ++number;
+        QString title = sub->windowTitle();
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        const QString text = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title)
+                                         : QStringLiteral("%1 %2").arg(number).arg(title);
+        QAction* item = m_windowMenu->addAction(text);
+        item->setProperty("kenbyWindowItem", true);
+        item->setCheckable(true);
+        item->setChecked(sub == m_area->activeSubWindow());
+        QPointer<QMdiSubWindow> target(sub);
+        connect(item, &QAction::triggered, this, [this, target] {
+            if (!target)
+                return;
+            if (target->isMinimized())
+                target->showNormal();
+            m_area->setActiveSubWindow(target);
+        });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Starting procedures
+
+bool Main::start(const QString& procedure)
+{
+    if (!ProcedureRegistry::find(procedure))
+        return false;
+    launch(procedure);
+    return true;
+}
+
+QWidget* Main::launch(const QString& procedure)
+{
+    const ProcedureInfo* info = ProcedureRegistry::find(procedure);
+    if (!info || !info->create)
+        return nullptr;
+    QWidget* window = info->create(m_context);
+    if (!window) {
+        Q_EMIT procedureStarted(procedure, nullptr);
+        return nullptr;
+    }
+    if (window->objectName().isEmpty())
+        window->setObjectName(procedure);
+    ProfileFile* ini = keepsPlacement(window) ? &m_context.ini : nullptr;
+
+    if (info->mdiChild) {
+        auto* child = new ChildWindow(procedure, window, ini);
+        m_area->addSubWindow(child);
+        child->restorePlacement();
+        if (!child->contentHidden())
+            child->show();
+    } else {
+        const bool hidden =
+            window->isHidden() && window->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        // A window of its own, kept above the frame and closed with it.
+        window->setParent(this, window->windowFlags() | Qt::Window);
+        m_freeWindows.insert(window, procedure);
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, this,
+                [this](QObject* gone) { m_freeWindows.remove(static_cast<QWidget*>(gone)); });
+        if (ini)
+            WindowPlacement::restore(window, *ini, procedure);
+        if (!hidden)
+            window->show();
+    }
+    Q_EMIT procedureStarted(procedure, window);
+    return window;
+}
+
+bool Main::eventFilter(QObject* watched, QEvent* event)
+{
+    // A free-standing window stores its position as it goes off the screen (spontaneous hides are
+    // minimizing, not closing).
+    if (event->type() == QEvent::Hide && !event->spontaneous() && watched->isWidgetType()) {
+        auto* window = static_cast<QWidget*>(watched);
+        const auto it = m_freeWindows.constFind(window);
+        if (it != m_freeWindows.constEnd() && keepsPlacement(window))
+            WindowPlacement::save(window, m_context.ini, it.value(), resizable(window));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record buttons
+
+ToolbarClient* Main::activeClient() const
+{
+    const QMdiSubWindow* sub = m_area->currentSubWindow();
+    if (!sub || !sub->isVisible())
+        return nullptr;
+    return dynamic_cast<ToolbarClient*>(sub->widget());
+}
+
+void Main::updateRecordButtons()
+{
+    const ToolbarClient* client = activeClient();
+    const ToolbarActions supported = client ? client->toolbarActions() : ToolbarActions();
+    for (auto it = m_record.cbegin(); it != m_record.cend(); ++it)
+        it.value()->setEnabled(supported.testFlag(it.key()));
+}
+
+void Main::recordButtonPressed(ToolbarAction action)
+{
+    if (ToolbarClient* client = activeClient())
+        if (client->toolbarActions().testFlag(action))
+            client->toolbarAction(action);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menu actions
+
+void Main::printSetup()
+{
+    PrinterSetup::run(this);
+}
+
+void Main::focusedEditor(const char* method)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this) {
+        // The menu may have left no focus behind: the active child's own focus then.
+        if (const QMdiSubWindow* sub = m_area->activeSubWindow())
+            focus = sub->widget() ? sub->widget()->focusWidget() : nullptr;
+    }
+    if (focus)
+        QMetaObject::invokeMethod(focus, method);
+}
+
+void Main::cut()
+{
+    focusedEditor("cut");
+}
+void Main::copy()
+{
+    focusedEditor("copy");
+}
+void Main::paste()
+{
+    focusedEditor("paste");
+}
+
+void Main::tile()
+{
+    m_area->tileSubWindows();
+}
+
+void Main::cascade()
+{
+    m_area->cascadeSubWindows();
+}
+
+void Main::arrangeIcons()
+{
+    const QRect space = m_area->viewport()->rect();
+    int x = 0;
+    int y = space.bottom() + 1;
+    int rowHeight = 0;
+    for (QMdiSubWindow* sub : m_area->subWindowList(QMdiArea::CreationOrder)) {
+        if (!sub->isVisible() || !sub->isMinimized())
+            continue;
+        const QSize s = sub->size();
+        if (x > 0 && x + s.width() > space.width()) {
+            x = 0;
+            y -= rowHeight;
+            rowHeight = 0;
+        }
+        if (x == 0)
+            rowHeight = s.height();
+        rowHeight = qMax(rowHeight, s.height());
+        sub->move(x, y - s.height());
+        x += s.width();
+    }
+}
+
+void Main::helpIndex()
+{
+    Help::showIndex();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+bool Main::closeProcedureWindows()
+{
+    bool all = true;
+    for (QMdiSubWindow* sub : m_area->subWindowList())
+        if (!sub->close())
+            all = false;
+    const QList<QWidget*> free = m_freeWindows.keys();
+    for (QWidget* window : free)
+        if (m_freeWindows.contains(window) && !window->close())
+            all = false;
+    return all;
+}
+
+void Main::closeEvent(QCloseEvent* event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    if (!closeProcedureWindows()) {
+        event->ignore();
+        return;
+    }
+    WindowPlacement::save(this, m_context.ini, kMain, true);
+    Help::closeWindow();
+    m_closed = true;
+    event->accept();
+    QMainWindow::closeEvent(event);
+    // The event loop ends with the frame, whatever other window may still be about.
+    QCoreApplication::quit();
+}
+
+void Main::endSession()
+{
+    close();
+}
+
+void Main::commitData(QSessionManager& manager)
+{
+    if (!close() && manager.allowsInteraction())
+        manager.cancel();
 }
 
 } // namespace kenby

@@ -1,0 +1,115 @@
+#include "shell/ChildWindow.h"
+
+#include "widgets/WindowPlacement.h"
+
+#include <QCloseEvent>
+
+namespace kenby {
+
+ChildWindow::ChildWindow(const QString& procedure, QWidget* content, ProfileFile* ini)
+    : m_procedure(procedure)
+    , m_content(content)
+    , m_ini(ini)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(procedure + QStringLiteral("Window"));
+    // A content window that placed itself (e.g. at the top left of the frame) keeps that place
+    // until a stored one exists.
+    const bool moved = content->testAttribute(Qt::WA_Moved);
+    const QPoint designed = content->pos();
+    m_hiddenByContent =
+        content->isHidden() && content->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    setWidget(content);
+    if (moved)
+        move(designed);
+    content->installEventFilter(this);
+    connect(content, &QObject::destroyed, this, [this] {
+        if (!m_closing)
+            contentGone();
+    });
+}
+
+ChildWindow::~ChildWindow()
+{
+    if (m_content) {
+        m_content->removeEventFilter(this);
+        disconnect(m_content, nullptr, this, nullptr);
+    }
+}
+
+void ChildWindow::restorePlacement()
+{
+    if (m_ini)
+        WindowPlacement::restore(this, *m_ini, m_procedure);
+}
+
+void ChildWindow::savePlacement()
+{
+    if (!m_ini || !m_content)
+        return;
+    const bool fixed = m_content->minimumSize() == m_content->maximumSize();
+    WindowPlacement::save(this, *m_ini, m_procedure, !fixed);
+}
+
+void ChildWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_gone) {
+        event->accept();
+        return;
+    }
+    m_closing = true;
+    QMdiSubWindow::closeEvent(event); // asks the content first; it may refuse
+    m_closing = false;
+    if (event->isAccepted()) {
+        savePlacement();
+        m_gone = true;
+    }
+}
+
+void ChildWindow::contentGone()
+{
+    if (m_gone)
+        return;
+    m_gone = true;
+    savePlacement();
+    hide();
+    deleteLater();
+}
+
+bool ChildWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_content)
+        return QMdiSubWindow::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Close:
+        // The content hides itself within this close only if it accepts it.
+        if (!m_closing) {
+            m_contentClosing = true;
+            QMetaObject::invokeMethod(
+                this, [this] { m_contentClosing = false; }, Qt::QueuedConnection);
+        }
+        break;
+    case QEvent::HideToParent:
+        if (m_closing || m_gone || isMinimized())
+            break;
+        if (m_contentClosing) {
+            m_contentClosing = false;
+            contentGone();
+        } else if (isVisible()) {
+            m_hiddenByContent = true;
+            hide();
+        }
+        break;
+    case QEvent::ShowToParent:
+        if (m_hiddenByContent && !m_gone) {
+            m_hiddenByContent = false;
+            show();
+        }
+        break;
+    default:
+        break;
+    }
+    return QMdiSubWindow::eventFilter(watched, event);
+}
+
+} // namespace kenby

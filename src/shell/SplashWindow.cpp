@@ -1,0 +1,92 @@
+#include "shell/SplashWindow.h"
+
+#include "widgets/DialogUnits.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+static void initSplashResources()
+{
+    static bool done = false;
+    if (!done) {
+        Q_INIT_RESOURCE(kenby);
+        done = true;
+    }
+}
+
+namespace kenby {
+
+QString SplashWindow::pictureResource()
+{
+    return QStringLiteral(":/kenby-splash.png");
+}
+
+SplashWindow::SplashWindow(const QString& procedure, int hundredths, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , m_timer(new QTimer(this))
+{
+    initSplashResources();
+    setObjectName(procedure);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // Centred at every opening: a stored position would mean nothing.
+    setProperty("kenbyNoPlacement", true);
+    setFont(Fonts::standard());
+    setFixedSize(DialogUnits(font()).size(279, 152));
+    m_picture.load(pictureResource());
+
+    m_timer->setObjectName(QStringLiteral("Timer"));
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(hundredths * 10);
+    connect(m_timer, &QTimer::timeout, this, &SplashWindow::closeSoon);
+}
+
+void SplashWindow::closeSoon()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+bool SplashWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowDeactivate && m_shown)
+        closeSoon();
+    return QWidget::event(event);
+}
+
+void SplashWindow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    // Beyond the picture the window carries on in the picture's own corner colour.
+    const QImage corner = m_picture.isNull() ? QImage() : m_picture.toImage();
+    p.fillRect(rect(), corner.isNull()
+                           ? palette().window().color()
+                           : corner.pixelColor(corner.width() - 1, corner.height() - 1));
+    p.drawPixmap(0, 0, m_picture);
+    p.setPen(QColor(0x3c, 0x4a, 0x5c));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void SplashWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect r = rect();
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+    m_timer->start();
+    raise();
+    activateWindow();
+}
+
+} // namespace kenby

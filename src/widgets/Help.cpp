@@ -1,0 +1,258 @@
+#include "widgets/Help.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QHash>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+// The pages are resources of a static library: they must be pulled in by name, outside any
+// namespace, before the first page is read.
+static void initHelpResources()
+{
+    static bool done = false;
+    if (!done) {
+        Q_INIT_RESOURCE(kenby);
+        done = true;
+    }
+}
+
+namespace kenby::Help {
+
+namespace {
+
+const QString kFolder = QStringLiteral(":/help/");
+const QString kIndex = QStringLiteral("index");
+
+// Windows that share a page with another window of the same subject.
+const QHash<QString, QString>& sharedPages()
+{
+    static const QHash<QString, QString> pages = {
+        {QStringLiteral("Main"), QStringLiteral("Frame")},
+        {QStringLiteral("BrowsePeople2"), QStringLiteral("BrowsePeople")},
+        {QStringLiteral("SelectCategory"), QStringLiteral("BrowseCategory")},
+        {QStringLiteral("UpdateCategory"), QStringLiteral("BrowseCategory")},
+        {QStringLiteral("BrowseCoNames"), QStringLiteral("MassChange")},
+        {QStringLiteral("MassChgProcess"), QStringLiteral("MassChange")},
+        {QStringLiteral("UpdateListName"), QStringLiteral("UltraTreeMailList")},
+        {QStringLiteral("UpdateMembers"), QStringLiteral("UltraTreeMailList")},
+        {QStringLiteral("SelectListMembers"), QStringLiteral("UltraTreeMailList")},
+        {QStringLiteral("SelectListName"), QStringLiteral("CustomReports")},
+        {QStringLiteral("BirthdayList"), QStringLiteral("Reminders")},
+        {QStringLiteral("AnniversaryList"), QStringLiteral("Reminders")},
+        {QStringLiteral("ExportByCategory"), QStringLiteral("Export")},
+        {QStringLiteral("ExportByMailingList"), QStringLiteral("Export")},
+        {QStringLiteral("ExportByUpdateTime"), QStringLiteral("Export")},
+        {QStringLiteral("ExportFieldChooser"), QStringLiteral("Export")},
+        {QStringLiteral("EnterPicture"), QStringLiteral("Export")},
+        {QStringLiteral("Print5160CoLabels"), QStringLiteral("Labels")},
+        {QStringLiteral("Print5160HmLabels"), QStringLiteral("Labels")},
+        {QStringLiteral("Print5160DefLabels"), QStringLiteral("Labels")},
+        {QStringLiteral("Print5163CoLabels"), QStringLiteral("Labels")},
+        {QStringLiteral("Print5163HmLabels"), QStringLiteral("Labels")},
+        {QStringLiteral("Print5163DefLabels"), QStringLiteral("Labels")},
+        {QStringLiteral("PrintInfoByLName"), QStringLiteral("Listings")},
+        {QStringLiteral("PrintByCategoryNm"), QStringLiteral("Listings")},
+        {QStringLiteral("PrintByCompany"), QStringLiteral("Listings")},
+        {QStringLiteral("PhoneListAll"), QStringLiteral("Listings")},
+        {QStringLiteral("PrintCustomPhoneList1"), QStringLiteral("Listings")},
+        {QStringLiteral("PrintDetailedInfoByCat"), QStringLiteral("DetailedReports")},
+        {QStringLiteral("PrintDetailedInfoByMailList"), QStringLiteral("DetailedReports")},
+        {QStringLiteral("OneNameRept"), QStringLiteral("DetailedReports")},
+        {QStringLiteral("BramwellSplash"), QStringLiteral("About")},
+        {QStringLiteral("AboutSplash"), QStringLiteral("About")},
+    };
+    return pages;
+}
+
+// The page name of a topic, or empty when it has none.
+QString pageName(const QString& topic)
+{
+    initHelpResources();
+    if (topic.isEmpty() || topic.contains(QLatin1Char('/')) || topic.contains(QLatin1Char('.')))
+        return {};
+    const QString page = sharedPages().value(topic, topic);
+    return QFile::exists(kFolder + page + QStringLiteral(".html")) ? page : QString();
+}
+
+QUrl urlOf(const QString& page)
+{
+    return QUrl(QStringLiteral("qrc:/help/") + page + QStringLiteral(".html"));
+}
+
+QPointer<QWidget> g_window;
+QPointer<QTextBrowser> g_browser;
+
+void updateTitle()
+{
+    if (!g_window || !g_browser)
+        return;
+    const QString title = g_browser->documentTitle();
+    g_window->setWindowTitle(title.isEmpty() ? QStringLiteral("Kenby Help")
+                                             : QStringLiteral("Kenby Help - ") + title);
+}
+
+QWidget* build(QWidget* owner)
+{
+    auto* window = new QWidget(owner, Qt::Window);
+    window->setObjectName(QStringLiteral("Help"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QStringLiteral("Kenby Help"));
+    window->setWindowIcon(QIcon(QStringLiteral(":/icons/kenby-32.png")));
+
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new QToolBar(window);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setIconSize(QSize(16, 16));
+    auto* browser = new QTextBrowser(window);
+    browser->setObjectName(QStringLiteral("HelpText"));
+    browser->setOpenExternalLinks(true);
+    browser->setFrameShape(QFrame::NoFrame);
+    browser->document()->setDocumentMargin(14);
+
+    QAction* contents =
+        bar->addAction(QIcon(QStringLiteral(":/icons/help-16.png")), QStringLiteral("&Contents"));
+    contents->setObjectName(QStringLiteral("Contents"));
+    QAction* back =
+        bar->addAction(QIcon(QStringLiteral(":/icons/prior-16.png")), QStringLiteral("&Back"));
+    back->setObjectName(QStringLiteral("Back"));
+    back->setEnabled(false);
+    QAction* forward =
+        bar->addAction(QIcon(QStringLiteral(":/icons/next-16.png")), QStringLiteral("&Forward"));
+    forward->setObjectName(QStringLiteral("Forward"));
+    forward->setEnabled(false);
+    QObject::connect(contents, &QAction::triggered, browser,
+                     [browser] { browser->setSource(urlOf(kIndex)); });
+    QObject::connect(back, &QAction::triggered, browser, &QTextBrowser::backward);
+    QObject::connect(forward, &QAction::triggered, browser, &QTextBrowser::forward);
+    QObject::connect(browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+    QObject::connect(browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+    QObject::connect(browser, &QTextBrowser::sourceChanged, window, [] { updateTitle(); });
+
+    layout->addWidget(bar);
+    layout->addWidget(browser);
+    window->resize(600, 480);
+    g_browser = browser;
+    return window;
+}
+
+// One help window for the whole program. While a modal window is up, the help window belongs to
+// it, or the modal window would block it.
+void show(const QString& page)
+{
+    initHelpResources();
+    QWidget* owner = QApplication::activeModalWidget();
+    if (g_window && g_window->parentWidget() != owner) {
+        g_window->setParent(owner, g_window->windowFlags() | Qt::Window);
+    }
+    if (!g_window)
+        g_window = build(owner);
+    const QUrl url = urlOf(page);
+    if (g_browser->source() != url)
+        g_browser->setSource(url);
+    updateTitle();
+    g_window->show();
+    g_window->raise();
+    g_window->activateWindow();
+}
+
+class HelpKey final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1 || (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        QWidget* focus = QApplication::focusWidget();
+        const QString topic = topicOf(focus ? focus : static_cast<QWidget*>(watched));
+        if (topic.isEmpty())
+            showIndex();
+        else
+            showTopic(topic);
+        return true;
+    }
+};
+
+} // namespace
+
+QString fileName()
+{
+    return QStringLiteral("Kenby.HLP");
+}
+
+void showIndex()
+{
+    show(kIndex);
+}
+
+void showTopic(const QString& topic)
+{
+    const QString page = pageName(topic);
+    show(page.isEmpty() ? kIndex : page);
+}
+
+QUrl pageFor(const QString& topic)
+{
+    const QString page = pageName(topic);
+    return urlOf(page.isEmpty() ? kIndex : page);
+}
+
+bool hasPage(const QString& topic)
+{
+    return !pageName(topic).isEmpty();
+}
+
+QString topicOf(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QString topic = w->property("helpTopic").toString();
+        if (!topic.isEmpty())
+            return topic;
+    }
+    // Only windows: a control may carry a name that is also a page's ("Export", say).
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const bool window =
+            w->isWindow() || (w->parentWidget() && w->parentWidget()->inherits("QMdiSubWindow"));
+        if (window && hasPage(w->objectName()))
+            return w->objectName();
+    }
+    return {};
+}
+
+void installHelpKey()
+{
+    static QPointer<HelpKey> filter;
+    if (filter || !qApp)
+        return;
+    filter = new HelpKey(qApp);
+    qApp->installEventFilter(filter);
+}
+
+QWidget* window()
+{
+    return g_window;
+}
+
+QUrl currentPage()
+{
+    return g_browser ? g_browser->source() : QUrl();
+}
+
+void closeWindow()
+{
+    delete g_window.data();
+}
+
+} // namespace kenby::Help
