@@ -19,6 +19,7 @@ bool isEmptyValue(const QVariant& v)
 
 struct Link {
     const TableDef* child = nullptr;
+    const KeyDef* key = nullptr;
     QStringList childFields;
     QList<int> parentIndexes;
     QList<int> childIndexes;
@@ -28,6 +29,7 @@ Link resolve(const TableDef& parent, const Relation& rel)
 {
     Link link;
     link.child = Schema::table(rel.child);
+    link.key = Schema::key(rel.childKey);
     for (const auto& [from, to] : rel.links) {
         link.parentIndexes << parent.fieldIndex(from);
         link.childIndexes << link.child->fieldIndex(to);
@@ -46,6 +48,10 @@ QString matchCondition(const Link& link)
                                                     QLatin1String(Schema::kCollation)
                                               : QStringLiteral(" = ?"));
     }
+    // Spelled out so that the engine may use the key's index when the key leaves out empty
+    // records; the children of a non-empty link always satisfy it.
+    if (link.key && link.key->optional)
+        parts << link.key->presentCondition();
     return parts.join(QStringLiteral(" AND "));
 }
 
