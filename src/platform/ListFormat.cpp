@@ -4,20 +4,25 @@ namespace kenby {
 
 namespace {
 
-bool isDigit(QChar c) {
+bool isDigit(QChar c)
+{
     return c >= u'0' && c <= u'9';
 }
 
-bool isAlign(QChar c) {
+bool isAlign(QChar c)
+{
     return c == u'L' || c == u'R' || c == u'C' || c == u'D';
 }
 
 class Parser {
 public:
     explicit Parser(const QString& text)
-        : m_text(text) {}
+        : m_text(text)
+    {
+    }
 
-    std::optional<QList<ListColumn>> run(QString* error) {
+    std::optional<QList<ListColumn>> run(QString* error)
+    {
         QList<ListColumn> columns;
         int nextField = 1;
         while (m_pos < m_text.size() && m_error.isEmpty()) {
@@ -42,7 +47,8 @@ public:
     }
 
 private:
-    bool fail(int column, const QString& what) {
+    bool fail(int column, const QString& what)
+    {
         m_error =
             QStringLiteral("column %1 at position %2: %3").arg(column).arg(m_pos + 1).arg(what);
         return false;
@@ -51,7 +57,8 @@ private:
     bool at(QChar c) const { return m_pos < m_text.size() && m_text.at(m_pos) == c; }
 
     // A whole number, optionally signed; false when there are no digits or too many.
-    bool number(int* out) {
+    bool number(int* out)
+    {
         const qsizetype start = m_pos;
         if (at(u'-'))
             ++m_pos;
@@ -67,7 +74,8 @@ private:
     }
 
     // "(n)" after an alignment letter or "S"; absent brackets leave *out alone.
-    bool bracketed(int column, int* out) {
+    bool bracketed(int column, int* out)
+    {
         if (!at(u'('))
             return true;
         ++m_pos;
@@ -80,7 +88,8 @@ private:
     }
 
     // Flag characters up to the next part of the column. "S(n)" is a scroll width.
-    bool flags(int column, ListColumn* c, bool beforeWidth) {
+    bool flags(int column, ListColumn* c, bool beforeWidth)
+    {
         while (m_pos < m_text.size()) {
             const QChar ch = m_text.at(m_pos);
             if (ch == u'~' || ch == u'@' || ch == u'#' || isDigit(ch))
@@ -126,7 +135,8 @@ private:
         return true;
     }
 
-    bool parseColumn(ListColumn* c, int column) {
+    bool parseColumn(ListColumn* c, int column)
+    {
         if (!flags(column, c, true))
             return false;
         if (!number(&c->width) || c->width < 0)
@@ -185,7 +195,8 @@ private:
 
 } // namespace
 
-std::optional<QList<ListColumn>> ListFormat::parse(const QString& format, QString* error) {
+std::optional<QList<ListColumn>> ListFormat::parse(const QString& format, QString* error)
+{
     return Parser(format).run(error);
 }
 

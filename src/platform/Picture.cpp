@@ -25,11 +25,13 @@ struct Spec {
     QString pattern;
 };
 
-bool isDigit(QChar c) {
+bool isDigit(QChar c)
+{
     return c >= u'0' && c <= u'9';
 }
 
-bool allDigits(QStringView s) {
+bool allDigits(QStringView s)
+{
     if (s.isEmpty())
         return false;
     for (QChar c : s) {
@@ -40,7 +42,8 @@ bool allDigits(QStringView s) {
 }
 
 // Reads a run of digits at pos; -1 when there is none (or it is absurdly long).
-int readNumber(const QString& s, qsizetype& pos) {
+int readNumber(const QString& s, qsizetype& pos)
+{
     const qsizetype start = pos;
     while (pos < s.size() && isDigit(s.at(pos)))
         ++pos;
@@ -49,7 +52,8 @@ int readNumber(const QString& s, qsizetype& pos) {
     return s.mid(start, pos - start).toInt();
 }
 
-bool parseSpec(const QString& picture, Spec* spec) {
+bool parseSpec(const QString& picture, Spec* spec)
+{
     if (picture.size() < 2 || picture.at(0) != u'@')
         return false;
     const char kind = char(picture.at(1).toLower().unicode());
@@ -119,7 +123,8 @@ bool parseSpec(const QString& picture, Spec* spec) {
     return true;
 }
 
-QString overflow(qsizetype width) {
+QString overflow(qsizetype width)
+{
     return QString(qMax<qsizetype>(width, 1), u'#');
 }
 
@@ -127,7 +132,8 @@ QString overflow(qsizetype width) {
 
 // The platform's number syntax: an optional sign (before or after), digits and an optional
 // decimal point. Blanks and grouping commas are dropped first.
-bool numberText(const QString& text, QString* cleaned) {
+bool numberText(const QString& text, QString* cleaned)
+{
     QString t;
     t.reserve(text.size());
     for (QChar c : text) {
@@ -159,7 +165,8 @@ struct Number {
     double value = 0;
 };
 
-Number toNumber(const QVariant& v) {
+Number toNumber(const QVariant& v)
+{
     Number n;
     switch (v.typeId()) {
     case QMetaType::Double:
@@ -186,7 +193,8 @@ Number toNumber(const QVariant& v) {
     }
 }
 
-bool onlyZeros(QStringView digits) {
+bool onlyZeros(QStringView digits)
+{
     for (QChar c : digits) {
         if (c != u'0')
             return false;
@@ -194,7 +202,8 @@ bool onlyZeros(QStringView digits) {
     return true;
 }
 
-QString group(const QString& digits) {
+QString group(const QString& digits)
+{
     QString out;
     out.reserve(digits.size() + digits.size() / 3);
     for (qsizetype i = 0; i < digits.size(); ++i) {
@@ -205,7 +214,8 @@ QString group(const QString& digits) {
     return out;
 }
 
-QString formatNumber(const QVariant& value, const Spec& spec) {
+QString formatNumber(const QVariant& value, const Spec& spec)
+{
     const Number n = toNumber(value);
     const int places = qMax(spec.places, 0);
     bool negative = false;
@@ -250,7 +260,8 @@ QString formatNumber(const QVariant& value, const Spec& spec) {
     return text;
 }
 
-QVariant parseNumber(const QString& text, const Spec& spec, bool* ok) {
+QVariant parseNumber(const QString& text, const Spec& spec, bool* ok)
+{
     const bool real = spec.places > 0;
     if (text.trimmed().isEmpty()) {
         *ok = true;
@@ -285,7 +296,8 @@ const char* const kMonths[] = {"January",   "February", "March",    "April",
                                "September", "October",  "November", "December"};
 
 // Walks a Qt date format, skipping quoted literal text.
-template <typename Fn> void forEachField(const QString& fmt, Fn fn) {
+template <typename Fn> void forEachField(const QString& fmt, Fn fn)
+{
     bool quoted = false;
     for (qsizetype i = 0; i < fmt.size();) {
         const QChar c = fmt.at(i);
@@ -303,7 +315,8 @@ template <typename Fn> void forEachField(const QString& fmt, Fn fn) {
 }
 
 // The order of day, month and year in a format ("mdy", "dmy", "ymd"); "mdy" when unclear.
-QString fieldOrder(const QString& fmt) {
+QString fieldOrder(const QString& fmt)
+{
     QString order;
     forEachField(fmt, [&](bool quoted, QChar c, qsizetype, qsizetype) {
         if (quoted)
@@ -315,7 +328,8 @@ QString fieldOrder(const QString& fmt) {
     return order.size() == 3 ? order : QStringLiteral("mdy");
 }
 
-Date validDate(int month, int day, int year) {
+Date validDate(int month, int day, int year)
+{
     if (month < 1 || month > 12 || year < 1800 || year > 9999 || day < 1 ||
         day > Dates::daysInMonth(month, year))
         return 0;
@@ -324,7 +338,8 @@ Date validDate(int month, int day, int year) {
 }
 
 // Two-digit years: 50 to 99 are 1950 to 1999, 00 to 49 are 2000 to 2049.
-int fullYear(const QString& digits) {
+int fullYear(const QString& digits)
+{
     const int y = digits.toInt();
     if (digits.size() == 2)
         return y >= 50 ? 1900 + y : 2000 + y;
@@ -332,7 +347,8 @@ int fullYear(const QString& digits) {
 }
 
 // Three numbers in the given order, separated by "/", "-", "." or blanks: 1/15/2000, 01-15-00.
-Date parseNumericDate(const QString& text, const QString& order) {
+Date parseNumericDate(const QString& text, const QString& order)
+{
     static const QRegularExpression re(
         QStringLiteral("^(\\d{1,4})\\s*[/.\\-\\s]\\s*(\\d{1,4})\\s*[/.\\-\\s]\\s*(\\d{1,4})$"));
     const QRegularExpressionMatch m = re.match(text);
@@ -364,7 +380,8 @@ Date parseNumericDate(const QString& text, const QString& order) {
 }
 
 // "January 15, 2000", "Jan 15 2000", "jan. 15, 00".
-Date parseNamedDate(const QString& text) {
+Date parseNamedDate(const QString& text)
+{
     static const QRegularExpression re(
         QStringLiteral("^([A-Za-z]{3,})\\.?\\s*(\\d{1,2})\\s*,?\\s*(\\d{2}|\\d{4})$"));
     const QRegularExpressionMatch m = re.match(text);
@@ -381,7 +398,8 @@ Date parseNamedDate(const QString& text) {
     return validDate(month, m.captured(2).toInt(), fullYear(m.captured(3)));
 }
 
-qint64 intValue(const QVariant& v) {
+qint64 intValue(const QVariant& v)
+{
     if (v.typeId() == QMetaType::QDate)
         return Dates::fromQDate(v.toDate());
     if (v.typeId() == QMetaType::QTime)
@@ -389,7 +407,8 @@ qint64 intValue(const QVariant& v) {
     return v.toLongLong();
 }
 
-QString formatDate(const QVariant& value, const Spec& spec) {
+QString formatDate(const QVariant& value, const Spec& spec)
+{
     const qint64 n = intValue(value);
     if (n == 0 || n < std::numeric_limits<Date>::min() || n > std::numeric_limits<Date>::max())
         return QString();
@@ -412,7 +431,8 @@ QString formatDate(const QVariant& value, const Spec& spec) {
     }
 }
 
-QVariant parseDate(const QString& text, const Spec& spec, bool* ok) {
+QVariant parseDate(const QString& text, const Spec& spec, bool* ok)
+{
     const QString t = text.simplified();
     if (t.isEmpty()) {
         *ok = true;
@@ -441,7 +461,8 @@ QVariant parseDate(const QString& text, const Spec& spec, bool* ok) {
 
 // ---- times ---------------------------------------------------------------------------------
 
-QString formatTime(const QVariant& value, const Spec& spec) {
+QString formatTime(const QVariant& value, const Spec& spec)
+{
     const qint64 n = intValue(value);
     if (n <= 0 || n > std::numeric_limits<Time>::max())
         return QString();
@@ -457,7 +478,8 @@ QString formatTime(const QVariant& value, const Spec& spec) {
         .arg(q.hour() < 12 ? u"AM" : u"PM");
 }
 
-QVariant parseTime(const QString& text, const Spec& spec, bool* ok) {
+QVariant parseTime(const QString& text, const Spec& spec, bool* ok)
+{
     const QString t = text.simplified();
     if (t.isEmpty()) {
         *ok = true;
@@ -495,11 +517,13 @@ QVariant parseTime(const QString& text, const Spec& spec, bool* ok) {
 
 // ---- patterns ------------------------------------------------------------------------------
 
-bool isDigitPosition(QChar c) {
+bool isDigitPosition(QChar c)
+{
     return c == u'#' || c == u'<';
 }
 
-QString formatPattern(const QVariant& value, const Spec& spec) {
+QString formatPattern(const QVariant& value, const Spec& spec)
+{
     const QString& pattern = spec.pattern;
     qsizetype positions = 0;
     for (QChar c : pattern)
@@ -563,7 +587,8 @@ QString formatPattern(const QVariant& value, const Spec& spec) {
     return out;
 }
 
-QVariant parsePattern(const QString& text, const Spec& spec, bool* ok) {
+QVariant parsePattern(const QString& text, const Spec& spec, bool* ok)
+{
     const QString& pattern = spec.pattern;
     if (text.trimmed().isEmpty()) {
         *ok = true;
@@ -603,7 +628,8 @@ QVariant parsePattern(const QString& text, const Spec& spec, bool* ok) {
 
 } // namespace
 
-QString shortDateFormat(const QLocale& locale) {
+QString shortDateFormat(const QLocale& locale)
+{
     const QString fmt = locale.dateFormat(QLocale::ShortFormat);
     QString out;
     forEachField(fmt, [&](bool quoted, QChar c, qsizetype start, qsizetype length) {
@@ -615,12 +641,14 @@ QString shortDateFormat(const QLocale& locale) {
     return out;
 }
 
-char kind(const QString& picture) {
+char kind(const QString& picture)
+{
     Spec spec;
     return parseSpec(picture, &spec) ? spec.kind : 0;
 }
 
-QString format(const QVariant& value, const QString& picture) {
+QString format(const QVariant& value, const QString& picture)
+{
     Spec spec;
     if (!parseSpec(picture, &spec))
         return value.toString();
@@ -640,7 +668,8 @@ QString format(const QVariant& value, const QString& picture) {
     }
 }
 
-QVariant parse(const QString& text, const QString& picture, bool* ok) {
+QVariant parse(const QString& text, const QString& picture, bool* ok)
+{
     bool fine = false;
     QVariant result;
     Spec spec;

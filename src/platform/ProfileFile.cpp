@@ -8,12 +8,14 @@ namespace kenby {
 
 namespace {
 
-bool isBlank(const QString& line) {
+bool isBlank(const QString& line)
+{
     return line.trimmed().isEmpty();
 }
 
 // "[Name]" with blanks allowed around; the name is what stands before the first "]".
-bool sectionName(const QString& line, QString* name) {
+bool sectionName(const QString& line, QString* name)
+{
     const QString t = line.trimmed();
     if (!t.startsWith(u'['))
         return false;
@@ -25,7 +27,8 @@ bool sectionName(const QString& line, QString* name) {
 }
 
 // "Key=Value"; comments, section headers and lines without "=" are not keys.
-bool keyName(const QString& line, QString* key) {
+bool keyName(const QString& line, QString* key)
+{
     const QString t = line.trimmed();
     if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'#') || t.startsWith(u'['))
         return false;
@@ -36,17 +39,20 @@ bool keyName(const QString& line, QString* key) {
     return !key->isEmpty();
 }
 
-bool sameName(const QString& a, const QString& b) {
+bool sameName(const QString& a, const QString& b)
+{
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool hasLineBreak(const QString& s) {
+bool hasLineBreak(const QString& s)
+{
     return s.contains(u'\n') || s.contains(u'\r');
 }
 
 // Lines that are not valid UTF-8 were most likely written in a single-byte code page by an
 // older program: reading them as Latin-1 keeps every byte as a character instead of losing it.
-QString decodeLine(const QByteArray& bytes) {
+QString decodeLine(const QByteArray& bytes)
+{
     const QString text = QString::fromUtf8(bytes);
     if (text.toUtf8() == bytes)
         return text;
@@ -56,9 +62,12 @@ QString decodeLine(const QByteArray& bytes) {
 } // namespace
 
 ProfileFile::ProfileFile(const QString& path)
-    : m_path(path) {}
+    : m_path(path)
+{
+}
 
-bool ProfileFile::load() {
+bool ProfileFile::load()
+{
     m_lines.clear();
     m_lastError.clear();
     m_unreadable = false;
@@ -101,7 +110,8 @@ bool ProfileFile::load() {
     return true;
 }
 
-int ProfileFile::findSection(const QString& section) const {
+int ProfileFile::findSection(const QString& section) const
+{
     const QString wanted = section.trimmed();
     QString name;
     for (int i = 0; i < m_lines.size(); ++i) {
@@ -111,7 +121,8 @@ int ProfileFile::findSection(const QString& section) const {
     return -1;
 }
 
-int ProfileFile::sectionEnd(int sectionLine) const {
+int ProfileFile::sectionEnd(int sectionLine) const
+{
     QString name;
     int i = sectionLine + 1;
     while (i < m_lines.size() && !sectionName(m_lines.at(i), &name))
@@ -119,7 +130,8 @@ int ProfileFile::sectionEnd(int sectionLine) const {
     return i;
 }
 
-int ProfileFile::findKey(int sectionLine, const QString& key) const {
+int ProfileFile::findKey(int sectionLine, const QString& key) const
+{
     if (sectionLine < 0)
         return -1;
     const QString wanted = key.trimmed();
@@ -132,7 +144,8 @@ int ProfileFile::findKey(int sectionLine, const QString& key) const {
     return -1;
 }
 
-QString ProfileFile::read(const QString& section, const QString& key, const QString& def) const {
+QString ProfileFile::read(const QString& section, const QString& key, const QString& def) const
+{
     const int line = findKey(findSection(section), key);
     if (line < 0)
         return def;
@@ -140,7 +153,8 @@ QString ProfileFile::read(const QString& section, const QString& key, const QStr
     return text.mid(text.indexOf(u'=') + 1).trimmed();
 }
 
-int ProfileFile::readInt(const QString& section, const QString& key, int def) const {
+int ProfileFile::readInt(const QString& section, const QString& key, int def) const
+{
     if (!contains(section, key))
         return def;
     const QString text = read(section, key);
@@ -155,11 +169,13 @@ int ProfileFile::readInt(const QString& section, const QString& key, int def) co
     return ok ? value : 0;
 }
 
-bool ProfileFile::contains(const QString& section, const QString& key) const {
+bool ProfileFile::contains(const QString& section, const QString& key) const
+{
     return findKey(findSection(section), key) >= 0;
 }
 
-bool ProfileFile::write(const QString& section, const QString& key, const QString& value) {
+bool ProfileFile::write(const QString& section, const QString& key, const QString& value)
+{
     m_lastError.clear();
     const QString sec = section.trimmed();
     const QString k = key.trimmed();
@@ -202,7 +218,8 @@ bool ProfileFile::write(const QString& section, const QString& key, const QStrin
     return save();
 }
 
-bool ProfileFile::save() {
+bool ProfileFile::save()
+{
     if (m_unreadable) {
         m_lastError =
             QStringLiteral("The settings file \"%1\" was not saved: it could not be read, "

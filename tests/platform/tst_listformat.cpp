@@ -45,7 +45,8 @@ const char* const kImportSource = "42L(1)|M~Import Field~S(75)@s50@40L(1)|M~Pict
 const char* const kImportTarget =
     "65L(1)M~Target Field~S(75)@s50@8C~=~@s1@65L(1)~Import Field~S(75)@s50@";
 
-ListColumn parseOne(const char* format, int index) {
+ListColumn parseOne(const char* format, int index)
+{
     const auto columns = ListFormat::parse(QString::fromUtf8(format));
     if (!columns || index >= columns->size())
         return {};
@@ -59,7 +60,8 @@ class TstListFormat : public QObject {
 
 private Q_SLOTS:
     // Every list format the program uses parses, into the columns and row fields it names.
-    void everyFormatParses_data() {
+    void everyFormatParses_data()
+    {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QList<int>>("fields");
         const QList<int> names = {1, 3, 4, 5, 6, 7, 8, 9, 10};
@@ -93,7 +95,8 @@ private Q_SLOTS:
         QTest::newRow("all fields") << "200L(1)~All Fields~@s50@" << QList<int>{1};
         QTest::newRow("export fields") << "200L(1)~Export Fields~@s50@" << QList<int>{1};
     }
-    void everyFormatParses() {
+    void everyFormatParses()
+    {
         QFETCH(QString, format);
         QFETCH(QList<int>, fields);
         QString error;
@@ -109,7 +112,8 @@ private Q_SLOTS:
     }
 
     // The names browse row: the date 1, its icon number 2, LastFirst 3, then the columns' fields.
-    void namesBrowseColumnsShowTheirFields() {
+    void namesBrowseColumnsShowTheirFields()
+    {
         const QHash<QString, int> byHeading = {
             {"Name", 3},         {"Company Name", 4}, {"Title", 5},    {"Office Phone", 6},
             {"Mobile Phone", 7}, {"Home Phone", 8},   {"Category", 9}, {"Email Address", 10}};
@@ -131,7 +135,8 @@ private Q_SLOTS:
         }
     }
 
-    void columnDetails() {
+    void columnDetails()
+    {
         const ListColumn icon = parseOne(kNamesFormats[0], 0);
         QCOMPARE(icon.width, 12);
         QCOMPARE(icon.align, QChar(u'L'));
@@ -209,7 +214,8 @@ private Q_SLOTS:
         QCOMPARE(jump->at(3).field, 4);
     }
 
-    void malformedFormatsAreRefused_data() {
+    void malformedFormatsAreRefused_data()
+    {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("where");
         QTest::newRow("empty") << ""
@@ -239,7 +245,8 @@ private Q_SLOTS:
         QTest::newRow("trailing flag") << "80L(2)~A~@s5@|"
                                        << "column 2";
     }
-    void malformedFormatsAreRefused() {
+    void malformedFormatsAreRefused()
+    {
         QFETCH(QString, format);
         QFETCH(QString, where);
         QString error;

@@ -11,14 +11,17 @@ using namespace kenby;
 namespace {
 
 // Functions rather than constants: day numbers are not to be computed during static start-up.
-Date jan15() {
+Date jan15()
+{
     return Dates::fromMdy(1, 15, 2000);
 }
-Time halfPastFive() {
+Time halfPastFive()
+{
     return Times::fromHms(17, 30);
 }
 
-QVariant i64(qint64 v) {
+QVariant i64(qint64 v)
+{
     return QVariant(v);
 }
 
@@ -28,7 +31,8 @@ class TstPicture : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void format_data() {
+    void format_data()
+    {
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("picture");
         QTest::addColumn<QString>("expected");
@@ -185,14 +189,16 @@ private Q_SLOTS:
         QTest::newRow("no at sign") << QVariant(12) << "n-7"
                                     << "12";
     }
-    void format() {
+    void format()
+    {
         QFETCH(QVariant, value);
         QFETCH(QString, picture);
         QFETCH(QString, expected);
         QCOMPARE(Picture::format(value, picture), expected);
     }
 
-    void parse_data() {
+    void parse_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("picture");
         QTest::addColumn<bool>("ok");
@@ -339,7 +345,8 @@ private Q_SLOTS:
         QTest::newRow("unknown picture") << "abc"
                                          << "@x" << false << bad;
     }
-    void parse() {
+    void parse()
+    {
         QFETCH(QString, text);
         QFETCH(QString, picture);
         QFETCH(bool, ok);
@@ -355,7 +362,8 @@ private Q_SLOTS:
     }
 
     // What a picture shows, typed back, gives the value again.
-    void roundTrip_data() {
+    void roundTrip_data()
+    {
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("picture");
         QTest::newRow("n-14") << i64(-1234567) << "@n-14";
@@ -368,7 +376,8 @@ private Q_SLOTS:
         QTest::newRow("P") << i64(15551234) << "@P# ###-####P";
         QTest::newRow("p") << i64(42) << "@pPage <<<#p";
     }
-    void roundTrip() {
+    void roundTrip()
+    {
         QFETCH(QVariant, value);
         QFETCH(QString, picture);
         bool ok = false;
@@ -376,7 +385,8 @@ private Q_SLOTS:
         QVERIFY(ok);
     }
 
-    void kind_data() {
+    void kind_data()
+    {
         QTest::addColumn<QString>("picture");
         QTest::addColumn<char>("expected");
         QTest::newRow("@s25") << "@s25" << 's';
@@ -401,13 +411,15 @@ private Q_SLOTS:
         QTest::newRow("@n no places") << "@n7." << '\0';
         QTest::newRow("@P unclosed") << "@P###-####" << '\0';
     }
-    void kind() {
+    void kind()
+    {
         QFETCH(QString, picture);
         QFETCH(char, expected);
         QCOMPARE(Picture::kind(picture), expected);
     }
 
-    void shortDateFormatHasFourYearDigits_data() {
+    void shortDateFormatHasFourYearDigits_data()
+    {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("expected");
         QTest::newRow("en_US") << "en_US"
@@ -419,7 +431,8 @@ private Q_SLOTS:
         QTest::newRow("ja_JP") << "ja_JP"
                                << "yyyy/MM/dd";
     }
-    void shortDateFormatHasFourYearDigits() {
+    void shortDateFormatHasFourYearDigits()
+    {
         QFETCH(QString, locale);
         QFETCH(QString, expected);
         QCOMPARE(Picture::shortDateFormat(QLocale(locale)), expected);
@@ -427,7 +440,8 @@ private Q_SLOTS:
 };
 
 // The system date and time pictures follow the locale: pin one so the expected texts hold.
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     qputenv("LC_ALL", "en_US.UTF-8");
     qputenv("LANG", "en_US.UTF-8");
     QCoreApplication app(argc, argv);

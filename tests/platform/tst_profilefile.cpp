@@ -10,14 +10,16 @@ using kenby::ProfileFile;
 
 namespace {
 
-QByteArray readAll(const QString& path) {
+QByteArray readAll(const QString& path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
 }
 
-void writeAll(const QString& path, const QByteArray& bytes) {
+void writeAll(const QString& path, const QByteArray& bytes)
+{
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(bytes), bytes.size());
@@ -43,13 +45,15 @@ class TstProfileFile : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         QVERIFY(m_dir.isValid());
         m_path = m_dir.filePath(QStringLiteral("Kenby.INI"));
         QFile::remove(m_path);
     }
 
-    void lookupIgnoresCaseAndTrimsValues() {
+    void lookupIgnoresCaseAndTrimsValues()
+    {
         writeAll(m_path, kSample);
         ProfileFile ini(m_path);
         QVERIFY(ini.load());
@@ -68,7 +72,8 @@ private Q_SLOTS:
         QCOMPARE(ini.read("S", "C"), QStringLiteral("3"));
     }
 
-    void missingFileReadsEmptyAndWritesCreateIt() {
+    void missingFileReadsEmptyAndWritesCreateIt()
+    {
         ProfileFile ini(m_path);
         QVERIFY(ini.load());
         QCOMPARE(ini.read("Preferences", "Anything", "d"), QStringLiteral("d"));
@@ -79,7 +84,8 @@ private Q_SLOTS:
         QVERIFY(!ini.hadWriteFailure());
     }
 
-    void writesKeepEverythingElseInPlace() {
+    void writesKeepEverythingElseInPlace()
+    {
         writeAll(m_path, kSample);
         ProfileFile ini(m_path);
         QVERIFY(ini.load());
@@ -115,7 +121,8 @@ private Q_SLOTS:
         QCOMPARE(again.read("calllist", "xpos"), QStringLiteral("197"));
     }
 
-    void valuesAreExactText() {
+    void valuesAreExactText()
+    {
         ProfileFile ini(m_path);
         QVERIFY(ini.load());
         const QString value = QStringLiteral("\"quoted\" ;not a comment = still value Müller");
@@ -128,7 +135,8 @@ private Q_SLOTS:
         QCOMPARE(again.read("S", "Empty", "dflt"), QString());
     }
 
-    void refusesWhatTheFormatCannotHold_data() {
+    void refusesWhatTheFormatCannotHold_data()
+    {
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
@@ -154,7 +162,8 @@ private Q_SLOTS:
                                        << "K"
                                        << "v";
     }
-    void refusesWhatTheFormatCannotHold() {
+    void refusesWhatTheFormatCannotHold()
+    {
         QFETCH(QString, section);
         QFETCH(QString, key);
         QFETCH(QString, value);
@@ -167,7 +176,8 @@ private Q_SLOTS:
         QVERIFY(!ini.contains(section, key));
     }
 
-    void readInt_data() {
+    void readInt_data()
+    {
         QTest::addColumn<QString>("line");
         QTest::addColumn<int>("expected");
         QTest::newRow("plain") << "N=12" << 12;
@@ -183,7 +193,8 @@ private Q_SLOTS:
         QTest::newRow("too big for int") << "N=99999999999" << 0;
         QTest::newRow("absent gives default") << "Other=1" << 42;
     }
-    void readInt() {
+    void readInt()
+    {
         QFETCH(QString, line);
         QFETCH(int, expected);
         writeAll(m_path, "[S]\n" + line.toUtf8() + "\n");
@@ -192,7 +203,8 @@ private Q_SLOTS:
         QCOMPARE(ini.readInt("S", "N", 42), expected);
     }
 
-    void damagedFileReadsWhatItCan() {
+    void damagedFileReadsWhatItCan()
+    {
         QByteArray bytes = "\xEF\xBB\xBF[Preferences]\r\n"
                            "garbage line without equals\r\n";
         bytes += QByteArray("\x00\x01\x02\xff\xfe junk\r\n", 12);
@@ -225,7 +237,8 @@ private Q_SLOTS:
         QCOMPARE(again.read("Preferences", "Good"), QStringLiteral("Café"));
     }
 
-    void saveFailureKeepsValueInMemory() {
+    void saveFailureKeepsValueInMemory()
+    {
         // The parent "directory" is a regular file: no one, root included, can create the file.
         const QString blocker = m_dir.filePath(QStringLiteral("afile"));
         writeAll(blocker, "not a directory");
@@ -241,7 +254,8 @@ private Q_SLOTS:
         QVERIFY(!ini.write("Preferences", "DefaultCategory", "Friends"));
     }
 
-    void unreadableFileIsNeverOverwritten() {
+    void unreadableFileIsNeverOverwritten()
+    {
         // A directory where the file should be cannot be read by anyone.
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("Kenby.INI")));
         ProfileFile ini(m_path);
@@ -255,7 +269,8 @@ private Q_SLOTS:
         QVERIFY(QDir(m_dir.path()).rmdir(QStringLiteral("Kenby.INI")));
     }
 
-    void unreadableByPermission() {
+    void unreadableByPermission()
+    {
         writeAll(m_path, kSample);
         QFile::setPermissions(m_path, QFileDevice::WriteOwner);
         QFile probe(m_path);
