@@ -25,15 +25,10 @@ QString engineText(sqlite3* h)
     return QString::fromUtf8(sqlite3_errmsg(h));
 }
 
-quint32 bigEndian32(const QByteArray& bytes, int offset)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData() + offset);
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
-}
-
-// Looks at an existing file before SQLite touches it, so that nothing but a Kenby data file of
-// this or an older version is ever opened for writing.
-QString checkExistingFile(const QString& path)
+// Looks at an existing file before SQLite touches it: anything but an SQLite file is refused
+// unread. Whose file it is can only be told through SQLite itself, since the newest header of a
+// file left by a crash may still be in its write-ahead log.
+QString checkFileFormat(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -41,10 +36,6 @@ QString checkExistingFile(const QString& path)
     const QByteArray header = file.read(100);
     if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         return QStringLiteral("it is not a Kenby data file");
-    if (bigEndian32(header, 68) != Schema::kApplicationId)
-        return QStringLiteral("it is not a Kenby data file");
-    if (bigEndian32(header, 60) > quint32(Schema::kVersion))
-        return QStringLiteral("it was written by a newer version of Kenby");
     return {};
 }
 
@@ -360,7 +351,7 @@ Database::OpenResult Database::open(const QString& path)
             return result;
         }
         if (info.size() > 0) {
-            result.error = checkExistingFile(path);
+            result.error = checkFileFormat(path);
             if (!result.error.isEmpty())
                 return result;
         } else {
@@ -387,6 +378,10 @@ Database::OpenResult Database::open(const QString& path)
         result.error = QStringLiteral("the record engine could not be started");
         return result;
     }
+    if (!created && !db->checkOwner(&created, &result.error)) {
+        db->close();
+        return result;
+    }
     if (!db->setUp(created, &result.error)) {
         db->close();
         if (created && !info.exists())
@@ -395,6 +390,35 @@ Database::OpenResult Database::open(const QString& path)
     }
     result.db = std::move(db);
     return result;
+}
+
+// Reads, without writing anything, whether the file is a Kenby data file this version can keep.
+// A database that holds no table at all is taken as a new one: there is nothing in it to lose.
+bool Database::checkOwner(bool* created, QString* error)
+{
+    Query q(*this, QStringLiteral("SELECT (SELECT application_id FROM pragma_application_id), "
+                                  "(SELECT user_version FROM pragma_user_version), "
+                                  "(SELECT count(*) FROM sqlite_master)"));
+    if (!q.next()) {
+        *error = q.error();
+        return false;
+    }
+    const quint32 owner = quint32(q.integer(0));
+    const qint64 version = q.integer(1);
+    const qint64 objects = q.integer(2);
+    if (owner != Schema::kApplicationId) {
+        if (objects == 0) {
+            *created = true;
+            return true;
+        }
+        *error = QStringLiteral("it is not a Kenby data file");
+        return false;
+    }
+    if (version > Schema::kVersion) {
+        *error = QStringLiteral("it was written by a newer version of Kenby");
+        return false;
+    }
+    return true;
 }
 
 bool Database::setUp(bool created, QString* error)
@@ -462,6 +486,10 @@ bool Database::setUp(bool created, QString* error)
             *error = t.error();
         return false;
     }
+    // The header that names the file as ours belongs in the file itself at once, not only in
+    // the log, so that a crash right after creation leaves a file that opens again.
+    if (created)
+        execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     return true;
 }
 

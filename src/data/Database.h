@@ -197,6 +197,7 @@ private:
     friend class Query;
     friend class Transaction;
     explicit Database(const QString& path);
+    bool checkOwner(bool* created, QString* error);
     bool setUp(bool created, QString* error);
     bool execute(const QString& sql, QString* error = nullptr);
     sqlite3_stmt* cached(const QString& sql);

@@ -6,6 +6,7 @@
 #include "data/Records.h"
 #include "platform/StandardMessages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void foreignFilesAreNeverOverwritten_data();
     void foreignFilesAreNeverOverwritten();
     void reopenKeepsData();
+    void reopenAfterCrash();
     void savepointsRollBackAlone();
 };
 
@@ -320,6 +322,26 @@ void TestDatabase::reopenKeepsData()
                                             "'Members','Log')"));
     QVERIFY(tables.next());
     QCOMPARE(tables.integer(0), 6);
+}
+
+void TestDatabase::reopenAfterCrash()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("crash")));
+    const QString copy = dir.filePath(QStringLiteral("crash/Kenby.tps"));
+    {
+        auto opened = Database::open(path);
+        QVERIFY(opened.db);
+        People p = person("Lee");
+        QVERIFY(opened.db->insert(p));
+        // What the disk holds if the program died now: the file and its log, never folded back.
+        QVERIFY(QFile::copy(path, copy));
+        QVERIFY(QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+    }
+    auto reopened = Database::open(copy);
+    QVERIFY2(reopened.db, qPrintable(reopened.error));
+    QCOMPARE(reopened.db->count(People::table()), 1);
 }
 
 void TestDatabase::savepointsRollBackAlone()
