@@ -58,11 +58,11 @@ bool BrowseList::setFormat(const QString& format, QString* error)
 
 void BrowseList::setLocator(Locator::Kind kind, const QString& field)
 {
-    const bool searched = !m_model->searchText().isEmpty();
     m_locator = Locator(kind, field);
-    m_model->setSearch({}, {});
-    if (searched)
-        reload();
+    if (!m_model->searchText().isEmpty()) {
+        m_model->setSearch({}, {});
+        setCurrentRow(0);
+    }
     Q_EMIT locatorTextChanged({});
 }
 
@@ -73,7 +73,7 @@ void BrowseList::clearLocator()
     m_locator.clear();
     if (!m_model->searchText().isEmpty()) {
         m_model->setSearch({}, {});
-        reload();
+        setCurrentRow(0);
     }
     Q_EMIT locatorTextChanged({});
 }
@@ -147,7 +147,6 @@ void BrowseList::applyLocator()
         break;
     case Locator::Kind::Substring:
         m_model->setSearch(m_locator.field(), m_locator.text());
-        m_model->reload();
         setCurrentRow(0);
         if (count() == 0)
             Q_EMIT currentRowChanged(-1);

@@ -6,6 +6,8 @@
 #include <QBrush>
 #include <QDebug>
 
+#include <vector>
+
 namespace kenby {
 
 namespace {
@@ -86,8 +88,15 @@ void BrowseModel::setColours(ColourProvider colours)
 
 void BrowseModel::setSearch(const QString& field, const QString& text)
 {
+    if (field == m_searchField && text == m_searchText)
+        return;
     m_searchField = field;
     m_searchText = text;
+    beginResetModel();
+    m_pages.clear();
+    m_ids = m_searchText.isEmpty() ? m_viewIds : matching();
+    endResetModel();
+    Q_EMIT countChanged(m_ids.size());
 }
 
 QString BrowseModel::quotedField(const QString& field) const
@@ -97,7 +106,18 @@ QString BrowseModel::quotedField(const QString& field) const
     return QStringLiteral("t.") + quoted(field);
 }
 
-QString BrowseModel::where(QVariantList* values, const QString& extra) const
+QString BrowseModel::searchCondition() const
+{
+    if (m_view.table && m_view.table->name == QLatin1String("People") &&
+        kPeopleSearchFields.contains(m_searchField))
+        return QStringLiteral("t._id IN (SELECT _id FROM PeopleSearch WHERE instr(%1, ?) > 0)")
+            .arg(quoted(m_searchField));
+    if (const QString f = quotedField(m_searchField); !f.isEmpty())
+        return QStringLiteral("instr(kenby_fold(%1), ?) > 0").arg(f);
+    return {};
+}
+
+QString BrowseModel::where(QVariantList* values, const QString& extra, bool search) const
 {
     QStringList conditions;
     if (!m_view.filter.isEmpty()) {
@@ -110,18 +130,11 @@ QString BrowseModel::where(QVariantList* values, const QString& extra) const
     }
     if (m_view.key && m_view.key->optional)
         conditions << m_view.key->presentCondition();
-    if (!m_searchText.isEmpty()) {
+    if (search && !m_searchText.isEmpty()) {
         // A search in a field that is not there finds nothing rather than everything.
-        QString condition = QStringLiteral("0");
-        if (m_view.table && m_view.table->name == QLatin1String("People") &&
-            kPeopleSearchFields.contains(m_searchField))
-            condition = QStringLiteral("t._id IN (SELECT _id FROM PeopleSearch WHERE instr(%1, ?) "
-                                       "> 0)")
-                            .arg(quoted(m_searchField));
-        else if (const QString f = quotedField(m_searchField); !f.isEmpty())
-            condition = QStringLiteral("instr(kenby_fold(%1), ?) > 0").arg(f);
-        conditions << condition;
-        if (condition != QLatin1String("0"))
+        const QString condition = searchCondition();
+        conditions << (condition.isEmpty() ? QStringLiteral("0") : condition);
+        if (!condition.isEmpty())
             *values << Collation::fold(m_searchText);
     }
     if (!extra.isEmpty())
@@ -129,6 +142,37 @@ QString BrowseModel::where(QVariantList* values, const QString& extra) const
     return conditions.isEmpty()
                ? QString()
                : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+QList<qint64> BrowseModel::matching() const
+{
+    // The matches come unordered from the narrow search data alone; the view's order and
+    // conditions are kept by walking the ids already read.
+    QString sql;
+    if (m_view.table->name == QLatin1String("People") &&
+        kPeopleSearchFields.contains(m_searchField))
+        sql = QStringLiteral("SELECT _id FROM PeopleSearch WHERE instr(%1, ?) > 0")
+                  .arg(quoted(m_searchField));
+    else if (const QString f = quotedField(m_searchField); !f.isEmpty())
+        sql = QStringLiteral("SELECT t._id FROM %1 AS t WHERE instr(kenby_fold(%2), ?) > 0")
+                  .arg(quoted(m_view.table->name), f);
+    else
+        return {};
+    Query q(m_db, sql);
+    q.bind(1, Collation::fold(m_searchText));
+    std::vector<bool> found(size_t(m_maxViewId) + 1, false);
+    while (q.next()) {
+        const qint64 id = q.integer(0);
+        if (id > 0 && id <= m_maxViewId)
+            found[size_t(id)] = true;
+    }
+    if (!q.ok())
+        qWarning() << "search in" << m_view.table->name << "failed:" << q.error();
+    QList<qint64> out;
+    for (qint64 id : m_viewIds)
+        if (found[size_t(id)])
+            out.append(id);
+    return out;
 }
 
 QString BrowseModel::orderBy() const
@@ -141,20 +185,25 @@ QString BrowseModel::orderBy() const
 void BrowseModel::reload()
 {
     beginResetModel();
-    m_ids.clear();
+    m_viewIds.clear();
+    m_maxViewId = 0;
     m_pages.clear();
     if (m_view.table) {
         QVariantList values;
         const QString sql =
             QStringLiteral("SELECT _id FROM %1 AS t").arg(quoted(m_view.table->name)) +
-            where(&values) + QStringLiteral(" ORDER BY ") + orderBy();
+            where(&values, {}, false) + QStringLiteral(" ORDER BY ") + orderBy();
         Query q(m_db, sql);
         q.bindAll(values);
-        while (q.next())
-            m_ids.append(q.integer(0));
+        while (q.next()) {
+            const qint64 id = q.integer(0);
+            m_viewIds.append(id);
+            m_maxViewId = qMax(m_maxViewId, id);
+        }
         if (!q.ok())
             qWarning() << "browse of" << m_view.table->name << "could not be read:" << q.error();
     }
+    m_ids = m_searchText.isEmpty() ? m_viewIds : matching();
     endResetModel();
     Q_EMIT countChanged(m_ids.size());
 }
@@ -242,7 +291,15 @@ BrowseModel::Page BrowseModel::loadPage(int page) const
     const int first = page * kPageSize;
     const int n = int(qMin<qint64>(kPageSize, m_ids.size() - first));
     QStringList marks(n, QStringLiteral("?"));
-    QString columns = QStringLiteral("t._id, t._version, ") + table.columnList(QStringLiteral("t"));
+    // The fields the rows need, each in its place; the others read as empty.
+    QList<int> wanted;
+    QString columns = QStringLiteral("t._id, t._version");
+    for (int i = 0; i < table.fields.size(); ++i) {
+        if (!m_view.fields.isEmpty() && !m_view.fields.contains(table.fields[i].name))
+            continue;
+        wanted.append(i);
+        columns += QStringLiteral(", t.") + quoted(table.fields[i].name);
+    }
     for (const QString& extra : m_view.extraColumns)
         columns += QStringLiteral(", ") + extra;
     const QString sql = QStringLiteral("SELECT %1 FROM %2 AS t %3 WHERE t._id IN (%4)")
@@ -251,7 +308,11 @@ BrowseModel::Page BrowseModel::loadPage(int page) const
     for (int i = 0; i < n; ++i)
         q.bind(i + 1, m_ids[first + i]);
     QHash<qint64, Row> rows;
-    const int width = int(table.fields.size() + m_view.extraColumns.size());
+    QVariantList empty;
+    for (const FieldInfo& f : table.fields)
+        empty.append(Schema::emptyValue(f));
+    for (qsizetype e = 0; e < m_view.extraColumns.size(); ++e)
+        empty.append(QString());
     while (q.next()) {
         const qint64 id = q.integer(0);
         if (rows.contains(id)) // a join that matched twice: the first match serves
@@ -259,14 +320,14 @@ BrowseModel::Page BrowseModel::loadPage(int page) const
         Row row;
         row.pos.id = id;
         row.pos.version = q.integer(1);
-        row.values.reserve(width);
-        for (int c = 0; c < width; ++c) {
-            QVariant v = q.value(c + 2);
-            if (!v.isValid())
-                v = c < table.fields.size() ? Schema::emptyValue(table.fields[c])
-                                            : QVariant(QString());
-            row.values.append(v);
-        }
+        row.values = empty;
+        int c = 2;
+        for (int field : wanted)
+            if (QVariant v = q.value(c++); v.isValid())
+                row.values[field] = v;
+        for (qsizetype e = 0; e < m_view.extraColumns.size(); ++e)
+            if (QVariant v = q.value(c++); v.isValid())
+                row.values[table.fields.size() + e] = v;
         rows.insert(id, row);
     }
     if (!q.ok())

@@ -34,6 +34,9 @@ struct BrowseView {
     QVariantList range; // values the key's leading components must equal
     QString join;       // e.g. "LEFT JOIN Category AS c ON c.Category = t.Category COLLATE KENBY"
     QStringList extraColumns; // appended to each record's values, e.g. "c.Category"
+    // The table's fields the rows need (the others read as empty); none: every field. A list
+    // leaves out the memos it never shows.
+    QStringList fields;
 };
 
 // Colours of a row's '*' columns; an invalid colour keeps the list's own.
@@ -85,11 +88,12 @@ public:
     void setColours(ColourProvider colours);
 
     // The substring search: only rows whose field contains text, ignoring case for every letter.
-    // An empty text lifts it. Takes effect at the next reload().
+    // An empty text lifts it. Applies at once to the rows the last reload() read, so that a
+    // keystroke looks through the search field only, not the whole view again.
     void setSearch(const QString& field, const QString& text);
     const QString& searchText() const { return m_searchText; }
 
-    // Reads the ordered ids again and drops the cached rows.
+    // Reads the ordered ids of the view again (the search applied) and drops the cached rows.
     void reload();
     qint64 count() const { return m_ids.size(); }
 
@@ -130,8 +134,11 @@ private:
         quint64 used = 0;
     };
 
-    // The view's conditions and their values, the search included.
-    QString where(QVariantList* values, const QString& extra = {}) const;
+    // The view's conditions and their values; the search's too unless left out.
+    QString where(QVariantList* values, const QString& extra = {}, bool search = true) const;
+    QString searchCondition() const;
+    // The rows read by the last reload() that the search admits, in their order.
+    QList<qint64> matching() const;
     QString orderBy() const;
     const Line* line(int row) const;
     Page loadPage(int page) const;
@@ -146,7 +153,9 @@ private:
     ColourProvider m_colours;
     QString m_searchField;
     QString m_searchText;
-    QList<qint64> m_ids;
+    QList<qint64> m_viewIds; // the view's rows, before the search
+    qint64 m_maxViewId = 0;
+    QList<qint64> m_ids; // the rows listed
     mutable QHash<int, Page> m_pages;
     mutable quint64 m_clock = 0;
 };

@@ -488,13 +488,17 @@ void TestBrowse::rangeFilterAndOptionalKey()
 
 void TestBrowse::formatIconsAndColours()
 {
-    People due = person("Lee");
+    People due = person("Lee", "Acme");
     due.NextCall = Dates::fromMdy(6, 15, 2026);
     addPeople(m_tc->db(), {due, person("Moss")});
     BrowseList list(m_tc->db());
-    list.setView({&People::table(), Schema::key(QStringLiteral("PEO:KeyLastName"))});
+    BrowseView view(&People::table(), Schema::key(QStringLiteral("PEO:KeyLastName")));
+    view.fields = QStringList{"NextCall", "LastName"}; // the only fields the rows need
+    list.setView(view);
     QVERIFY(list.setFormat(QStringLiteral("12L(7)|FJ@d2@80R(2)|M*~Name~C(0)@s3@")));
-    list.setRecordFiller<People>([](const People& p) {
+    QStringList companies;
+    list.setRecordFiller<People>([&companies](const People& p) {
+        companies << p.CompanyName.str();
         return QVariantList{p.NextCall, p.NextCall ? 1 : 0, p.LastName.str()};
     });
     QIcon phone(QPixmap(8, 8));
@@ -527,6 +531,8 @@ void TestBrowse::formatIconsAndColours()
     QCOMPARE(list.horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     QCOMPARE(list.horizontalHeader()->sectionResizeMode(1), QHeaderView::Interactive);
     QVERIFY(!list.setFormat(QStringLiteral("not a format")));
+    QCOMPARE(companies, (QStringList{QString(), QString()})); // not read
+    QCOMPARE(list.current<People>()->CompanyName.str(), QStringLiteral("Acme"));
 }
 
 void TestBrowse::toolbarHandOn()
