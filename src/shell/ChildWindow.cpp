@@ -3,6 +3,7 @@
 #include "widgets/WindowPlacement.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 
 namespace kenby {
 
@@ -81,21 +82,24 @@ bool ChildWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_content)
         return QMdiSubWindow::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::Close:
-        // The content hides itself within this close only if it accepts it.
-        if (!m_closing) {
-            m_contentClosing = true;
-            QMetaObject::invokeMethod(
-                this, [this] { m_contentClosing = false; }, Qt::QueuedConnection);
-        }
-        break;
-    case QEvent::HideToParent:
-        if (m_closing || m_gone || isMinimized())
+    case QEvent::Close: {
+        if (m_closing || m_probing || m_gone)
             break;
-        if (m_contentClosing) {
-            m_contentClosing = false;
+        // The content closes itself. Whether it accepts shows only after its own handler has run,
+        // and a hidden (minimized) content gives no other sign: hand it the close here and read
+        // the answer.
+        m_probing = true;
+        QCloseEvent probe;
+        QCoreApplication::sendEvent(m_content, &probe);
+        m_probing = false;
+        event->setAccepted(probe.isAccepted());
+        if (probe.isAccepted())
             contentGone();
-        } else if (isVisible()) {
+        return true;
+    }
+    case QEvent::HideToParent:
+        // Minimizing hides the content too; only a hide of its own is followed.
+        if (!m_closing && !m_gone && isVisible() && !isMinimized()) {
             m_hiddenByContent = true;
             hide();
         }

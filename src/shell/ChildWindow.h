@@ -36,8 +36,8 @@ private:
     QString m_procedure;
     QPointer<QWidget> m_content;
     ProfileFile* m_ini;
-    bool m_closing = false;        // inside our own close
-    bool m_contentClosing = false; // inside the content's own close
+    bool m_closing = false; // inside our own close
+    bool m_probing = false; // handing the content its own close
     bool m_hiddenByContent = false;
     bool m_gone = false;
 };

@@ -81,7 +81,9 @@ Main::Main(AppContext& context, QWidget* parent)
     initFrameResources();
     setObjectName(kMain);
     setWindowTitle(QStringLiteral("Kenby"));
-    setWindowIcon(icon(QStringLiteral("kenby")));
+    // The program's icon, also for every window that brings none of its own.
+    QApplication::setWindowIcon(icon(QStringLiteral("kenby")));
+    setWindowIcon(QApplication::windowIcon());
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     // The child windows take the program's window font from the frame's workspace.

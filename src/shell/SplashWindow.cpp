@@ -33,8 +33,9 @@ SplashWindow::SplashWindow(const QString& procedure, int hundredths, QWidget* pa
     // Centred at every opening: a stored position would mean nothing.
     setProperty("kenbyNoPlacement", true);
     setFont(Fonts::standard());
-    setFixedSize(DialogUnits(font()).size(279, 152));
     m_picture.load(pictureResource());
+    // Our fonts' dialog units need not come out at the picture's size: never cut the picture.
+    setFixedSize(DialogUnits(font()).size(279, 152).expandedTo(m_picture.size()));
 
     m_timer->setObjectName(QStringLiteral("Timer"));
     m_timer->setSingleShot(true);
@@ -60,12 +61,21 @@ bool SplashWindow::event(QEvent* event)
 void SplashWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    // Beyond the picture the window carries on in the picture's own corner colour.
-    const QImage corner = m_picture.isNull() ? QImage() : m_picture.toImage();
-    p.fillRect(rect(), corner.isNull()
-                           ? palette().window().color()
-                           : corner.pixelColor(corner.width() - 1, corner.height() - 1));
-    p.drawPixmap(0, 0, m_picture);
+    if (m_picture.isNull()) {
+        p.fillRect(rect(), palette().window());
+    } else {
+        // Beyond the picture the window carries on with the picture's own last column and row.
+        const int w = m_picture.width();
+        const int h = m_picture.height();
+        p.drawPixmap(0, 0, m_picture);
+        if (width() > w)
+            p.drawPixmap(QRect(w, 0, width() - w, h), m_picture, QRect(w - 1, 0, 1, h));
+        if (height() > h)
+            p.drawPixmap(QRect(0, h, w, height() - h), m_picture, QRect(0, h - 1, w, 1));
+        if (width() > w && height() > h)
+            p.fillRect(QRect(w, h, width() - w, height() - h),
+                       m_picture.toImage().pixelColor(w - 1, h - 1));
+    }
     p.setPen(QColor(0x3c, 0x4a, 0x5c));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -73,6 +73,11 @@ const ProcedureRegistrar unplacedProcedure("TestUnplaced", [](AppContext&) -> QW
     w->setProperty("kenbyNoPlacement", true);
     return w;
 });
+const ProcedureRegistrar hiddenProcedure("TestHidden", [](AppContext&) -> QWidget* {
+    auto* w = new PlainWindow;
+    w->hide(); // nothing to show yet
+    return w;
+});
 const ProcedureRegistrar freeProcedure(
     "TestFree", [](AppContext&) -> QWidget* { return new PlainWindow; }, false);
 const ProcedureRegistrar noWindowProcedure("TestNoWindow",
@@ -485,6 +490,24 @@ void TestMain::childClosingItself()
     QTRY_VERIFY(!sub);
     QVERIFY(frame.area()->subWindowList().isEmpty());
     QCOMPARE(t.ini().readInt(QStringLiteral("TestPlain"), QStringLiteral("XPos")), 25);
+
+    // A window that hid itself before it was shown stays out of sight until it shows itself.
+    QWidget* hidden = frame.launch(QStringLiteral("TestHidden"));
+    QCOMPARE(frame.area()->subWindowList().size(), 1);
+    QVERIFY(!frame.area()->subWindowList().first()->isVisible());
+    hidden->show();
+    QVERIFY(frame.area()->subWindowList().first()->isVisible());
+    QVERIFY(hidden->close());
+    QTRY_VERIFY(frame.area()->subWindowList().isEmpty());
+
+    // Minimizing is no closing; a minimized window that closes itself goes all the same.
+    window = frame.launch(QStringLiteral("TestPlain"));
+    sub = visibleChildren(frame).first();
+    sub->showMinimized();
+    QCoreApplication::processEvents();
+    QVERIFY(sub && sub->isVisible());
+    QVERIFY(window->close());
+    QTRY_VERIFY(!sub);
 }
 
 void TestMain::recordButtonsFollowActiveChild()
