@@ -148,7 +148,9 @@ void BrowseWindow::showEvent(QShowEvent* event)
     m_finishing = false;
     if (!m_placed) {
         m_placed = true;
-        WindowPlacement::restore(placed(), m_ctx.ini, m_procedure);
+        // Inside the frame, the child window keeps the placement.
+        if (!qobject_cast<QMdiSubWindow*>(parentWidget()))
+            WindowPlacement::restore(this, m_ctx.ini, m_procedure);
         m_list->setFocus();
     }
 }
@@ -160,19 +162,13 @@ void BrowseWindow::done(int result)
         return;
     }
     m_finishing = true;
-    if (m_placed)
-        WindowPlacement::save(placed(), m_ctx.ini, m_procedure, m_resizable);
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (m_placed && !sub)
+        WindowPlacement::save(this, m_ctx.ini, m_procedure, m_resizable);
     QDialog::done(result);
     // A child window of the frame closes its frame too, rather than leaving it empty.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    if (sub)
         sub->close();
-}
-
-QWidget* BrowseWindow::placed()
-{
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        return sub;
-    return this;
 }
 
 void BrowseWindow::announce()

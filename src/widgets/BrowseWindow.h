@@ -12,7 +12,8 @@ namespace kenby {
 struct AppContext;
 
 // The base of every list window: a BrowseList with its BrowseButtons, the window's placement under
-// its procedure's section, and the frame's record buttons. The same window serves as a child
+// its procedure's section (the frame's child window keeps it when the window is one of the frame's
+// children), and the frame's record buttons. The same window serves as a child
 // window of the frame (maintain) and as a modal selection list (run() with Request::Select).
 //
 // A browse configures it in its constructor and lays out list() and its buttons itself:
@@ -62,7 +63,6 @@ protected:
     void done(int result) override;
 
 private:
-    QWidget* placed();
     void announce();
 
     AppContext& m_ctx;

@@ -4,10 +4,13 @@
 #include "names/BrowseCategory.h"
 #include "names/SelectCategory.h"
 #include "names/UpdateCategory.h"
+#include "shell/ChildWindow.h"
 #include "widgets/DialogUnits.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -113,6 +116,8 @@ private Q_SLOTS:
     void emptyListSelectsNothing();
     void selectApis();
     void placementUnderSections();
+    void closesItsChildWindow_data();
+    void closesItsChildWindow();
 
 private:
     std::unique_ptr<test::TestContext> m_tc;
@@ -379,6 +384,37 @@ void TestCategory::placementUnderSections()
     BrowseCategory again(m_tc->ctx());
     again.show();
     QCOMPARE(again.size(), QSize(300, 280));
+}
+
+void TestCategory::closesItsChildWindow_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Close button") << "button";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("the child window's own close") << "frame";
+}
+
+void TestCategory::closesItsChildWindow()
+{
+    QFETCH(QString, how);
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    auto* browse = new BrowseCategory(m_tc->ctx());
+    auto* frame = new ChildWindow(QStringLiteral("BrowseCategory"), browse, &m_tc->ini());
+    area.addSubWindow(frame);
+    frame->show();
+    frame->move(30, 40);
+    QPointer<QWidget> gone = frame;
+    if (how == QLatin1String("button"))
+        QTest::mouseClick(child<QPushButton>(browse, "Close"), Qt::LeftButton);
+    else if (how == QLatin1String("escape"))
+        QTest::keyClick(browse->list(), Qt::Key_Escape);
+    else
+        frame->close();
+    QTRY_VERIFY(!gone);
+    QCOMPARE(m_tc->ini().read(QStringLiteral("BrowseCategory"), QStringLiteral("XPos")),
+             QStringLiteral("30"));
 }
 
 QTEST_MAIN(TestCategory)
