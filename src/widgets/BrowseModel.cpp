@@ -148,6 +148,8 @@ QList<qint64> BrowseModel::matching() const
 {
     // The matches come unordered from the narrow search data alone; the view's order and
     // conditions are kept by walking the ids already read.
+    if (!m_view.table || m_viewIds.isEmpty())
+        return {};
     QString sql;
     if (m_view.table->name == QLatin1String("People") &&
         kPeopleSearchFields.contains(m_searchField))
