@@ -34,6 +34,8 @@ public:
     void setIcons(IconProvider icons) { m_model->setIcons(std::move(icons)); }
     void setColours(ColourProvider colours) { m_model->setColours(std::move(colours)); }
     // The locator and the table field it works on; clears its text (and a search it applied).
+    // The step and incremental locators look for the first row at or after the text, so their
+    // field is the one the list is sorted by (the key's first component after the range).
     void setLocator(Locator::Kind kind, const QString& field);
     const Locator& locator() const { return m_locator; }
     void clearLocator();
