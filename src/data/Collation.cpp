@@ -16,9 +16,27 @@ QString trimmedRight(const QString& s)
     return s.left(end);
 }
 
+// Letters sort by their base letter first, so that "Émile" stands beside "Emile" rather than after
+// "Zoe"; only when the base letters are all equal do the accents decide, so the two stay two
+// different names.
+QString baseLetters(const QString& folded)
+{
+    const QString decomposed = folded.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c;
+    return out;
+}
+
 int foldedCompare(const QString& a, const QString& b)
 {
-    const int r = QString::compare(trimmedRight(a), trimmedRight(b), Qt::CaseInsensitive);
+    const QString fa = trimmedRight(a).toCaseFolded();
+    const QString fb = trimmedRight(b).toCaseFolded();
+    int r = QString::compare(baseLetters(fa), baseLetters(fb), Qt::CaseSensitive);
+    if (r == 0)
+        r = QString::compare(fa, fb, Qt::CaseSensitive);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 

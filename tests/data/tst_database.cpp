@@ -207,6 +207,10 @@ void TestDatabase::collation()
     QVERIFY(Collation::equal(QStringLiteral("ÉCOLE"), QStringLiteral("école")));
     QVERIFY(Collation::equal(QStringLiteral("Smith  "), QStringLiteral("SMITH")));
     QVERIFY(Collation::compare(QStringLiteral("adams"), QStringLiteral("Baker")) < 0);
+    // Accented letters sort beside their base letter, and stay different names.
+    QVERIFY(Collation::compare(QStringLiteral("Émigrés"), QStringLiteral("Work")) < 0);
+    QVERIFY(Collation::compare(QStringLiteral("Emile"), QStringLiteral("Émile")) < 0);
+    QVERIFY(Collation::compare(QStringLiteral("Émile"), QStringLiteral("Emma")) < 0);
     QCOMPARE(Collation::fold(QStringLiteral("ÉcOlE")), QStringLiteral("école"));
 
     test::TestContext t;
@@ -214,6 +218,11 @@ void TestDatabase::collation()
         People p = person(QString::fromUtf8(name));
         QVERIFY(t.db().insert(p));
     }
+    QStringList order;
+    for (const People& p :
+         t.db().select<People>({}, {}, Schema::key(QStringLiteral("PEO:KeyLastName"))))
+        order << p.LastName.str();
+    QCOMPARE(order, (QStringList{"Adams", "emile", "Émile", "zoe", "Zoë"}));
     Query q(t.db(), QStringLiteral("SELECT count(*) FROM People WHERE LastName = ? COLLATE KENBY"));
     q.bind(1, QStringLiteral("ÉMILE"));
     QVERIFY(q.next());
