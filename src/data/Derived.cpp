@@ -23,6 +23,20 @@ DayParts partsOf(Date date, Date firstOfYear)
     return parts;
 }
 
+using Lines = Text<50> People::*[6];
+const Lines kCompanyLines = {&People::CompanyLine1, &People::CompanyLine2, &People::CompanyLine3,
+                             &People::CompanyLine4, &People::CompanyLine5, &People::CompanyLine6};
+const Lines kHomeLines = {&People::HomeLine1, &People::HomeLine2, &People::HomeLine3,
+                          &People::HomeLine4, &People::HomeLine5, &People::HomeLine6};
+const Lines kDefaultLines = {&People::DefaultLine1, &People::DefaultLine2, &People::DefaultLine3,
+                             &People::DefaultLine4, &People::DefaultLine5, &People::DefaultLine6};
+
+void setLines(People& p, const Lines& lines, const QString* values)
+{
+    for (int i = 0; i < 6; ++i)
+        p.*lines[i] = values[i];
+}
+
 } // namespace
 
 void daysOfYear(People& p, Date firstOfYear)
@@ -83,12 +97,7 @@ void names(People& p)
         co[2] = p.CoCityStateZip;
         co[3] = p.Country;
     }
-    p.CompanyLine1 = co[0];
-    p.CompanyLine2 = co[1];
-    p.CompanyLine3 = co[2];
-    p.CompanyLine4 = co[3];
-    p.CompanyLine5 = co[4];
-    p.CompanyLine6 = co[5];
+    setLines(p, kCompanyLines, co);
 
     QString hm[6] = {p.HomeAddress};
     if (!p.HomeAddress2.isEmpty()) {
@@ -99,20 +108,10 @@ void names(People& p)
         hm[1] = p.HmCityStateZip;
         hm[2] = p.HmCountry;
     }
-    p.HomeLine1 = hm[0];
-    p.HomeLine2 = hm[1];
-    p.HomeLine3 = hm[2];
-    p.HomeLine4 = hm[3];
-    p.HomeLine5 = hm[4];
-    p.HomeLine6 = hm[5];
+    setLines(p, kHomeLines, hm);
 
     const QString* def = p.DefaultAddress == "Home" ? hm : co;
-    p.DefaultLine1 = def[0];
-    p.DefaultLine2 = def[1];
-    p.DefaultLine3 = def[2];
-    p.DefaultLine4 = def[3];
-    p.DefaultLine5 = def[4];
-    p.DefaultLine6 = def[5];
+    setLines(p, kDefaultLines, def);
 }
 
 } // namespace kenby::Derived
