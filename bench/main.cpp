@@ -1,6 +1,6 @@
 #include "Bench.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -45,7 +45,10 @@ QString scratch(const QString& name)
 // Runs every benchmark, or those whose names contain the first argument.
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Windows are measured too; they need no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (const auto& b : kenby::bench::all()) {
         if (!only.isEmpty() && !QString::fromLatin1(b.name).contains(only))

@@ -1,0 +1,165 @@
+#include "Bench.h"
+#include "Generator.h"
+
+#include "context/AppContext.h"
+#include "data/Database.h"
+#include "names/BrowsePeople2.h"
+#include "platform/Clock.h"
+#include "platform/FileChooser.h"
+#include "platform/ProfileFile.h"
+#include "platform/Prompter.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <memory>
+
+using namespace kenby;
+using namespace kenby::bench;
+
+namespace {
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+// What a window receives, over the shared card file, answering every question with its default.
+struct Context {
+    ScriptedPrompter prompter;
+    ScriptedFileChooser files;
+    FixedClock clock{Dates::fromMdy(6, 15, 2026), 0};
+    ProfileFile ini{scratch(QStringLiteral("names.ini"))};
+    AppContext ctx{sharedCardFile(), ini, prompter, files, clock, Globals{}};
+};
+
+// Lets the window paint what changed, as the user would see it.
+void settle()
+{
+    QCoreApplication::processEvents();
+}
+
+void type(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+void backspace(QWidget* w)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+} // namespace
+
+KENBY_BENCH(names_browse)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::printf("  skipped: the window needs a QApplication\n");
+        return;
+    }
+    Context c; // the card file is built here, before any clock starts
+
+    QList<double> open;
+    qint64 total = 0;
+    for (int i = 0; i < 5; ++i) {
+        Stopwatch w;
+        BrowsePeople2 window(c.ctx);
+        window.show();
+        settle();
+        total = window.countRecords();
+        open << w.ms();
+    }
+    report(QStringLiteral("names browse opens and shows its total of %1 (median)").arg(total),
+           median(open), 100);
+
+    BrowsePeople2 window(c.ctx);
+    window.show();
+    settle();
+    BrowseList* list = window.list();
+
+    struct Keys {
+        BrowsePeople2::Tab tab;
+        const char* name;
+        const char* typed; // each character is one keystroke, timed alone
+    };
+    for (const Keys& k : {Keys{BrowsePeople2::Tab::Name, "Name", "mil"},
+                          Keys{BrowsePeople2::Tab::CompanyName, "Company", "éa"},
+                          Keys{BrowsePeople2::Tab::Title, "Title", "man"}}) {
+        window.setTab(k.tab);
+        settle();
+        QList<double> times;
+        for (int round = 0; round < 5; ++round) {
+            for (QChar ch : QString::fromUtf8(k.typed)) {
+                Stopwatch w;
+                type(list, QString(ch));
+                settle();
+                (void)window.countRecords();
+                times << w.ms();
+            }
+            for (qsizetype i = 0; i < QString::fromUtf8(k.typed).size(); ++i) {
+                Stopwatch w;
+                backspace(list);
+                settle();
+                times << w.ms();
+            }
+        }
+        report(QStringLiteral("locator keystroke on the %1 tab, refiltered and counted (worst)")
+                   .arg(QString::fromLatin1(k.name)),
+               *std::max_element(times.begin(), times.end()), 20);
+        report(QStringLiteral("locator keystroke on the %1 tab (median)")
+                   .arg(QString::fromLatin1(k.name)),
+               median(times), 20);
+    }
+
+    // The category tab over the category that half of the people carry.
+    window.setMemCategory(QStringLiteral("Customers"));
+    window.setTab(BrowsePeople2::Tab::Category);
+    settle();
+    QList<double> locate;
+    for (int round = 0; round < 5; ++round)
+        for (const char* t : {"b", "mo", "smith"}) {
+            for (int i = 0; i < 8; ++i)
+                backspace(list);
+            const QString text = QString::fromLatin1(t);
+            type(list, text.chopped(1));
+            settle();
+            Stopwatch w;
+            type(list, text.right(1));
+            settle();
+            locate << w.ms();
+        }
+    report(QStringLiteral("incremental locator keystroke in a category of %1 (worst)")
+               .arg(window.countRecords()),
+           *std::max_element(locate.begin(), locate.end()), 20);
+
+    const struct {
+        BrowsePeople2::Tab tab;
+        const char* name;
+    } tabs[] = {{BrowsePeople2::Tab::CompanyName, "Company Name"},
+                {BrowsePeople2::Tab::Title, "Title"},
+                {BrowsePeople2::Tab::Category, "Category"},
+                {BrowsePeople2::Tab::Name, "Name"}};
+    for (const auto& t : tabs) {
+        QList<double> times;
+        for (int round = 0; round < 5; ++round) {
+            window.setTab(round % 2 ? BrowsePeople2::Tab::Title : BrowsePeople2::Tab::Name);
+            if (t.tab == BrowsePeople2::Tab::Title || t.tab == BrowsePeople2::Tab::Name)
+                window.setTab(BrowsePeople2::Tab::CompanyName);
+            settle();
+            Stopwatch w;
+            window.setTab(t.tab);
+            settle();
+            times << w.ms();
+        }
+        report(QStringLiteral("switch to the %1 tab, %2 listed (median)")
+                   .arg(QString::fromLatin1(t.name))
+                   .arg(window.countRecords()),
+               median(times), 100);
+    }
+}
