@@ -8,36 +8,83 @@ namespace kenby::Collation {
 
 namespace {
 
-QString trimmedRight(const QString& s)
+qsizetype lengthWithoutTrailingSpaces(const QString& s)
 {
     qsizetype end = s.size();
     while (end > 0 && s.at(end - 1) == QLatin1Char(' '))
         --end;
-    return s.left(end);
+    return end;
+}
+
+// Per UTF-16 unit: its case-folded form, and its base letter (the folded letter without accents;
+// 0 for an accent standing alone). Built once: keys compare millions of times on a bulk load.
+struct FoldTables {
+    char16_t folded[65536];
+    char16_t base[65536];
+};
+
+const FoldTables& tables()
+{
+    static const FoldTables* built = [] {
+        auto* t = new FoldTables;
+        for (int c = 0; c < 65536; ++c) {
+            const QChar ch{char16_t(c)};
+            if (ch.isSurrogate()) {
+                t->folded[c] = t->base[c] = char16_t(c);
+                continue;
+            }
+            const char16_t folded = ch.toCaseFolded().unicode();
+            char16_t b = folded;
+            for (int depth = 0; depth < 4; ++depth) {
+                const QChar bc(b);
+                if (bc.category() == QChar::Mark_NonSpacing) {
+                    b = 0;
+                    break;
+                }
+                if (bc.decompositionTag() != QChar::Canonical)
+                    break;
+                b = bc.decomposition().at(0).unicode();
+            }
+            t->folded[c] = folded;
+            t->base[c] = b;
+        }
+        return t;
+    }();
+    return *built;
 }
 
 // Letters sort by their base letter first, so that "Émile" stands beside "Emile" rather than after
-// "Zoe"; only when the base letters are all equal do the accents decide, so the two stay two
-// different names.
-QString baseLetters(const QString& folded)
-{
-    const QString decomposed = folded.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing)
-            out += c;
-    return out;
-}
-
+// "Zoe"; only when the base letters are all equal does the folded text decide, so the two stay
+// two different names.
 int foldedCompare(const QString& a, const QString& b)
 {
-    const QString fa = trimmedRight(a).toCaseFolded();
-    const QString fb = trimmedRight(b).toCaseFolded();
-    int r = QString::compare(baseLetters(fa), baseLetters(fb), Qt::CaseSensitive);
-    if (r == 0)
-        r = QString::compare(fa, fb, Qt::CaseSensitive);
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    const FoldTables& t = tables();
+    const qsizetype na = lengthWithoutTrailingSpaces(a), nb = lengthWithoutTrailingSpaces(b);
+    const char16_t* pa = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* pb = reinterpret_cast<const char16_t*>(b.constData());
+    qsizetype i = 0, j = 0;
+    for (;;) {
+        while (i < na && t.base[pa[i]] == 0)
+            ++i;
+        while (j < nb && t.base[pb[j]] == 0)
+            ++j;
+        if (i == na || j == nb) {
+            if (i != na)
+                return 1;
+            if (j != nb)
+                return -1;
+            break;
+        }
+        const char16_t ca = t.base[pa[i++]], cb = t.base[pb[j++]];
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    for (qsizetype k = 0; k < na && k < nb; ++k) {
+        const char16_t ca = t.folded[pa[k]], cb = t.folded[pb[k]];
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return na == nb ? 0 : (na < nb ? -1 : 1);
 }
 
 inline unsigned char lowerAscii(unsigned char c)
