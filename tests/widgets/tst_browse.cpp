@@ -282,9 +282,9 @@ void TestBrowse::incrementalLocator_data()
     QTest::newRow("be") << "be" << 0 << "beta";
     QTest::newRow("BETA T") << "BETA T" << 0 << "Beta Two";
     QTest::newRow("between two") << "c" << 0 << "delta";
-    QTest::newRow("after ASCII: É") << "zz" << 0 << "Éclair";
+    QTest::newRow("É beside its base letter") << "ec" << 0 << "Éclair";
     QTest::newRow("é and É alike") << "ÉT" << 0 << "éte";
-    QTest::newRow("past the end") << "ÿÿ" << 0 << "éte";
+    QTest::newRow("past the end") << "zz" << 0 << "under_score";
     QTest::newRow("backspace") << "bex" << 1 << "beta";
     QTest::newRow("back to empty") << "g" << 1 << "100% Cotton";
 }
