@@ -10,6 +10,7 @@
 #include "platform/Prompter.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -39,6 +40,15 @@ struct Context {
 void settle()
 {
     QCoreApplication::processEvents();
+}
+
+// The user's pause between two keystrokes (not timed): what the window does while it waits.
+void typingPause()
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 150)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 void type(QWidget* w, const QString& text)
@@ -101,12 +111,14 @@ KENBY_BENCH(names_browse)
                 settle();
                 (void)window.countRecords();
                 times << w.ms();
+                typingPause();
             }
             for (qsizetype i = 0; i < QString::fromUtf8(k.typed).size(); ++i) {
                 Stopwatch w;
                 backspace(list);
                 settle();
                 times << w.ms();
+                typingPause();
             }
         }
         report(QStringLiteral("locator keystroke on the %1 tab, refiltered and counted (worst)")

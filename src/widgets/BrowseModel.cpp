@@ -5,12 +5,16 @@
 
 #include <QBrush>
 #include <QDebug>
+#include <QTimer>
 
 #include <vector>
 
 namespace kenby {
 
 namespace {
+
+// The folded texts of a search are read once the user pauses, not while a keystroke is shown.
+constexpr int kReadFoldedAfterMs = 100;
 
 // Pages kept in memory; more are read again when scrolled back to.
 constexpr int kPagesKept = 40;
@@ -55,6 +59,10 @@ BrowseModel::BrowseModel(Database& db, QObject* parent)
 void BrowseModel::setView(const BrowseView& view)
 {
     m_view = view;
+    m_foldedField.clear();
+    m_foldedText.clear();
+    m_foldedStart.clear();
+    m_foldedLength.clear();
 }
 
 bool BrowseModel::setFormat(const QString& format, QString* error)
@@ -90,11 +98,13 @@ void BrowseModel::setSearch(const QString& field, const QString& text)
 {
     if (field == m_searchField && text == m_searchText)
         return;
+    const bool narrows = field == m_searchField && !m_searchText.isEmpty() &&
+                         text.startsWith(m_searchText) && m_foldedField == field;
     m_searchField = field;
     m_searchText = text;
     beginResetModel();
     m_pages.clear();
-    m_ids = m_searchText.isEmpty() ? m_viewIds : matching();
+    m_ids = m_searchText.isEmpty() ? m_viewIds : matching(narrows ? m_ids : m_viewIds);
     endResetModel();
     Q_EMIT countChanged(m_ids.size());
 }
@@ -144,24 +154,80 @@ QString BrowseModel::where(QVariantList* values, const QString& extra, bool sear
                : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
-QList<qint64> BrowseModel::matching() const
+QString BrowseModel::searchSource(bool withMatch) const
 {
-    // The matches come unordered from the narrow search data alone; the view's order and
-    // conditions are kept by walking the ids already read.
-    if (!m_view.table || m_viewIds.isEmpty())
+    if (!m_view.table)
         return {};
-    QString sql;
     if (m_view.table->name == QLatin1String("People") &&
         kPeopleSearchFields.contains(m_searchField))
-        sql = QStringLiteral("SELECT _id FROM PeopleSearch WHERE instr(%1, ?) > 0")
-                  .arg(quoted(m_searchField));
-    else if (const QString f = quotedField(m_searchField); !f.isEmpty())
-        sql = QStringLiteral("SELECT t._id FROM %1 AS t WHERE instr(kenby_fold(%2), ?) > 0")
-                  .arg(quoted(m_view.table->name), f);
-    else
+        return withMatch
+                   ? QStringLiteral("SELECT _id FROM PeopleSearch WHERE instr(%1, ?) > 0")
+                         .arg(quoted(m_searchField))
+                   : QStringLiteral("SELECT _id, %1 FROM PeopleSearch").arg(quoted(m_searchField));
+    const QString f = quotedField(m_searchField);
+    if (f.isEmpty())
+        return {};
+    return withMatch
+               ? QStringLiteral("SELECT t._id FROM %1 AS t WHERE instr(kenby_fold(%2), ?) > 0")
+                     .arg(quoted(m_view.table->name), f)
+               : QStringLiteral("SELECT t._id, kenby_fold(%2) FROM %1 AS t")
+                     .arg(quoted(m_view.table->name), f);
+}
+
+void BrowseModel::readFolded() const
+{
+    if (m_foldedField == m_searchField || m_searchText.isEmpty())
+        return;
+    const QString sql = searchSource(false);
+    if (sql.isEmpty())
+        return;
+    // One text for all rows, so that 100,000 names are kept in one allocation.
+    QString text;
+    std::vector<quint32> start(size_t(m_maxViewId) + 1, 0);
+    std::vector<quint32> length(size_t(m_maxViewId) + 1, 0);
+    Query q(m_db, sql);
+    while (q.next()) {
+        const qint64 id = q.integer(0);
+        if (id <= 0 || id > m_maxViewId)
+            continue;
+        const QString t = q.text(1);
+        start[size_t(id)] = quint32(text.size());
+        length[size_t(id)] = quint32(t.size());
+        text += t;
+    }
+    if (!q.ok())
+        return;
+    m_foldedText = std::move(text);
+    m_foldedStart = std::move(start);
+    m_foldedLength = std::move(length);
+    m_foldedField = m_searchField;
+}
+
+QList<qint64> BrowseModel::matching(const QList<qint64>& from) const
+{
+    // The view's order and conditions are kept by walking the ids already read.
+    if (!m_view.table || m_viewIds.isEmpty())
+        return {};
+    const QString needle = Collation::fold(m_searchText);
+    QList<qint64> out;
+    if (m_foldedField == m_searchField) {
+        for (qint64 id : from) {
+            if (id <= 0 || id > m_maxViewId)
+                continue;
+            const QStringView t(m_foldedText.constData() + m_foldedStart[size_t(id)],
+                                qsizetype(m_foldedLength[size_t(id)]));
+            if (t.contains(needle))
+                out.append(id);
+        }
+        return out;
+    }
+    // The first keystroke asks the file; the folded texts are read once the keystroke is shown,
+    // so the next ones look through memory.
+    const QString sql = searchSource(true);
+    if (sql.isEmpty())
         return {};
     Query q(m_db, sql);
-    q.bind(1, Collation::fold(m_searchText));
+    q.bind(1, needle);
     std::vector<bool> found(size_t(m_maxViewId) + 1, false);
     while (q.next()) {
         const qint64 id = q.integer(0);
@@ -170,10 +236,10 @@ QList<qint64> BrowseModel::matching() const
     }
     if (!q.ok())
         qWarning() << "search in" << m_view.table->name << "failed:" << q.error();
-    QList<qint64> out;
-    for (qint64 id : m_viewIds)
-        if (found[size_t(id)])
+    for (qint64 id : from)
+        if (id > 0 && id <= m_maxViewId && found[size_t(id)])
             out.append(id);
+    QTimer::singleShot(kReadFoldedAfterMs, this, [this] { readFolded(); });
     return out;
 }
 
@@ -190,6 +256,10 @@ void BrowseModel::reload()
     m_viewIds.clear();
     m_maxViewId = 0;
     m_pages.clear();
+    m_foldedField.clear();
+    m_foldedText.clear();
+    m_foldedStart.clear();
+    m_foldedLength.clear();
     if (m_view.table) {
         QVariantList values;
         const QString sql =
@@ -205,7 +275,7 @@ void BrowseModel::reload()
         if (!q.ok())
             qWarning() << "browse of" << m_view.table->name << "could not be read:" << q.error();
     }
-    m_ids = m_searchText.isEmpty() ? m_viewIds : matching();
+    m_ids = m_searchText.isEmpty() ? m_viewIds : matching(m_viewIds);
     endResetModel();
     Q_EMIT countChanged(m_ids.size());
 }

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kenby {
 
@@ -92,6 +93,11 @@ public:
     // keystroke looks through the search field only, not the whole view again.
     void setSearch(const QString& field, const QString& text);
     const QString& searchText() const { return m_searchText; }
+    // Whether further keystrokes of the search look through memory rather than the file.
+    bool searchInMemory() const
+    {
+        return !m_searchText.isEmpty() && m_foldedField == m_searchField;
+    }
 
     // Reads the ordered ids of the view again (the search applied) and drops the cached rows.
     void reload();
@@ -138,7 +144,11 @@ private:
     QString where(QVariantList* values, const QString& extra = {}, bool search = true) const;
     QString searchCondition() const;
     // The rows read by the last reload() that the search admits, in their order.
-    QList<qint64> matching() const;
+    // from: the rows to look through (the last matches when the text only grew).
+    QList<qint64> matching(const QList<qint64>& from) const;
+    // The statement that reads the searched field: its matching ids, or every id with its text.
+    QString searchSource(bool withMatch) const;
+    void readFolded() const;
     QString orderBy() const;
     const Line* line(int row) const;
     Page loadPage(int page) const;
@@ -155,6 +165,12 @@ private:
     QString m_searchText;
     QList<qint64> m_viewIds; // the view's rows, before the search
     qint64 m_maxViewId = 0;
+    // The searched field of every listed row, folded, by id: read once per reload and field, so
+    // that each further keystroke looks through memory instead of the file.
+    mutable QString m_foldedField;
+    mutable QString m_foldedText;               // every row's text, one after the other
+    mutable std::vector<quint32> m_foldedStart; // by id: where its text starts
+    mutable std::vector<quint32> m_foldedLength;
     QList<qint64> m_ids; // the rows listed
     mutable QHash<int, Page> m_pages;
     mutable quint64 m_clock = 0;

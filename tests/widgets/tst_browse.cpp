@@ -385,14 +385,23 @@ void TestBrowse::substringOverPeopleSearch()
     list.setRecordFiller<People>([](const People& p) { return QVariantList{p.LastName.str()}; });
     list.setLocator(Locator::Kind::Substring, field);
     list.reload();
+    auto sorted = [](QStringList names) {
+        std::sort(names.begin(), names.end(),
+                  [](const QString& a, const QString& b) { return a.localeAwareCompare(b) < 0; });
+        return names;
+    };
     typeText(&list, typed);
     backspace(&list, backspaces);
-    QStringList sorted = all(&list);
-    std::sort(sorted.begin(), sorted.end(),
-              [](const QString& a, const QString& b) { return a.localeAwareCompare(b) < 0; });
-    std::sort(expected.begin(), expected.end(),
-              [](const QString& a, const QString& b) { return a.localeAwareCompare(b) < 0; });
-    QCOMPARE(sorted, expected);
+    QCOMPARE(sorted(all(&list)), sorted(expected));
+
+    // Once a keystroke has been shown, the next ones search the folded texts read into memory;
+    // they must find the same rows.
+    list.clearLocator();
+    typeText(&list, typed.left(1));
+    QTRY_VERIFY(list.browseModel()->searchInMemory());
+    typeText(&list, typed.mid(1));
+    backspace(&list, backspaces);
+    QCOMPARE(sorted(all(&list)), sorted(expected));
 }
 
 void TestBrowse::pagingOverManyRows()
