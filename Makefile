@@ -23,8 +23,8 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target kenby kenby-cli
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKENBY_TESTS=OFF >/dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target kenby $(if $(wildcard cli/main.cpp),kenby-cli)
 
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
