@@ -7,6 +7,7 @@
 #include "platform/Picture.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/Help.h"
+#include "widgets/Resources.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -24,15 +25,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-
-static void initBrowseResources()
-{
-    static bool done = false;
-    if (!done) {
-        Q_INIT_RESOURCE(kenby);
-        done = true;
-    }
-}
 
 namespace kenby {
 
@@ -161,7 +153,7 @@ const TabInfo& info(BrowsePeople2::Tab tab)
 
 QIcon namedIcon(const QString& name)
 {
-    initBrowseResources();
+    Resources::init();
     QIcon icon;
     for (int size : {16, 24, 32, 48})
         icon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(name).arg(size), QSize(size, size));

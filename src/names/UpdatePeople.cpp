@@ -129,6 +129,27 @@ QString formatted(qint64 value, const QString& picture)
     return Picture::format(QVariant(value), picture).trimmed();
 }
 
+// A prompt before its entry on a tab, in dialog units.
+QLabel* addPrompt(QWidget* page, const DialogUnits& du, const QString& text, int y, QWidget* buddy,
+                  int x = kPromptX, int w = kEntryX - kPromptX - 2)
+{
+    auto* label = new QLabel(text, page);
+    label->setGeometry(du.rect(x, y, w, kLine));
+    label->setBuddy(buddy);
+    return label;
+}
+
+// An entry on a tab, named as its field.
+QLineEdit* addEntry(QWidget* page, const DialogUnits& du, const char* name, int x, int y, int w,
+                    const QString& tip = {})
+{
+    auto* e = new QLineEdit(page);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setGeometry(du.rect(x, y, w, kLine));
+    e->setToolTip(tip);
+    return e;
+}
+
 } // namespace
 
 Response UpdatePeople::run(AppContext& ctx, Request request, People& buffer, QWidget* parent,
@@ -308,20 +329,8 @@ QWidget* UpdatePeople::buildGeneral()
     const DialogUnits du(font());
     People& p = buffer();
 
-    const auto prompt = [&](const QString& text, int y, QWidget* buddy, int x = kPromptX,
-                            int w = kEntryX - kPromptX - 2) {
-        auto* label = new QLabel(text, page);
-        label->setGeometry(du.rect(x, y, w, kLine));
-        label->setBuddy(buddy);
-        return label;
-    };
-    const auto entry = [&](const char* name, int x, int y, int w, const QString& tip = {}) {
-        auto* e = new QLineEdit(page);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setGeometry(du.rect(x, y, w, kLine));
-        e->setToolTip(tip);
-        return e;
-    };
+    const auto prompt = [&](auto&&... args) { return addPrompt(page, du, args...); };
+    const auto entry = [&](auto&&... args) { return addEntry(page, du, args...); };
 
     // This tab has room to spare: its lines stand a little further apart.
     const int pitch = kPitch + 1;
@@ -440,18 +449,8 @@ QWidget* UpdatePeople::buildAddress()
     const DialogUnits du(font());
     People& p = buffer();
 
-    const auto prompt = [&](const QString& text, int y, QWidget* buddy) {
-        auto* label = new QLabel(text, page);
-        label->setGeometry(du.rect(kPromptX, y, kEntryX - kPromptX - 2, kLine));
-        label->setBuddy(buddy);
-    };
-    const auto entry = [&](const char* name, int x, int y, int w, const QString& tip = {}) {
-        auto* e = new QLineEdit(page);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setGeometry(du.rect(x, y, w, kLine));
-        e->setToolTip(tip);
-        return e;
-    };
+    const auto prompt = [&](auto&&... args) { return addPrompt(page, du, args...); };
+    const auto entry = [&](auto&&... args) { return addEntry(page, du, args...); };
     const auto cityLine = [&](const char* city, const char* state, const char* zip, int y) {
         QLineEdit* c = entry(city, kEntryX, y, 104);
         QLineEdit* s = entry(state, kEntryX + 107, y, 16);
@@ -561,18 +560,8 @@ QWidget* UpdatePeople::buildPersonal()
     const DialogUnits du(font());
     People& p = buffer();
 
-    const auto prompt = [&](const QString& text, int y, QWidget* buddy) {
-        auto* label = new QLabel(text, page);
-        label->setGeometry(du.rect(kPromptX, y, kEntryX - kPromptX - 2, kLine));
-        label->setBuddy(buddy);
-    };
-    const auto entry = [&](const char* name, int x, int y, int w, const QString& tip = {}) {
-        auto* e = new QLineEdit(page);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setGeometry(du.rect(x, y, w, kLine));
-        e->setToolTip(tip);
-        return e;
-    };
+    const auto prompt = [&](auto&&... args) { return addPrompt(page, du, args...); };
+    const auto entry = [&](auto&&... args) { return addEntry(page, du, args...); };
     // The derived and stamp fields travel with the tab but are never shown.
     const auto hidden = [&](const char* name, int x, int y, const QString& tip, qint64 value,
                             const QString& picture) {

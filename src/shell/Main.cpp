@@ -9,6 +9,7 @@
 #include "widgets/DialogUnits.h"
 #include "widgets/Help.h"
 #include "widgets/PrinterSetup.h"
+#include "widgets/Resources.h"
 #include "widgets/WindowPlacement.h"
 
 #include <QAction>
@@ -26,15 +27,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-
-static void initFrameResources()
-{
-    static bool done = false;
-    if (!done) {
-        Q_INIT_RESOURCE(kenby);
-        done = true;
-    }
-}
 
 namespace kenby {
 
@@ -78,7 +70,7 @@ Main::Main(AppContext& context, QWidget* parent)
     , m_area(new QMdiArea(this))
     , m_startup(defaultStartupProcedures())
 {
-    initFrameResources();
+    Resources::init();
     setObjectName(kMain);
     setWindowTitle(QStringLiteral("Kenby"));
     // The program's icon, also for every window that brings none of its own.

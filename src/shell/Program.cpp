@@ -5,15 +5,10 @@
 #include "shell/Session.h"
 #include "widgets/GuiFileChooser.h"
 #include "widgets/GuiPrompter.h"
+#include "widgets/Resources.h"
 
 #include <QApplication>
 #include <QIcon>
-
-// The resources live in a static library: they must be pulled in by name, outside any namespace.
-static void initResources()
-{
-    Q_INIT_RESOURCE(kenby);
-}
 
 namespace kenby::Program {
 
@@ -22,7 +17,7 @@ int run(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kenby"));
     QApplication::setOrganizationName(QStringLiteral("Kenby"));
-    initResources();
+    Resources::init();
 
     GuiPrompter prompter;
     GuiFileChooser files;

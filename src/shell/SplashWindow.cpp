@@ -1,20 +1,12 @@
 #include "shell/SplashWindow.h"
 
 #include "widgets/DialogUnits.h"
+#include "widgets/Resources.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
-
-static void initSplashResources()
-{
-    static bool done = false;
-    if (!done) {
-        Q_INIT_RESOURCE(kenby);
-        done = true;
-    }
-}
 
 namespace kenby {
 
@@ -27,7 +19,7 @@ SplashWindow::SplashWindow(const QString& procedure, int hundredths, QWidget* pa
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_timer(new QTimer(this))
 {
-    initSplashResources();
+    Resources::init();
     setObjectName(procedure);
     setAttribute(Qt::WA_DeleteOnClose);
     // Centred at every opening: a stored position would mean nothing.

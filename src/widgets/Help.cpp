@@ -1,4 +1,5 @@
 #include "widgets/Help.h"
+#include "widgets/Resources.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,15 +14,6 @@
 
 // The pages are resources of a static library: they must be pulled in by name, outside any
 // namespace, before the first page is read.
-static void initHelpResources()
-{
-    static bool done = false;
-    if (!done) {
-        Q_INIT_RESOURCE(kenby);
-        done = true;
-    }
-}
-
 namespace kenby::Help {
 
 namespace {
@@ -72,7 +64,7 @@ const QHash<QString, QString>& sharedPages()
 // The page name of a topic, or empty when it has none.
 QString pageName(const QString& topic)
 {
-    initHelpResources();
+    Resources::init();
     if (topic.isEmpty() || topic.contains(QLatin1Char('/')) || topic.contains(QLatin1Char('.')))
         return {};
     const QString page = sharedPages().value(topic, topic);
@@ -146,7 +138,7 @@ QWidget* build(QWidget* owner)
 // it, or the modal window would block it.
 void show(const QString& page)
 {
-    initHelpResources();
+    Resources::init();
     QWidget* owner = QApplication::activeModalWidget();
     if (g_window && g_window->parentWidget() != owner) {
         g_window->setParent(owner, g_window->windowFlags() | Qt::Window);
