@@ -255,6 +255,21 @@ void TestDatabase::numbering()
     QCOMPARE(Numbering::nextCustomerNumber(t.db()), 3);
     QVERIFY(t.db().remove(m));
     QCOMPARE(Numbering::nextCustomerNumber(t.db()), 2);
+
+    // Three failed attempts ask "Auto Increment Error"; Yes tries three more, No gives up.
+    Query refuse(t.db(), QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.People "
+                                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    QVERIFY(refuse.exec());
+    t.prompter().answer(ButtonYes);
+    t.prompter().answer(ButtonNo);
+    People c;
+    QVERIFY(!Numbering::reserveCustomerNumber(t.db(), c, t.prompter()));
+    QCOMPARE(t.prompter().titles(), (QStringList{"Auto Increment Error", "Auto Increment Error"}));
+    QCOMPARE(t.prompter().lastText(),
+             QStringLiteral("Attempts to automatically number this record have failed.|File: "
+                            "People|Error: disk full.|Try Again?"));
+    QCOMPARE(c.CustomerNumber, 0);
+    QCOMPARE(c.pos.id, 0);
 }
 
 void TestDatabase::foreignFilesAreNeverOverwritten_data()
