@@ -1,4 +1,5 @@
 #include "widgets/Help.h"
+
 #include "widgets/Resources.h"
 
 #include <QAction>
@@ -107,6 +108,9 @@ QWidget* build(QWidget* owner)
     browser->setOpenExternalLinks(true);
     browser->setFrameShape(QFrame::NoFrame);
     browser->document()->setDocumentMargin(14);
+    QFile style(QStringLiteral(":/help/help.css"));
+    if (style.open(QIODevice::ReadOnly))
+        browser->document()->setDefaultStyleSheet(QString::fromUtf8(style.readAll()));
 
     QAction* contents =
         bar->addAction(QIcon(QStringLiteral(":/icons/help-16.png")), QStringLiteral("&Contents"));
