@@ -1,5 +1,6 @@
 #include "calls/UpdateCallLog.h"
 
+#include "FormTesting.h"
 #include "TestSupport.h"
 #include "data/Derived.h"
 #include "platform/Picture.h"
@@ -24,10 +25,7 @@ namespace {
 
 template <class W = QLineEdit> W* control(QWidget* form, const char* name)
 {
-    W* w = form->findChild<W*>(QString::fromLatin1(name));
-    if (!w)
-        qWarning("no control %s", name);
-    return w;
+    return test::control<W>(form, QString::fromLatin1(name));
 }
 
 QString dateText(Date d)
@@ -35,16 +33,7 @@ QString dateText(Date d)
     return Picture::format(QVariant(d), QStringLiteral("@D17B")).trimmed();
 }
 
-void typeAndLeave(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(edit, Qt::Key_Delete);
-    else
-        QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Tab);
-}
+using test::typeAndLeave;
 
 } // namespace
 
@@ -96,9 +85,7 @@ UpdateCallLog* TestCallLog::open(Request request, Log& buffer)
 {
     m_form.reset();
     m_form = std::make_unique<UpdateCallLog>(m_test->ctx(), request, buffer);
-    m_form->show();
-    QApplication::setActiveWindow(m_form.get());
-    if (!QTest::qWaitForWindowActive(m_form.get()))
+    if (!test::showActive(m_form.get()))
         qWarning("form window did not become active");
     return m_form.get();
 }

@@ -1,5 +1,6 @@
 #include "names/UpdatePhones.h"
 
+#include "FormTesting.h"
 #include "TestSupport.h"
 #include "widgets/DialogUnits.h"
 
@@ -39,14 +40,7 @@ Phones phone(qint32 customer, const QString& description, const QString& number,
     return p;
 }
 
-// Types into an entry and leaves it with Tab, as the user would.
-void typeAndLeave(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Tab);
-}
+using test::typeAndLeave;
 
 } // namespace
 

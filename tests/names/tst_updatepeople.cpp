@@ -1,5 +1,6 @@
 #include "names/UpdatePeople.h"
 
+#include "FormTesting.h"
 #include "TestSupport.h"
 #include "calls/UpdateCallLog.h"
 #include "context/ProcedureRegistry.h"
@@ -32,13 +33,7 @@ Q_DECLARE_METATYPE(kenby::Request)
 
 namespace {
 
-template <class W = QLineEdit> W* control(QWidget* form, const QString& name)
-{
-    W* w = form->findChild<W*>(name);
-    if (!w)
-        qWarning("no control %s", qPrintable(name));
-    return w;
-}
+using test::control;
 
 QLineEdit* entry(QWidget* form, const QString& name)
 {
@@ -50,17 +45,7 @@ QPushButton* button(QWidget* form, const QString& name)
     return control<QPushButton>(form, name);
 }
 
-// Types into an entry and leaves it with Tab, as the user would.
-void typeAndLeave(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(edit, Qt::Key_Delete);
-    else
-        QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Tab);
-}
+using test::typeAndLeave;
 
 QString dateText(Date d)
 {
@@ -176,9 +161,7 @@ UpdatePeople* TestUpdatePeople::open(Request request, People& buffer, bool keepB
     m_form->setCategoryLookup([](Category&) { return Response::Cancelled; });
     m_form->setDatePicker([](const QString&, Date) { return std::optional<Date>(); });
     m_form->setUrlOpener([](const QUrl&) {});
-    m_form->show();
-    QApplication::setActiveWindow(m_form.get());
-    if (!QTest::qWaitForWindowActive(m_form.get()))
+    if (!test::showActive(m_form.get()))
         qWarning("form window did not become active");
     return m_form.get();
 }
