@@ -129,9 +129,9 @@ std::unique_ptr<ReportJob> ReportJob::create(const QString& p, Database& db, con
         // Every category, with or without people: one without prints its header and a blank card.
         j.m_from = QStringLiteral("Category c LEFT JOIN People p ON p.\"Category\" = "
                                   "c.\"Category\" COLLATE KENBY");
-        j.m_order = order("c", {"Category"}) + QStringLiteral(", ") +
-                    col("p", "LastName") + kCollate + QStringLiteral(", ") +
-                    col("p", "FirstName") + kCollate + QStringLiteral(", p._id");
+        j.m_order = order("c", {"Category"}) + QStringLiteral(", ") + col("p", "LastName") +
+                    kCollate + QStringLiteral(", ") + col("p", "FirstName") + kCollate +
+                    QStringLiteral(", p._id");
     } else if (p == QLatin1String("PrintDetailedInfoByCat")) {
         j.m_from = QStringLiteral("People p LEFT JOIN Category c ON c.\"Category\" = "
                                   "p.\"Category\" COLLATE KENBY");
@@ -178,8 +178,8 @@ std::unique_ptr<ReportJob> ReportJob::create(const QString& p, Database& db, con
         j.m_names << name;
         j.m_columns << c;
     };
-    for (const ReportBand* band : {&d.pageHeader.band, &d.pageFooter.band, &d.detail,
-                                   &d.groupHeader, &d.groupFooter})
+    for (const ReportBand* band :
+         {&d.pageHeader.band, &d.pageFooter.band, &d.detail, &d.groupHeader, &d.groupFooter})
         for (const ReportItem& item : band->items)
             want(item.field);
     want(d.groupField);

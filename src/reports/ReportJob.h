@@ -63,9 +63,9 @@ private:
     QString m_where; // without "WHERE"; empty for all
     QVariantList m_binds;
     QString m_order;
-    bool m_empty = false;        // the selection can match nothing (a blank list name)
-    QStringList m_columns;       // SQL expressions, in the order of m_names
-    QStringList m_names;         // the values they fill
+    bool m_empty = false;  // the selection can match nothing (a blank list name)
+    QStringList m_columns; // SQL expressions, in the order of m_names
+    QStringList m_names;   // the values they fill
     std::function<void(ReportValues&)> m_locals; // fields a report composes itself
     std::unique_ptr<Query> m_query;
     qint64 m_total = 0;

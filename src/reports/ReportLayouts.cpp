@@ -176,13 +176,13 @@ ReportDefinition addressPage(const QString& headerCaption, QRect captionRect,
     d.pageFooter.pos = QPoint(719, 10083);
     d.pageFooter.band.width = 7021;
     d.pageFooter.band.height = 219;
-    d.pageFooter.band.items
-        << line(0, footer.lineY, 7000, 0)
-        << caption(kProduct, footer.product.x(), footer.product.y(), footer.productWidth, 188,
-                   arial(8))
-        << field(ReportValue::kToday, footer.date.x(), footer.date.y(), 0, 188, arial(8), "@D17")
-        << field(ReportValue::kPage, footer.page.x(), footer.page.y(), 698, 188, arial(8),
-                 "@pPage <<<#p");
+    d.pageFooter.band.items << line(0, footer.lineY, 7000, 0)
+                            << caption(kProduct, footer.product.x(), footer.product.y(),
+                                       footer.productWidth, 188, arial(8))
+                            << field(ReportValue::kToday, footer.date.x(), footer.date.y(), 0, 188,
+                                     arial(8), "@D17")
+                            << field(ReportValue::kPage, footer.page.x(), footer.page.y(), 698, 188,
+                                     arial(8), "@pPage <<<#p");
     return d;
 }
 
@@ -323,8 +323,8 @@ ReportDefinition detailedInfoByMailList()
     footer.productWidth = 1042;
     footer.date = QPoint(1219, 42);
     footer.page = QPoint(6146, 42);
-    ReportDefinition d = addressPage(QStringLiteral("Report by Mailing List"),
-                                     QRect(5271, 31, 1698, 208), footer);
+    ReportDefinition d =
+        addressPage(QStringLiteral("Report by Mailing List"), QRect(5271, 31, 1698, 208), footer);
     Card c;
     c.height = 2719;
     c.name = QRect(31, 73, 5146, 208);
@@ -497,13 +497,20 @@ ReportDefinition oneNameRept()
 
 QStringList procedures()
 {
-    return {QStringLiteral("Print5160CoLabels"),    QStringLiteral("Print5160HmLabels"),
-            QStringLiteral("Print5160DefLabels"),   QStringLiteral("Print5163CoLabels"),
-            QStringLiteral("Print5163HmLabels"),    QStringLiteral("Print5163DefLabels"),
-            QStringLiteral("PrintInfoByLName"),     QStringLiteral("PrintByCategoryNm"),
-            QStringLiteral("PrintByCompany"),       QStringLiteral("PhoneListAll"),
-            QStringLiteral("PrintCustomPhoneList1"), QStringLiteral("PrintDetailedInfoByCat"),
-            QStringLiteral("PrintDetailedInfoByMailList"), QStringLiteral("OneNameRept")};
+    return {QStringLiteral("Print5160CoLabels"),
+            QStringLiteral("Print5160HmLabels"),
+            QStringLiteral("Print5160DefLabels"),
+            QStringLiteral("Print5163CoLabels"),
+            QStringLiteral("Print5163HmLabels"),
+            QStringLiteral("Print5163DefLabels"),
+            QStringLiteral("PrintInfoByLName"),
+            QStringLiteral("PrintByCategoryNm"),
+            QStringLiteral("PrintByCompany"),
+            QStringLiteral("PhoneListAll"),
+            QStringLiteral("PrintCustomPhoneList1"),
+            QStringLiteral("PrintDetailedInfoByCat"),
+            QStringLiteral("PrintDetailedInfoByMailList"),
+            QStringLiteral("OneNameRept")};
 }
 
 bool isLabelReport(const QString& procedure)

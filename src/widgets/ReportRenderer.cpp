@@ -74,8 +74,8 @@ void paintPage(QPainter& painter, const ReportPage& page, double pixelsPerInch)
                              item.text);
             break;
         case ReportItemKind::Line:
-            painter.drawLine(item.rect.topLeft(), item.rect.topLeft() + QPoint(item.rect.width(),
-                                                                               item.rect.height()));
+            painter.drawLine(item.rect.topLeft(),
+                             item.rect.topLeft() + QPoint(item.rect.width(), item.rect.height()));
             break;
         case ReportItemKind::Box:
             painter.setPen(item.outline ? line : QPen(Qt::NoPen));
@@ -124,10 +124,10 @@ bool writePdf(const QString& path, const ReportDefinition& definition,
     writer.setTitle(definition.title);
     writer.setCreator(QStringLiteral("Kenby"));
     writer.setResolution(1200);
-    writer.setPageLayout(QPageLayout(
-        QPageSize(QSizeF(definition.pageWidth / 1000.0, definition.pageHeight / 1000.0),
-                  QPageSize::Inch),
-        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QSizeF(definition.pageWidth / 1000.0, definition.pageHeight / 1000.0),
+                              QPageSize::Inch),
+                    QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QString why;
     const bool ok = print(writer, pages, 0, 0, &why);
     if (!ok || !QFile::exists(path)) {
