@@ -19,8 +19,8 @@ QWidget* ReportRun::run(AppContext& ctx, const QString& procedure, QWidget* pare
     if (!job)
         return nullptr;
     if (!job->start()) {
-        ctx.prompter.inform(procedure, QStringLiteral("The data file could not be read.|") +
-                                           job->error());
+        ctx.prompter.inform(procedure,
+                            QStringLiteral("The data file could not be read.|") + job->error());
         return nullptr;
     }
 
@@ -36,16 +36,16 @@ QWidget* ReportRun::run(AppContext& ctx, const QString& procedure, QWidget* pare
     if (result != ProgressWindow::Result::Completed)
         return nullptr;
     if (job->failed()) {
-        ctx.prompter.inform(procedure, QStringLiteral("The data file could not be read.|") +
-                                           job->error());
+        ctx.prompter.inform(procedure,
+                            QStringLiteral("The data file could not be read.|") + job->error());
         return nullptr;
     }
     if (job->records() == 0) {
         ctx.prompter.ask(StandardMessages::noRecords());
         return nullptr;
     }
-    auto* preview = new ReportPreview(job->definition(), job->takePages(), ctx.prompter,
-                                      ctx.files, parent);
+    auto* preview =
+        new ReportPreview(job->definition(), job->takePages(), ctx.prompter, ctx.files, parent);
     preview->setObjectName(procedure);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     // The progress window keeps its place under the procedure's name; the preview keeps none.

@@ -73,8 +73,8 @@ private:
 
 namespace {
 
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& text,
-                        const QString& tip, QStyle::StandardPixmap icon = QStyle::SP_CustomBase)
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QString& tip,
+                        QStyle::StandardPixmap icon = QStyle::SP_CustomBase)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -125,8 +125,8 @@ ReportPreview::ReportPreview(ReportDefinition definition, QList<ReportPage> page
                                  QStringLiteral("Save the report as a PDF file"));
     auto* closeButton =
         toolButton(this, "PreviewClose", QStringLiteral("&Close"), QStringLiteral("Close"));
-    for (QWidget* w : std::initializer_list<QWidget*>{m_first, m_previous, m_pageText, m_next,
-                                                      m_last})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_first, m_previous, m_pageText, m_next, m_last})
         bar->addWidget(w);
     bar->addSpacing(12);
     bar->addWidget(out);
@@ -239,8 +239,8 @@ void ReportPreview::applyZoom()
         m_zoom = std::max(0.1, (room.width() - m_scroll->verticalScrollBar()->sizeHint().width()) /
                                    (inchesWide * dpi));
     else if (m_fit == Fit::Page)
-        m_zoom = std::max(0.1, std::min(room.width() / (inchesWide * dpi),
-                                        room.height() / (inchesHigh * dpi)));
+        m_zoom = std::max(
+            0.1, std::min(room.width() / (inchesWide * dpi), room.height() / (inchesHigh * dpi)));
     const ReportPage* page = m_pages.isEmpty() ? nullptr : &m_pages[m_current - 1];
     m_view->setPage(page, QSize(m_definition.pageWidth, m_definition.pageHeight), m_zoom * dpi);
     updateControls();
@@ -309,9 +309,9 @@ QString ReportPreview::saveAsPdf()
         return {};
     QString error;
     if (!ReportRenderer::writePdf(path, m_definition, m_pages, &error)) {
-        m_prompter.inform(QStringLiteral("Save Report as PDF"),
-                          QStringLiteral("The report could not be written to %1.|%2")
-                              .arg(path, error));
+        m_prompter.inform(
+            QStringLiteral("Save Report as PDF"),
+            QStringLiteral("The report could not be written to %1.|%2").arg(path, error));
         return {};
     }
     return path;

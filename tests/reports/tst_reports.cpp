@@ -1,15 +1,15 @@
 #include "TestSupport.h"
 
 #include "data/Derived.h"
-#include "reports/ReportJob.h"
 #include "platform/Picture.h"
+#include "reports/ReportJob.h"
 #include "reports/ReportLayouts.h"
 #include "reports/ReportPdf.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <QTest>
 
@@ -169,36 +169,39 @@ void TestReports::labelSheetsFillAcrossThenDown()
     // Every label stays inside its cell.
     const int across = procedure.contains(QLatin1String("5160")) ? 3 : 2;
     for (const PlacedItem& i : pages[0].items)
-        QVERIFY2(i.rect.right() < across * cell && i.rect.bottom() < 10500,
-                 qPrintable(i.text));
+        QVERIFY2(i.rect.right() < across * cell && i.rect.bottom() < 10500, qPrintable(i.text));
 }
 
 void TestReports::labelLinesSitWhereTheSheetNeedsThem_data()
 {
     QTest::addColumn<QString>("procedure");
-    QTest::addColumn<QString>("prefix"); // the address lines printed
+    QTest::addColumn<QString>("prefix");      // the address lines printed
     QTest::addColumn<QList<QPoint>>("lines"); // name, then lines 1.., relative to the first cell
     QTest::addColumn<bool>("title");
     const QList<QPoint> co5160 = {{281, 135}, {281, 250}, {281, 375},
                                   {281, 500}, {281, 625}, {281, 760}};
     QList<QPoint> hm5160 = co5160;
     hm5160[4].setX(292);
-    QTest::newRow("5160 company") << "Print5160CoLabels" << "Co" << co5160 << false;
-    QTest::newRow("5160 home") << "Print5160HmLabels" << "Hm" << hm5160 << false;
-    QTest::newRow("5160 default") << "Print5160DefLabels" << "Df" << hm5160 << false;
-    QTest::newRow("5163 company")
-        << "Print5163CoLabels" << "Co"
-        << QList<QPoint>{{469, 344}, {469, 719}, {469, 906}, {469, 1094},
-                         {469, 1281}, {469, 1458}, {469, 1625}}
-        << true;
-    QTest::newRow("5163 home") << "Print5163HmLabels" << "Hm"
-                               << QList<QPoint>{{469, 396}, {469, 563}, {469, 750}, {469, 938},
+    QTest::newRow("5160 company") << "Print5160CoLabels"
+                                  << "Co" << co5160 << false;
+    QTest::newRow("5160 home") << "Print5160HmLabels"
+                               << "Hm" << hm5160 << false;
+    QTest::newRow("5160 default") << "Print5160DefLabels"
+                                  << "Df" << hm5160 << false;
+    QTest::newRow("5163 company") << "Print5163CoLabels"
+                                  << "Co" << QList<QPoint>{{469, 344},  {469, 719},  {469, 906},
+                                                           {469, 1094}, {469, 1281}, {469, 1458},
+                                                           {469, 1625}}
+                                  << true;
+    QTest::newRow("5163 home") << "Print5163HmLabels"
+                               << "Hm"
+                               << QList<QPoint>{{469, 396},  {469, 563},  {469, 750}, {469, 938},
                                                 {469, 1125}, {469, 1302}, {469, 1479}}
                                << false;
-    QTest::newRow("5163 default") << "Print5163DefLabels" << "Df"
-                                  << QList<QPoint>{{469, 417}, {469, 594}, {469, 781},
-                                                   {469, 969}, {469, 1156}, {469, 1323},
-                                                   {469, 1500}}
+    QTest::newRow("5163 default") << "Print5163DefLabels"
+                                  << "Df"
+                                  << QList<QPoint>{{469, 417},  {469, 594},  {469, 781}, {469, 969},
+                                                   {469, 1156}, {469, 1323}, {469, 1500}}
                                   << false;
 }
 
@@ -281,15 +284,33 @@ void TestReports::emptySelectionsHaveNoRecords_data()
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("category");
     QTest::addColumn<int>("person");
-    QTest::newRow("labels, blank list") << "Print5160CoLabels" << "" << "" << 0;
-    QTest::newRow("labels, no such list") << "Print5163DefLabels" << "Nope" << "" << 0;
-    QTest::newRow("labels, empty list") << "Print5160HmLabels" << "Empty" << "" << 0;
-    QTest::newRow("phone list, blank list") << "PrintCustomPhoneList1" << "" << "" << 0;
-    QTest::newRow("details, blank list") << "PrintDetailedInfoByMailList" << "" << "" << 0;
-    QTest::newRow("details, blank category") << "PrintDetailedInfoByCat" << "" << "" << 0;
-    QTest::newRow("details, no such category") << "PrintDetailedInfoByCat" << "" << "Nope" << 0;
-    QTest::newRow("one name, none") << "OneNameRept" << "" << "" << 0;
-    QTest::newRow("one name, missing") << "OneNameRept" << "" << "" << 999;
+    QTest::newRow("labels, blank list") << "Print5160CoLabels"
+                                        << ""
+                                        << "" << 0;
+    QTest::newRow("labels, no such list") << "Print5163DefLabels"
+                                          << "Nope"
+                                          << "" << 0;
+    QTest::newRow("labels, empty list") << "Print5160HmLabels"
+                                        << "Empty"
+                                        << "" << 0;
+    QTest::newRow("phone list, blank list") << "PrintCustomPhoneList1"
+                                            << ""
+                                            << "" << 0;
+    QTest::newRow("details, blank list") << "PrintDetailedInfoByMailList"
+                                         << ""
+                                         << "" << 0;
+    QTest::newRow("details, blank category") << "PrintDetailedInfoByCat"
+                                             << ""
+                                             << "" << 0;
+    QTest::newRow("details, no such category") << "PrintDetailedInfoByCat"
+                                               << ""
+                                               << "Nope" << 0;
+    QTest::newRow("one name, none") << "OneNameRept"
+                                    << ""
+                                    << "" << 0;
+    QTest::newRow("one name, missing") << "OneNameRept"
+                                       << ""
+                                       << "" << 999;
 }
 
 void TestReports::emptySelectionsHaveNoRecords()
@@ -316,8 +337,8 @@ void TestReports::labelsFollowTheMembersNames()
     CardFile f;
     f.list(QStringLiteral("Club"));
     for (const auto& [last, first] : {std::pair{"Zed", "Amy"}, {"adams", "Bob"}, {"Adams", "Al"}})
-        f.member(QStringLiteral("Club"), f.add(QString::fromLatin1(last),
-                                               QString::fromLatin1(first)));
+        f.member(QStringLiteral("Club"),
+                 f.add(QString::fromLatin1(last), QString::fromLatin1(first)));
     f.t.ctx().globals.ListNameVar1 = "Club";
     const QList<ReportPage> pages = f.run(QStringLiteral("Print5163CoLabels"));
     QCOMPARE(pages.size(), 1);
@@ -335,10 +356,10 @@ void TestReports::listNameMatchesAsTheKeyDoes()
     CardFile f;
     f.listOf(QStringLiteral("Club"), 2);
     f.t.ctx().globals.ListNameVar1 = "club";
-    QCOMPARE(textsStarting(f.run(QStringLiteral("Print5160DefLabels"))[0],
-                           QStringLiteral("Pat Member"))
-                 .size(),
-             2);
+    QCOMPARE(
+        textsStarting(f.run(QStringLiteral("Print5160DefLabels"))[0], QStringLiteral("Pat Member"))
+            .size(),
+        2);
 }
 
 void TestReports::cardsPerPage_data()
@@ -586,10 +607,9 @@ QList<QList<Word>> pdfWords(const QString& path)
         QList<Word> words;
         for (auto it = word.globalMatch(chunk); it.hasNext();) {
             const auto m = it.next();
-            words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(),
-                                                        m.captured(2).toDouble()),
-                                                QPointF(m.captured(3).toDouble(),
-                                                        m.captured(4).toDouble()))});
+            words.append({m.captured(5),
+                          QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                 QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
         }
         pages.append(words);
     }
@@ -652,14 +672,14 @@ void TestReports::everyReportWritesItsWordsInPlace()
         QVERIFY2(findWord(pages[0], QStringLiteral("Unknown")) == nullptr, qPrintable(procedure));
     }
     // An unknown report and an empty one say so instead of writing a file.
-    QCOMPARE(ReportPdf::write(QStringLiteral("NoSuchReport"), f.t.db(), s, 0, f.t.path("x.pdf"))
-                 .outcome,
-             ReportPdf::Outcome::UnknownReport);
+    QCOMPARE(
+        ReportPdf::write(QStringLiteral("NoSuchReport"), f.t.db(), s, 0, f.t.path("x.pdf")).outcome,
+        ReportPdf::Outcome::UnknownReport);
     s.listName = QStringLiteral("Nobody");
-    QCOMPARE(ReportPdf::write(QStringLiteral("Print5160CoLabels"), f.t.db(), s, 0,
-                              f.t.path("y.pdf"))
-                 .outcome,
-             ReportPdf::Outcome::NoRecords);
+    QCOMPARE(
+        ReportPdf::write(QStringLiteral("Print5160CoLabels"), f.t.db(), s, 0, f.t.path("y.pdf"))
+            .outcome,
+        ReportPdf::Outcome::NoRecords);
     QVERIFY(!QFile::exists(f.t.path("y.pdf")));
 }
 
