@@ -33,9 +33,8 @@ SelectListName::SelectListName(AppContext& ctx, QWidget* parent)
 
     auto* bar = new QHBoxLayout;
     bar->addStretch();
-    QPushButton* select =
-        addCommandButton(BrowseCommand::Select, QStringLiteral("Select:2"),
-                         QStringLiteral("Select"), [this] { selectCurrent(); });
+    QPushButton* select = addCommandButton(BrowseCommand::Select, QStringLiteral("Select:2"),
+                                           QStringLiteral("Select"), [this] { selectCurrent(); });
     select->setIcon(QIcon(QStringLiteral(":/icons/select-16.png")));
     select->setToolTip(QStringLiteral("Press to select the current Mailing List"));
     bar->addWidget(select);

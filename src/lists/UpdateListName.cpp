@@ -12,9 +12,8 @@ namespace kenby {
 
 namespace {
 
-QLineEdit* addEntry(QWidget* tab, const DialogUnits& du, const QString& prompt,
-                    const QString& name, int y, int width, const QString& status,
-                    const QString& tip)
+QLineEdit* addEntry(QWidget* tab, const DialogUnits& du, const QString& prompt, const QString& name,
+                    int y, int width, const QString& status, const QString& tip)
 {
     auto* label = new QLabel(prompt, tab);
     label->setGeometry(du.rect(8, y + 2, 46, 10));
@@ -51,13 +50,12 @@ UpdateListName::UpdateListName(AppContext& ctx, Request request, List& list, QWi
     sheet->addTab(tab, QStringLiteral("&List Name "));
     m_name = addEntry(tab, du, QStringLiteral("&Name:"), QStringLiteral("LIS:ListName"), 10, 104,
                       QStringLiteral("List Name"), QStringLiteral("Mailing List Name"));
-    QLineEdit* description =
-        addEntry(tab, du, QStringLiteral("&Description:"), QStringLiteral("LIS:Description"), 26,
-                 200, QStringLiteral("Description "), QStringLiteral("Description of Mailing List"));
-    QLineEdit* created = addEntry(tab, du, QStringLiteral("&Created:"),
-                                  QStringLiteral("LIS:DateAdded"), 42, 60,
-                                  QStringLiteral("Date Created"),
-                                  QStringLiteral("Date this Mailing List was Created"));
+    QLineEdit* description = addEntry(
+        tab, du, QStringLiteral("&Description:"), QStringLiteral("LIS:Description"), 26, 200,
+        QStringLiteral("Description "), QStringLiteral("Description of Mailing List"));
+    QLineEdit* created = addEntry(
+        tab, du, QStringLiteral("&Created:"), QStringLiteral("LIS:DateAdded"), 42, 60,
+        QStringLiteral("Date Created"), QStringLiteral("Date this Mailing List was Created"));
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OK"));

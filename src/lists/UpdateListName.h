@@ -16,8 +16,7 @@ public:
     UpdateListName(AppContext& ctx, Request request, List& buffer, QWidget* parent = nullptr);
 
     // Carries out a request on the buffer, modally; the buffer then holds the saved list.
-    static Response call(AppContext& ctx, Request request, List& buffer,
-                         QWidget* parent = nullptr);
+    static Response call(AppContext& ctx, Request request, List& buffer, QWidget* parent = nullptr);
 
 protected:
     SaveResult save() override;

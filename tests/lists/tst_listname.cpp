@@ -224,8 +224,8 @@ void TestListName::renameCarriesIntoMembers()
     control(&form, QStringLiteral("LIS:ListName"))->setText(QStringLiteral("Pals"));
     clickOk(&form);
     QCOMPARE(form.response(), Response::Completed);
-    QCOMPARE(memberLists(m_tc->db()),
-             (QStringList{QStringLiteral("Other"), QStringLiteral("Pals"), QStringLiteral("Pals")}));
+    QCOMPARE(memberLists(m_tc->db()), (QStringList{QStringLiteral("Other"), QStringLiteral("Pals"),
+                                                   QStringLiteral("Pals")}));
 }
 
 void TestListName::deleteOpensFormAndTakesMembers()
