@@ -23,6 +23,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Checks and writes the stored entries' record.
+    SaveResult check();
     QLineEdit* m_name;
 };
 
