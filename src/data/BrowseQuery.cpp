@@ -340,9 +340,10 @@ qint64 BrowseQuery::locate(const QString& field, const QString& text)
             ids << QString::number(m.id);
         extra << QStringLiteral("t._id IN (%1)").arg(ids.join(u','));
     }
-    const QString sql = QStringLiteral("SELECT t._id FROM %1 AS t").arg(quoted(m_view.table->name)) +
-                        where(&values, extra) + QStringLiteral(" ORDER BY ") + orderBy(false) +
-                        QStringLiteral(" LIMIT 1");
+    const QString sql =
+        QStringLiteral("SELECT t._id FROM %1 AS t").arg(quoted(m_view.table->name)) +
+        where(&values, extra) + QStringLiteral(" ORDER BY ") + orderBy(false) +
+        QStringLiteral(" LIMIT 1");
     values << (isText ? QVariant(text) : QVariant(text.toLongLong()));
     qint64 id = 0;
     {
@@ -370,8 +371,9 @@ void BrowseQuery::readAllIds()
 {
     m_ids.clear();
     QVariantList values;
-    const QString sql = QStringLiteral("SELECT t._id FROM %1 AS t").arg(quoted(m_view.table->name)) +
-                        where(&values) + QStringLiteral(" ORDER BY ") + orderBy(false);
+    const QString sql =
+        QStringLiteral("SELECT t._id FROM %1 AS t").arg(quoted(m_view.table->name)) +
+        where(&values) + QStringLiteral(" ORDER BY ") + orderBy(false);
     Query q(m_db, sql);
     q.bindAll(values);
     while (q.next())
@@ -458,9 +460,9 @@ void BrowseQuery::reload()
         m_count = m_matches.size();
     } else if (keyed()) {
         QVariantList values;
-        Query q(m_db, QStringLiteral("SELECT count(*) FROM %1 AS t")
-                              .arg(quoted(m_view.table->name)) +
-                          where(&values));
+        Query q(m_db,
+                QStringLiteral("SELECT count(*) FROM %1 AS t").arg(quoted(m_view.table->name)) +
+                    where(&values));
         q.bindAll(values);
         if (q.next())
             m_count = q.integer(0);

@@ -140,8 +140,8 @@ void TestBrowseQuery::pagesInAnyOrder_data()
     QTest::addColumn<QString>("viewName");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<int>("size");
-    for (const char* v : {"name", "category", "empty category", "calls newest first",
-                          "filtered title", "no key"})
+    for (const char* v :
+         {"name", "category", "empty category", "calls newest first", "filtered title", "no key"})
         for (const char* p : {"forward", "backward", "random"})
             for (int size : {100, 7})
                 QTest::addRow("%s, %s, %d", v, p, size)
