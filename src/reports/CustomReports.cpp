@@ -30,8 +30,7 @@ const QString k5160Caption = QStringLiteral("Print 1\" x 2-5/8\" Address Labels"
 const QString k5163Caption = QStringLiteral("Print 2\" x 4\" Address Labels ");
 
 QPushButton* makeButton(QWidget* parent, FormLayout* layout, const char* name,
-                        const QString& caption, QRect at, const QString& status,
-                        const QString& tip)
+                        const QString& caption, QRect at, const QString& status, const QString& tip)
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -42,8 +41,7 @@ QPushButton* makeButton(QWidget* parent, FormLayout* layout, const char* name,
     return b;
 }
 
-QLabel* makePrompt(QWidget* parent, FormLayout* layout, const QString& text, QPoint at,
-                   int width)
+QLabel* makePrompt(QWidget* parent, FormLayout* layout, const QString& text, QPoint at, int width)
 {
     auto* l = new QLabel(text, parent);
     layout->add(l, QRect(at, QSize(width, 10)));
@@ -113,10 +111,9 @@ CustomReports::CustomReports(AppContext& ctx, QWidget* parent)
     panel->setFrameShape(QFrame::StyledPanel);
     layout->add(panel, {21, 26, 257, 46});
     makePrompt(this, layout, QStringLiteral("Select a &Mailing List:"), {29, 34}, 80);
-    auto* listButton =
-        makeButton(this, layout, "CallLookup", QStringLiteral("?"), {111, 31, 12, 12},
-                   QStringLiteral("Select List"),
-                   QStringLiteral("Select a Mailing List for Label printing..."));
+    auto* listButton = makeButton(this, layout, "CallLookup", QStringLiteral("?"),
+                                  {111, 31, 12, 12}, QStringLiteral("Select List"),
+                                  QStringLiteral("Select a Mailing List for Label printing..."));
     m_list = makeEntry(this, layout, "ListNameVar1", {127, 32, 123, 10},
                        QStringLiteral("Selected Mailing List"),
                        QStringLiteral("Select a mailing list to use for Label printing..."));
@@ -125,8 +122,7 @@ CustomReports::CustomReports(AppContext& ctx, QWidget* parent)
     // Labels
     m_labelsTab << makePrompt(this, layout, QStringLiteral("Company Address Labels:"), {25, 76},
                               120)
-                << makePrompt(this, layout, QStringLiteral("Home Address Labels:"), {165, 76},
-                              120)
+                << makePrompt(this, layout, QStringLiteral("Home Address Labels:"), {165, 76}, 120)
                 << makePrompt(this, layout, QStringLiteral("Labels for Default Addresses:"),
                               {88, 127}, 130);
     for (QPoint at : {QPoint(19, 141), QPoint(243, 141)}) {
@@ -162,8 +158,8 @@ CustomReports::CustomReports(AppContext& ctx, QWidget* parent)
         else
             tip = k5163Tip + QStringLiteral("5 down).  This list will contain ") + whose +
                   QStringLiteral("\nAddresses for the list members.");
-        m_labelsTab << makeButton(this, layout, b.name, b.small ? k5160Caption : k5163Caption,
-                                  b.at, status, tip);
+        m_labelsTab << makeButton(this, layout, b.name, b.small ? k5160Caption : k5163Caption, b.at,
+                                  status, tip);
     }
 
     // Phone Lists
@@ -299,7 +295,8 @@ bool CustomReports::eventFilter(QObject* watched, QEvent* event)
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             if (watched == m_list)
-                QMetaObject::invokeMethod(this, [this] { lookUpList(true); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { lookUpList(true); }, Qt::QueuedConnection);
             else if (watched == m_category)
                 QMetaObject::invokeMethod(
                     this, [this] { lookUpCategory(true); }, Qt::QueuedConnection);
