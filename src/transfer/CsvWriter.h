@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+namespace kenby {
+
+// Builds one line of a transfer file: fields separated by single commas, each written by the
+// type letter of its picture (the first two characters, after trailing spaces, in any case):
+//
+//   "@S..."  quoted; quotes doubled, line feeds written as "|", carriage returns dropped,
+//            trailing spaces cut; the whole value, whatever the picture's width.
+//   "@N..."  the plain text, spaces cut at both ends, unquoted; a value that holds a comma, a
+//            quote or a line break would break the line, so it is written by the "@S" rule.
+//   other    quoted, the value formatted by the picture exactly as the formatter returns it.
+//
+// A line is written in UTF-8 without its trailing spaces and ends with CR LF.
+class CsvWriter {
+public:
+    // StartCsvLine.
+    void startLine();
+    // AppendCsvField. With header set the value is a title: quoted, no replacements.
+    void appendField(const QVariant& value, const QString& picture, bool header = false);
+    // The line as text, without its end.
+    QString text() const;
+    // Adds the line, as written (UTF-8, trailing spaces cut, CR LF), to out.
+    void appendLineTo(QByteArray& out) const;
+    QByteArray line() const;
+
+    // One field as it is written (no separator).
+    static void writeField(QString& out, const QVariant& value, const QString& picture,
+                           bool header = false);
+
+private:
+    QString m_line;
+    bool m_firstField = true;
+};
+
+} // namespace kenby
