@@ -6,90 +6,87 @@ namespace kenby {
 
 namespace {
 
-// The picture's type letter in upper case, trailing spaces of the picture ignored; 0 when the
-// picture is too short to have one.
-QChar typeLetter(const QString& picture, QString* trimmed)
+QString cutPicture(const QString& picture)
 {
     qsizetype n = picture.size();
     while (n > 0 && picture.at(n - 1) == QLatin1Char(' '))
         --n;
-    *trimmed = picture.left(n);
-    if (n < 2 || picture.at(0) != QLatin1Char('@'))
-        return QChar();
-    return picture.at(1).toUpper();
+    return picture.left(n);
 }
 
-void cutTrailingSpaces(QString& s, qsizetype from)
+void cutTrailingSpaces(QByteArray& s, qsizetype from)
 {
     qsizetype n = s.size();
-    while (n > from && s.at(n - 1) == QLatin1Char(' '))
+    while (n > from && s.at(n - 1) == ' ')
         --n;
     s.truncate(n);
 }
 
-void writeQuotedText(QString& out, const QString& text, bool header)
+void writeQuoted(QByteArray& out, QByteArrayView text, bool header)
 {
-    out += QLatin1Char('"');
+    out += '"';
     const qsizetype start = out.size();
     if (header) {
         out += text;
     } else {
-        out.reserve(out.size() + text.size() + 8);
-        for (const QChar c : text) {
-            switch (c.unicode()) {
-            case '"':
-                out += QLatin1String("\"\"");
+        const char* p = text.data();
+        const char* end = p + text.size();
+        while (p < end) {
+            // Copy the run up to the next character that needs a change in one go.
+            const char* q = p;
+            while (q < end && *q != '"' && *q != '\n' && *q != '\r')
+                ++q;
+            out.append(p, q - p);
+            if (q == end)
                 break;
-            case '\n':
-                out += QLatin1Char('|');
-                break;
-            case '\r':
-                break;
-            default:
-                out += c;
-            }
+            if (*q == '"')
+                out += "\"\"";
+            else if (*q == '\n')
+                out += '|';
+            p = q + 1;
         }
     }
     cutTrailingSpaces(out, start);
-    out += QLatin1Char('"');
+    out += '"';
 }
 
-bool breaksLine(const QString& text)
+bool breaksLine(QByteArrayView text)
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == ',' || u == '"' || u == '\n' || u == '\r')
+    for (const char c : text) {
+        if (c == ',' || c == '"' || c == '\n' || c == '\r')
             return true;
     }
     return false;
 }
 
+void writeNumber(QByteArray& out, QByteArrayView text)
+{
+    if (breaksLine(text)) {
+        writeQuoted(out, text, false);
+        return;
+    }
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && text[b] == ' ')
+        ++b;
+    while (e > b && text[e - 1] == ' ')
+        --e;
+    out += text.sliced(b, e - b);
+}
+
 } // namespace
 
-void CsvWriter::writeField(QString& out, const QVariant& value, const QString& picture, bool header)
+CsvWriter::Rule CsvWriter::ruleOf(const QString& picture)
 {
-    QString trimmed;
-    const QChar type = typeLetter(picture, &trimmed);
-    if (type == QLatin1Char('S')) {
-        writeQuotedText(out, value.toString(), header);
-    } else if (type == QLatin1Char('N')) {
-        const QString text = value.toString();
-        if (breaksLine(text)) {
-            writeQuotedText(out, text, header);
-            return;
-        }
-        qsizetype b = 0;
-        qsizetype e = text.size();
-        while (b < e && text.at(b) == QLatin1Char(' '))
-            ++b;
-        while (e > b && text.at(e - 1) == QLatin1Char(' '))
-            --e;
-        out += QStringView(text).mid(b, e - b);
-    } else {
-        out += QLatin1Char('"');
-        out += Picture::format(value, trimmed);
-        out += QLatin1Char('"');
-    }
+    const QString p = cutPicture(picture);
+    if (p.size() < 2 || p.at(0) != QLatin1Char('@'))
+        return Rule::Formatted;
+    const QChar type = p.at(1).toUpper();
+    if (type == QLatin1Char('S'))
+        return Rule::Text;
+    if (type == QLatin1Char('N'))
+        return Rule::Number;
+    return Rule::Formatted;
 }
 
 void CsvWriter::startLine()
@@ -98,27 +95,53 @@ void CsvWriter::startLine()
     m_firstField = true;
 }
 
-void CsvWriter::appendField(const QVariant& value, const QString& picture, bool header)
+void CsvWriter::separate()
 {
     if (!m_firstField)
-        m_line += QLatin1Char(',');
-    writeField(m_line, value, picture, header);
+        m_line += ',';
     m_firstField = false;
+}
+
+void CsvWriter::appendField(const QVariant& value, const QString& picture, bool header)
+{
+    separate();
+    switch (ruleOf(picture)) {
+    case Rule::Text:
+        writeQuoted(m_line, value.toString().toUtf8(), header);
+        break;
+    case Rule::Number:
+        writeNumber(m_line, value.toString().toUtf8());
+        break;
+    case Rule::Formatted:
+        m_line += '"';
+        m_line += Picture::format(value, cutPicture(picture)).toUtf8();
+        m_line += '"';
+        break;
+    }
+}
+
+void CsvWriter::appendUtf8(QByteArrayView utf8, Rule rule)
+{
+    separate();
+    if (rule == Rule::Number)
+        writeNumber(m_line, utf8);
+    else
+        writeQuoted(m_line, utf8, false);
 }
 
 QString CsvWriter::text() const
 {
-    QString s = m_line;
+    QByteArray s = m_line;
     cutTrailingSpaces(s, 0);
-    return s;
+    return QString::fromUtf8(s);
 }
 
 void CsvWriter::appendLineTo(QByteArray& out) const
 {
     qsizetype n = m_line.size();
-    while (n > 0 && m_line.at(n - 1) == QLatin1Char(' '))
+    while (n > 0 && m_line.at(n - 1) == ' ')
         --n;
-    out += QStringView(m_line).left(n).toUtf8();
+    out.append(m_line.constData(), n);
     out += "\r\n";
 }
 
@@ -127,6 +150,14 @@ QByteArray CsvWriter::line() const
     QByteArray out;
     appendLineTo(out);
     return out;
+}
+
+QString CsvWriter::field(const QVariant& value, const QString& picture, bool header)
+{
+    CsvWriter w;
+    w.startLine();
+    w.appendField(value, picture, header);
+    return QString::fromUtf8(w.m_line);
 }
 
 } // namespace kenby

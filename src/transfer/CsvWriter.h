@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -15,25 +16,33 @@ namespace kenby {
 //            quote or a line break would break the line, so it is written by the "@S" rule.
 //   other    quoted, the value formatted by the picture exactly as the formatter returns it.
 //
-// A line is written in UTF-8 without its trailing spaces and ends with CR LF.
+// A line is UTF-8 without its trailing spaces and ends with CR LF.
 class CsvWriter {
 public:
+    // How a picture writes its field.
+    enum class Rule { Text, Number, Formatted };
+    static Rule ruleOf(const QString& picture);
+
     // StartCsvLine.
     void startLine();
     // AppendCsvField. With header set the value is a title: quoted, no replacements.
     void appendField(const QVariant& value, const QString& picture, bool header = false);
-    // The line as text, without its end.
+    // The same for a text value already in UTF-8 under a "@S" or "@N" rule (the export's fast
+    // path: the data file hands out UTF-8).
+    void appendUtf8(QByteArrayView utf8, Rule rule);
+    // The line without its end.
     QString text() const;
-    // Adds the line, as written (UTF-8, trailing spaces cut, CR LF), to out.
+    // Adds the line as written (trailing spaces cut, CR LF) to out.
     void appendLineTo(QByteArray& out) const;
     QByteArray line() const;
 
     // One field as it is written (no separator).
-    static void writeField(QString& out, const QVariant& value, const QString& picture,
-                           bool header = false);
+    static QString field(const QVariant& value, const QString& picture, bool header = false);
 
 private:
-    QString m_line;
+    void separate();
+
+    QByteArray m_line;
     bool m_firstField = true;
 };
 

@@ -116,9 +116,7 @@ private Q_SLOTS:
         QFETCH(QVariant, value);
         QFETCH(QString, picture);
         QFETCH(QString, written);
-        QString out;
-        CsvWriter::writeField(out, value, picture);
-        QCOMPARE(out, written);
+        QCOMPARE(CsvWriter::field(value, picture), written);
     }
 
     void wholeLine()
