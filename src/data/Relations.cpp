@@ -7,10 +7,7 @@ namespace kenby::Relations {
 
 namespace {
 
-QString quoted(const QString& name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
+using Schema::quoted;
 
 bool isEmptyValue(const QVariant& v)
 {
@@ -42,12 +39,8 @@ Link resolve(const TableDef& parent, const Relation& rel)
 QString matchCondition(const Link& link)
 {
     QStringList parts;
-    for (int i : link.childIndexes) {
-        const FieldInfo& f = link.child->fields[i];
-        parts << quoted(f.name) + (f.isText() ? QStringLiteral(" = ? COLLATE ") +
-                                                    QLatin1String(Schema::kCollation)
-                                              : QStringLiteral(" = ?"));
-    }
+    for (int i : link.childIndexes)
+        parts << Schema::equalTerm(*link.child, link.child->fields[i].name);
     // Spelled out so that the engine may use the key's index when the key leaves out empty
     // records; the children of a non-empty link always satisfy it.
     if (link.key && link.key->optional)
