@@ -3,6 +3,7 @@
 #include "Bench.h"
 #include "data/Database.h"
 #include "data/Derived.h"
+#include "data/PeopleBatch.h"
 #include "data/Records.h"
 
 #include <QFile>
@@ -192,13 +193,19 @@ void generateCardFile(Database& db, const CardFileSize& size, const QString& big
         t.commit();
     }
     PersonMaker maker(categories, bigCategory);
+    const Date firstOfYear = Dates::fromMdy(1, 1, 2026);
     const int batch = 2000;
+    BulkRun run(db);
+    QList<People> people;
     for (int start = 0; start < size.people; start += batch) {
+        people.clear();
+        for (int n = start; n < qMin(size.people, start + batch); ++n)
+            people.append(maker.make(n));
+        PeopleBatch::insert(db, people, firstOfYear);
         Transaction t(db);
-        for (int n = start; n < qMin(size.people, start + batch); ++n) {
-            People p = maker.make(n);
-            p.CustomerNumber = n + 1;
-            db.insert(p);
+        for (int i = 0; i < people.size(); ++i) {
+            const int n = start + i;
+            const People& p = people[i];
             if (size.phonesEvery && n % size.phonesEvery == 0) {
                 Phones ph;
                 ph.CustomerNumber = p.CustomerNumber;

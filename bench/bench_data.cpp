@@ -2,6 +2,7 @@
 #include "Generator.h"
 
 #include "data/Database.h"
+#include "data/PeopleBatch.h"
 #include "data/Relations.h"
 
 #include <QFile>
@@ -13,7 +14,12 @@ using namespace kenby::bench;
 
 namespace {
 
-constexpr int kBatch = 1000;
+// People per transaction. Each commit writes every index page its people touched into the log
+// again, so the cost of a person falls with the size of its batch: an import should commit a few
+// thousand people at a time, not a timer tick's worth.
+const int kBatch = qEnvironmentVariableIntValue("KENBY_BATCH") > 0
+                       ? qEnvironmentVariableIntValue("KENBY_BATCH")
+                       : 10000;
 
 std::unique_ptr<Database> freshFile(const QString& name)
 {
@@ -23,24 +29,27 @@ std::unique_ptr<Database> freshFile(const QString& name)
     return std::move(Database::open(path).db);
 }
 
-// Inserts the generated people batch by batch, each batch in a transaction of its own; only the
-// inserts are timed, not the making of the people.
-double insertPeople(Database& db, int count)
+// Inserts the generated people batch by batch through the batch insert, each batch in a
+// transaction of its own, the log folded back once at the end; only the inserts are timed, not the
+// making of the people.
+double insertPeople(Database& db, int from, int to, quint32 seed = 20261220)
 {
-    PersonMaker maker;
+    PersonMaker maker({}, {}, seed);
+    const Date firstOfYear = Dates::fromMdy(1, 1, 2026);
     double ms = 0;
     QList<People> batch;
-    for (int start = 0; start < count; start += kBatch) {
-        batch.clear();
-        for (int n = start; n < qMin(count, start + kBatch); ++n) {
-            batch.append(maker.make(n));
-            batch.last().CustomerNumber = n + 1;
+    {
+        BulkRun run(db);
+        for (int start = from; start < to; start += kBatch) {
+            batch.clear();
+            for (int n = start; n < qMin(to, start + kBatch); ++n)
+                batch.append(maker.make(n));
+            Stopwatch w;
+            PeopleBatch::insert(db, batch, firstOfYear);
+            ms += w.ms();
         }
         Stopwatch w;
-        Transaction t(db);
-        for (People& p : batch)
-            db.insert(p);
-        t.commit();
+        db.checkpoint();
         ms += w.ms();
     }
     return ms;
@@ -95,7 +104,7 @@ KENBY_BENCH(data_bulk_insert)
 {
     auto db = freshFile(QStringLiteral("bulk.tps"));
     const int people = 100000;
-    const double ms = insertPeople(*db, people);
+    const double ms = insertPeople(*db, 0, people);
 
     const QString peopleCsv = scratch(QStringLiteral("people.csv"));
     const QString searchCsv = scratch(QStringLiteral("search.csv"));
@@ -113,34 +122,17 @@ KENBY_BENCH(data_bulk_insert)
                                QStringLiteral(".import --csv %1 People\n.import --csv %2 "
                                               "PeopleSearch\n")
                                    .arg(peopleCsv, searchCsv));
-    compare(QStringLiteral("insert 100,000 people, batch by batch, vs the shell's .import"), ms,
-            shell, 1.0);
+    compare(QStringLiteral("insert 100,000 people, %1 a batch, vs the shell's .import").arg(kBatch),
+            ms, shell, 1.0);
 }
 
-KENBY_BENCH(data_bulk_insert_growth)
+KENBY_BENCH(data_insert_growth_1m)
 {
     // Growth to 1,000,000: the time of the last 100,000 against that of the first.
     auto db = freshFile(QStringLiteral("bulk-1m.tps"));
-    const double first = insertPeople(*db, 100000);
-    double last = 0;
-    {
-        PersonMaker maker(QStringList(), QString(), 7);
-        QList<People> batch;
-        for (int start = 100000; start < 1000000; start += kBatch) {
-            batch.clear();
-            for (int n = start; n < start + kBatch; ++n) {
-                batch.append(maker.make(n));
-                batch.last().CustomerNumber = n + 1;
-            }
-            Stopwatch w;
-            Transaction t(*db);
-            for (People& p : batch)
-                db->insert(p);
-            t.commit();
-            if (start >= 900000)
-                last += w.ms();
-        }
-    }
+    const double first = insertPeople(*db, 0, 100000);
+    insertPeople(*db, 100000, 900000, 7);
+    const double last = insertPeople(*db, 900000, 1000000, 8);
     compare(QStringLiteral("insert the 10th 100,000 people vs the 1st (linear growth)"), last,
             first, 1.5);
 }

@@ -163,9 +163,10 @@ bool printableAscii(const char16_t* p, qsizetype n)
     return true;
 }
 
-// The base letters, then 0x01, then the folded text: byte order is compare()'s order. Plain ASCII
-// text, whose folded text is its base letters, keeps the base letters alone: any other text with
-// the same base letters has a folded text that sorts after them, as compare() puts it. (A NUL
+// The base letters, then 0x01, then the folded text: byte order is compare()'s order. Text that
+// folds to plain ASCII, whose folded text is its base letters, keeps the base letters alone: any
+// other text with the same base letters has a folded text that sorts after them, as compare()
+// puts it. (A NUL
 // character, which no entry lets through, is the one exception to that.)
 QByteArray sortKeyOf(const char16_t* p, qsizetype length)
 {
@@ -184,6 +185,12 @@ QByteArray sortKeyOf(const char16_t* p, qsizetype length)
     for (qsizetype i = 0; i < n; ++i)
         if (const char16_t b = t.base[p[i]])
             appendUnit(out, b);
+    const qsizetype baseLength = out.size();
+    bool asciiFold = true;
+    for (qsizetype i = 0; i < n && asciiFold; ++i)
+        asciiFold = t.folded[p[i]] >= 0x20 && t.folded[p[i]] < 0x80;
+    if (asciiFold && baseLength == n)
+        return out; // folds to plain ASCII (the Kelvin sign to k): keyed as that ASCII text
     out.append('\x01');
     for (qsizetype i = 0; i < n; ++i)
         appendUnit(out, t.folded[p[i]]);

@@ -354,10 +354,11 @@ sqlite3* openHandle(const QString& path, bool readOnly, bool immutable, QString*
     int rc;
     if (readOnly)
         rc = sqlite3_open_v2(uriFor(path, immutable).toUtf8().constData(), &handle,
-                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     else
         rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     if (rc != SQLITE_OK) {
         if (error)
             *error = handle ? engineText(handle) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -868,6 +869,24 @@ bool Database::copyTo(const QString& path, QString* error)
         return false;
     }
     return true;
+}
+
+bool Database::inTransaction() const
+{
+    return m_handle && !sqlite3_get_autocommit(m_handle);
+}
+
+void Database::setAutoCheckpoint(bool on)
+{
+    if (m_handle)
+        sqlite3_wal_autocheckpoint(m_handle, on ? 1000 : 0);
+}
+
+bool Database::checkpoint(QString* error)
+{
+    if (m_readOnly)
+        return true;
+    return execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), error);
 }
 
 void Database::close()

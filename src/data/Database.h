@@ -203,6 +203,12 @@ public:
     void close();
 
     int transactionDepth() const { return m_depth; }
+    // Whether the engine holds a transaction open (it may end one itself after a failure).
+    bool inTransaction() const;
+    // Folding the write-ahead log back after commits (on by default); a bulk run turns it off.
+    void setAutoCheckpoint(bool on);
+    // Folds the write-ahead log back into the file now and empties it.
+    bool checkpoint(QString* error = nullptr);
 
 private:
     friend class Query;
