@@ -134,7 +134,7 @@ void TestDataFile::sortKeysOrderAsKeysCompare()
         QString::fromUtf8("\u2000x"),
         QString::fromUtf8("\u2002x"),
         QString::fromUtf8("\U0001F600 smile"),
-        QString::fromUtf8("\uFF21"), // fullwidth A
+        QString::fromUtf8("\uFF21"),      // fullwidth A
         QString::fromUtf8("\u212Aelvin"), // Kelvin sign folds to k
         QStringLiteral("kelvin"),
         QStringLiteral("tab\there"),
@@ -171,7 +171,8 @@ void TestDataFile::keyTermsInSql()
     for (const QString& n : names) {
         People p = person(n);
         QVERIFY(t.db().insert(p));
-        Query q(t.db(), QStringLiteral("SELECT _key_LastName, kenby_key(?) FROM People WHERE _id = ?"));
+        Query q(t.db(),
+                QStringLiteral("SELECT _key_LastName, kenby_key(?) FROM People WHERE _id = ?"));
         q.bind(1, n).bind(2, p.pos.id);
         QVERIFY(q.next());
         QCOMPARE(q.text(0), q.text(1));
@@ -269,8 +270,7 @@ void TestDataFile::staleDeleteChangesNothing()
     QVERIFY(t.db().insert(ann));
     const People stale = *other->fetch<People>(ann.pos.id);
 
-    QCOMPARE(Relations::remove(t.db(), ann, false, t.prompter()),
-             Relations::DeleteStatus::Deleted);
+    QCOMPARE(Relations::remove(t.db(), ann, false, t.prompter()), Relations::DeleteStatus::Deleted);
     People bob = person(QStringLiteral("Bell"), QStringLiteral("Bob"));
     bob.CustomerNumber = 1; // the number is free again
     QVERIFY(t.db().insert(bob));
@@ -404,8 +404,9 @@ void TestDataFile::strayLogIsRefusedUntouched()
 
     auto opened = Database::open(mine);
     QVERIFY(!opened.db);
-    QVERIFY2(opened.error.contains(emptyFile ? QStringLiteral("write-ahead log of")
-                                             : QStringLiteral("does not agree with its write-ahead")),
+    QVERIFY2(opened.error.contains(emptyFile
+                                       ? QStringLiteral("write-ahead log of")
+                                       : QStringLiteral("does not agree with its write-ahead")),
              qPrintable(opened.error));
     QCOMPARE(readAll(mine), before);
     QCOMPARE(readAll(mine + QStringLiteral("-wal")), strayLog);
