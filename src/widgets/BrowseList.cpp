@@ -172,6 +172,12 @@ void BrowseList::keyPressEvent(QKeyEvent* event)
         Q_EMIT commandRequested(BrowseCommand::Change);
         return;
     }
+    // As in a list box: the first and the last row, not the first and the last column.
+    if ((key == Qt::Key_Home || key == Qt::Key_End) &&
+        (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+        setCurrentRow(key == Qt::Key_Home ? 0 : int(count() - 1));
+        return;
+    }
     if (key == Qt::Key_Backspace && mods == Qt::NoModifier &&
         m_locator.kind() != Locator::Kind::None) {
         if (m_locator.backspace())

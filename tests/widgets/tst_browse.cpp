@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace kenby;
 
@@ -122,6 +123,9 @@ private Q_SLOTS:
     void keyRouting_data();
     void keyRouting();
     void disallowedCommandDoesNothing();
+    void homeAndEndMoveBetweenRows_data();
+    void homeAndEndMoveBetweenRows();
+    void escapeKeepsAListWindowOpen();
     void selectButtonRules();
 
     void stepLocator_data();
@@ -219,6 +223,60 @@ void TestBrowse::disallowedCommandDoesNothing()
     QTest::keyClick(h.list(), Qt::Key_Insert);
     QVERIFY(h.calls.isEmpty());
     QVERIFY(!h.window.buttons()->press(BrowseCommand::Delete));
+}
+
+void TestBrowse::homeAndEndMoveBetweenRows_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("expected"); // -1: the last row
+    const int none = Qt::NoModifier, ctrl = Qt::ControlModifier;
+    QTest::newRow("Home") << int(Qt::Key_Home) << none << 5 << 0;
+    QTest::newRow("End") << int(Qt::Key_End) << none << 2 << -1;
+    QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << ctrl << 7 << 0;
+    QTest::newRow("Ctrl+End") << int(Qt::Key_End) << ctrl << 0 << -1;
+}
+
+void TestBrowse::homeAndEndMoveBetweenRows()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, from);
+    QFETCH(int, expected);
+    addCategories(m_tc->db(), kCategories);
+    Harness h(*m_tc);
+    // Two columns, so that the table's own Home and End would move sideways instead.
+    h.list()->setFormat(QStringLiteral("80L(2)|M~Category~L(2)@s25@80L(2)|M~Again~L(2)@s25@#1#"));
+    h.list()->reload();
+    h.list()->setFocus();
+    h.list()->setCurrentRow(from);
+    QTest::keyClick(h.list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(h.list()->currentRow(), expected < 0 ? int(h.list()->count() - 1) : expected);
+    QVERIFY(h.calls.isEmpty());
+}
+
+void TestBrowse::escapeKeepsAListWindowOpen()
+{
+    addCategories(m_tc->db(), kCategories);
+    Harness h(*m_tc);
+    h.list()->setFocus();
+    QTest::keyClick(h.list(), Qt::Key_Escape);
+    QVERIFY(h.window.isVisible());
+
+    // Called modally to select, Escape cancels as in any dialog.
+    BrowseWindow picker(m_tc->ctx(), QStringLiteral("TestPick"), Request::Select);
+    picker.list()->setView({&Category::table(), Schema::key(QStringLiteral("CAT:KeyCategory"))});
+    picker.list()->setFormat(QStringLiteral("80L(2)|M~Category~L(2)@s25@"));
+    picker.list()->reload();
+    bool stuck = false;
+    QTimer::singleShot(0, &picker, [&picker] { QTest::keyClick(picker.list(), Qt::Key_Escape); });
+    QTimer::singleShot(5000, &picker, [&picker, &stuck] {
+        stuck = picker.isVisible();
+        picker.reject();
+    });
+    QCOMPARE(picker.run(), Response::Cancelled);
+    QVERIFY(!stuck);
 }
 
 void TestBrowse::selectButtonRules()
