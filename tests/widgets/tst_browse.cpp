@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -126,6 +127,7 @@ private Q_SLOTS:
     void homeAndEndMoveBetweenRows_data();
     void homeAndEndMoveBetweenRows();
     void escapeKeepsAListWindowOpen();
+    void fixedColumnsStayInPlace();
     void selectButtonRules();
 
     void stepLocator_data();
@@ -277,6 +279,47 @@ void TestBrowse::escapeKeepsAListWindowOpen()
     });
     QCOMPARE(picker.run(), Response::Cancelled);
     QVERIFY(!stuck);
+}
+
+void TestBrowse::fixedColumnsStayInPlace()
+{
+    addCategories(m_tc->db(), kCategories);
+    Harness h(*m_tc);
+    BrowseList* l = h.list();
+    l->setFormat(QStringLiteral("40L(2)|F~First~@s25@60L(2)|FM~Second~@s25@#1#"
+                                "200L(2)|M~Third~@s25@#1#200L(2)|M~Fourth~@s25@#1#"));
+    l->reload();
+    l->resize(DialogUnits(l->font()).size(200, 120));
+    QCOMPARE(l->fixedColumns(), 2);
+    QTRY_VERIFY(l->horizontalScrollBar()->maximum() > 0);
+    QTableView* fixed = l->fixedView();
+    QTRY_VERIFY(fixed->isVisible());
+    QCOMPARE(fixed->width(), l->columnWidth(0) + l->columnWidth(1));
+    QVERIFY(!fixed->isColumnHidden(0) && !fixed->isColumnHidden(1));
+    QVERIFY(fixed->isColumnHidden(2) && fixed->isColumnHidden(3));
+
+    // Scrolled all the way right, the fixed columns are still what shows at the left edge.
+    l->setFocus();
+    l->horizontalScrollBar()->setValue(l->horizontalScrollBar()->maximum());
+    QTest::keyClick(l, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(l->horizontalScrollBar()->value(), l->horizontalScrollBar()->maximum());
+    const QPoint left = l->viewport()->mapTo(l, QPoint(5, 5));
+    QCOMPARE(l->childAt(left), fixed->viewport());
+    const int last = int(l->count() - 1);
+    QCOMPARE(fixed->verticalScrollBar()->value(), l->verticalScrollBar()->value());
+    QVERIFY(fixed->visualRect(fixed->model()->index(last, 1)).isValid());
+    QVERIFY(
+        fixed->viewport()->rect().intersects(fixed->visualRect(fixed->model()->index(last, 1))));
+
+    // A row picked in the fixed columns is the list's current row; a double-click changes it.
+    const QRect second = fixed->visualRect(fixed->model()->index(last - 1, 1));
+    QTest::mouseDClick(fixed->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(l->currentRow(), last - 1);
+    QCOMPARE(h.calls, QStringList{QStringLiteral("change")});
+
+    // Wide enough for every column: nothing is laid over the list.
+    l->resize(DialogUnits(l->font()).size(600, 120));
+    QTRY_VERIFY(!fixed->isVisible());
 }
 
 void TestBrowse::selectButtonRules()
