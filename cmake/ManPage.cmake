@@ -1,0 +1,55 @@
+# Writes a manual page from a program's --help (as QCommandLineParser prints it), so the page
+# never drifts from the options the program takes.
+#   cmake -DPROGRAM=path -DNAME=kenby-cli -DSUMMARY="..." -DVERSION=1.0 -DDATE=2026-12-21
+#         -DOUTPUT=kenby-cli.1 -P ManPage.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(ENV{QT_QPA_PLATFORM} offscreen)
+set(ENV{ASAN_OPTIONS} detect_leaks=0)
+execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE code)
+if(NOT code EQUAL 0 OR help STREQUAL "")
+    message(FATAL_ERROR "${PROGRAM} --help failed (${code})")
+endif()
+
+# roff: backslashes and hyphens escaped, a line starting with "." or "'" kept as text.
+function(roff out text)
+    string(REPLACE "\\" "\\e" text "${text}")
+    string(REPLACE "-" "\\-" text "${text}")
+    string(REGEX REPLACE "^([.'])" "\\\\&\\1" text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+string(REPLACE ";" "\\;" help "${help}")
+string(REPLACE "\n" ";" lines "${help}")
+string(TOUPPER "${NAME}" upper)
+roff(summary "${SUMMARY}")
+set(page ".TH ${upper} 1 \"${DATE}\" \"Kenby ${VERSION}\" \"User Commands\"\n.SH NAME\n${NAME} \\- ${summary}\n")
+
+set(section "")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^Usage: [^ ]+(.*)$")
+        string(STRIP "${CMAKE_MATCH_1}" args)
+        roff(args "${args}")
+        string(APPEND page ".SH SYNOPSIS\n.B ${NAME}\n${args}\n.SH DESCRIPTION\n")
+        set(section description)
+    elseif(line MATCHES "^(Options|Arguments):$")
+        string(TOUPPER "${CMAKE_MATCH_1}" heading)
+        string(APPEND page ".SH ${heading}\n")
+        set(section options)
+    elseif(line STREQUAL "")
+        if(section STREQUAL "description")
+            string(APPEND page ".PP\n")
+        endif()
+    elseif(section STREQUAL "options" AND line MATCHES "^  ([^ ]+( [^ ]+)*)   *([^ ].*)$")
+        roff(term "${CMAKE_MATCH_1}")
+        roff(text "${CMAKE_MATCH_3}")
+        string(APPEND page ".TP\n.B ${term}\n${text}\n")
+    else()
+        string(STRIP "${line}" line)
+        roff(text "${line}")
+        string(APPEND page "${text}\n")
+    endif()
+endforeach()
+string(APPEND page ".SH FILES\n.TP\n.B Kenby.tps\nthe card file\n.TP\n.B Kenby.INI\nthe settings\n"
+       ".TP\n.B Kenby_BKUP.tps\nthe automatic backup of the card file\n")
+file(WRITE ${OUTPUT} "${page}")
