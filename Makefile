@@ -1,7 +1,7 @@
 # Front door of the build. `make run` and `make test` are the two commands the README promises.
 .PHONY: all deps build run test format format-check bench install deb clean
 
-PACKAGES := qt6-base-dev libqt6sql6-sqlite libsqlite3-dev cmake g++ make clang-format \
+PACKAGES := qt6-base-dev libqt6sql6-sqlite libsqlite3-dev sqlite3 cmake g++ make clang-format \
             xvfb xauth poppler-utils fonts-liberation2 fonts-dejavu-core \
             desktop-file-utils appstream
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
