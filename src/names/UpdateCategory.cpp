@@ -1,13 +1,20 @@
 #include "names/UpdateCategory.h"
 
-#include "widgets/DialogUnits.h"
-
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTabWidget>
 
 namespace kenby {
+
+namespace {
+
+const FormControl<Category> kCategoryTab[] = {
+    {.name = "CAT:Category",
+     .prompt = "Category",
+     .at = {46, 10, 104, 12},
+     .field = Field::text(&Category::Category),
+     .promptAt = {8, 12, 36, 10}},
+};
+
+} // namespace
 
 UpdateCategory::UpdateCategory(AppContext& ctx, Request request, Category& category,
                                QWidget* parent)
@@ -22,37 +29,18 @@ UpdateCategory::UpdateCategory(AppContext& ctx, Request request, Category& categ
                  {Request::Change, QStringLiteral("Changing a Category")}});
     setDialogSize(173, 74);
 
-    const DialogUnits du(font());
-    auto* sheet = new QTabWidget(this);
-    sheet->setGeometry(du.rect(4, 4, 165, 48));
-    auto* tab = new QWidget;
-    sheet->addTab(tab, QStringLiteral("Category"));
-    auto* prompt = new QLabel(QStringLiteral("Category"), tab);
-    prompt->setGeometry(du.rect(8, 12, 36, 10));
-    m_entry = new QLineEdit(tab);
-    m_entry->setObjectName(QStringLiteral("CAT:Category"));
-    m_entry->setGeometry(du.rect(46, 10, 104, 12));
-    prompt->setBuddy(m_entry);
+    QWidget* tab = addPage(addSheet({4, 4, 165, 48}), QStringLiteral("Category"));
+    addControls<Category>(tab, buffer(), kCategoryTab);
+    addOkCancel({76, 56, 45, 14}, {124, 56, 45, 14});
+    m_entry = control<QLineEdit>(QStringLiteral("CAT:Category"));
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OK"));
-    ok->setGeometry(du.rect(76, 56, 45, 14));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    cancel->setGeometry(du.rect(124, 56, 45, 14));
-    setOkCancel(ok, cancel);
-
-    fields().bind(m_entry, buffer().Category);
     fields().load();
     m_entry->setFocus();
 }
 
 Response UpdateCategory::call(AppContext& ctx, Request request, Category& buffer, QWidget* parent)
 {
-    if (request == Request::Delete)
-        return deleteRecord(ctx, buffer);
-    UpdateCategory form(ctx, request, buffer, parent);
-    return form.run();
+    return runForm<UpdateCategory>(ctx, request, buffer, parent);
 }
 
 FormDialog::SaveResult UpdateCategory::save()

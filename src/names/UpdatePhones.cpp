@@ -2,12 +2,8 @@
 
 #include "names/PhoneRule.h"
 #include "platform/Picture.h"
-#include "widgets/DialogUnits.h"
 
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QValidator>
 
 #include <limits>
@@ -43,21 +39,37 @@ private:
     int m_limit;
 };
 
+// The one tab: what the phone is, its number and extension.
+const FormControl<Phones> kPhoneData[] = {
+    {.name = "PHO:PhoneDescription",
+     .prompt = "&Description:",
+     .at = {66, 4, 112, 11},
+     .tip = "Description of Phone Number",
+     .field = Field::text(&Phones::PhoneDescription),
+     .flags = Ditto},
+    {.name = "PHO:PhoneNumber",
+     .prompt = "&Phone Number:",
+     .at = {66, 17, 112, 11},
+     .tip = "Phone Number",
+     .field = Field::text(&Phones::PhoneNumber),
+     .flags = Ditto},
+    {.name = "PHO:Extn",
+     .prompt = "&Extn:",
+     .at = {66, 30, 60, 11},
+     .field = Field::number(&Phones::Extn, kExtnPicture),
+     .flags = Ditto},
+};
+
 } // namespace
 
 Response UpdatePhones::run(AppContext& ctx, Request request, Phones& buffer, QWidget* parent)
 {
-    if (request == Request::Delete)
-        return deleteRecord(ctx, buffer);
-    UpdatePhones form(ctx, request, buffer, parent);
-    return form.FormDialog::run();
+    return runForm<UpdatePhones>(ctx, request, buffer, parent);
 }
 
 UpdatePhones::UpdatePhones(AppContext& ctx, Request request, Phones& phone, QWidget* parent)
     : FormRecord<Phones>(ctx, kProcedure, request, phone, parent)
 {
-    setObjectName(kProcedure);
-    setProperty("helpTopic", kProcedure);
     setCaptions(QStringLiteral("Update the Phones File"),
                 {{Request::Insert, QStringLiteral("Adding a Phone Number and Details")},
                  {Request::Change, QStringLiteral("Changing Phone Details")},
@@ -72,45 +84,15 @@ UpdatePhones::UpdatePhones(AppContext& ctx, Request request, Phones& phone, QWid
         markRead();
     }
 
-    const DialogUnits du(font());
-    auto* sheet = new QTabWidget(this);
-    sheet->setObjectName(QStringLiteral("CurrentTab"));
-    sheet->setGeometry(du.rect(3, 3, 194, 60));
-    auto* page = new QWidget(sheet);
-    page->setObjectName(QStringLiteral("Tab:1"));
-    sheet->addTab(page, QStringLiteral("Phone Data"));
+    QWidget* page = addPage(addSheet({3, 3, 194, 60}), QStringLiteral("Phone Data"));
+    addControls<Phones>(page, buffer(), kPhoneData, {.x = 8, .width = 56, .dy = 1, .height = 10});
+    addOkCancel({100, 67, 45, 13}, {150, 67, 45, 13});
 
-    const auto entry = [&](const char* name, const QString& prompt, int y, int width,
-                           const QString& tip) {
-        auto* edit = new QLineEdit(page);
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->setGeometry(du.rect(66, y, width, 11));
-        edit->setToolTip(tip);
-        auto* label = new QLabel(prompt, page);
-        label->setGeometry(du.rect(8, y + 1, 56, 10));
-        label->setBuddy(edit);
-        return edit;
-    };
-    m_description = entry("PHO:PhoneDescription", QStringLiteral("&Description:"), 4, 112,
-                          QStringLiteral("Description of Phone Number"));
-    m_number = entry("PHO:PhoneNumber", QStringLiteral("&Phone Number:"), 17, 112,
-                     QStringLiteral("Phone Number"));
-    m_extn = entry("PHO:Extn", QStringLiteral("&Extn:"), 30, 60, QString());
-
-    fields().bind(m_description, buffer().PhoneDescription, true);
+    m_description = control<QLineEdit>(QStringLiteral("PHO:PhoneDescription"));
+    m_number = control<QLineEdit>(QStringLiteral("PHO:PhoneNumber"));
+    m_extn = control<QLineEdit>(QStringLiteral("PHO:Extn"));
     m_description->setValidator(new TypedLength(m_description, kDescriptionTyped));
-    fields().bind(m_number, buffer().PhoneNumber, true);
-    fields().bind(m_extn, buffer().Extn, kExtnPicture, true);
     m_extn->setMaxLength(20);
-
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OK"));
-    ok->setGeometry(du.rect(100, 67, 45, 13));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    cancel->setGeometry(du.rect(150, 67, 45, 13));
-    setOkCancel(ok, cancel);
-
     connect(m_number, &QLineEdit::editingFinished, this, &UpdatePhones::numberLeft);
 
     fields().load();

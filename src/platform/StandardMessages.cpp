@@ -106,4 +106,11 @@ Message saveRecord()
                 MessageIcon::Question, ButtonYes | ButtonNo | ButtonCancel, ButtonCancel);
 }
 
+Message noRecords()
+{
+    return make(QStringLiteral("No Records"),
+                QStringLiteral("There are no records available to process."),
+                MessageIcon::Exclamation, ButtonOk, ButtonOk);
+}
+
 } // namespace kenby::StandardMessages

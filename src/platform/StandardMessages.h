@@ -16,6 +16,8 @@ Message recordDeleteError(); // Yes: try again, No: give up
 Message autoIncrementError(const QString& file, const QString& errorText); // Yes: try again
 Message fileAccessError(const QString& file, const QString& errorText);
 Message saveRecord(); // Yes, No, Cancel (default)
+// A process or report whose selection holds no record.
+Message noRecords();
 
 // The record engine's error text for a write that would duplicate a unique key.
 inline constexpr const char* kCreatesDuplicateKey = "Creates Duplicate Key";

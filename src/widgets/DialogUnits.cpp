@@ -1,5 +1,7 @@
 #include "widgets/DialogUnits.h"
 
+#include "platform/FontTable.h"
+
 #include <QFontMetricsF>
 #include <QWidget>
 
@@ -52,12 +54,8 @@ namespace Fonts {
 
 QFont font(const QString& family, int points, bool bold)
 {
-    QString installed = QStringLiteral("Liberation Sans");
-    if (family.compare(QLatin1String("Fixedsys"), Qt::CaseInsensitive) == 0)
-        installed = QStringLiteral("DejaVu Sans Mono");
-    QFont f(installed, points, bold ? QFont::Bold : QFont::Normal);
-    f.setStyleHint(installed.startsWith(QLatin1String("DejaVu")) ? QFont::Monospace
-                                                                 : QFont::SansSerif);
+    QFont f(FontTable::installedFamily(family), points, bold ? QFont::Bold : QFont::Normal);
+    f.setStyleHint(FontTable::styleHint(family));
     return f;
 }
 

@@ -2,11 +2,14 @@
 
 #include "context/AppContext.h"
 #include "platform/StandardMessages.h"
-#include "widgets/DialogUnits.h"
+#include "widgets/FormLayout.h"
+#include "widgets/Help.h"
 #include "widgets/WindowPlacement.h"
 
 #include <QPushButton>
 #include <QShortcut>
+#include <QStackedWidget>
+#include <QTabWidget>
 
 namespace kenby {
 
@@ -15,8 +18,12 @@ FormDialog::FormDialog(AppContext& ctx, const QString& procedure, Request reques
     , m_ctx(ctx)
     , m_procedure(procedure)
     , m_request(request)
+    , m_units(Fonts::standard())
 {
     setFont(Fonts::standard());
+    setObjectName(procedure);
+    if (Help::hasPage(procedure))
+        setProperty("helpTopic", procedure);
     auto* ditto = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Apostrophe), this);
     connect(ditto, &QShortcut::activated, this, [this] {
         if (!viewOnly())
@@ -26,8 +33,59 @@ FormDialog::FormDialog(AppContext& ctx, const QString& procedure, Request reques
 
 Response FormDialog::run()
 {
+    if (!ready())
+        return Response::Cancelled;
     exec();
     return m_response;
+}
+
+QWidget* FormDialog::windowPage()
+{
+    if (!FormLayout::of(this))
+        new FormLayout(this, m_units);
+    return this;
+}
+
+void FormDialog::place(QWidget* widget, const QRect& units)
+{
+    QWidget* page = widget->parentWidget() ? widget->parentWidget() : windowPage();
+    FormLayout* layout = FormLayout::of(page);
+    if (!layout)
+        layout = new FormLayout(page, m_units);
+    layout->add(widget, units);
+}
+
+QTabWidget* FormDialog::addSheet(const QRect& units)
+{
+    auto* sheet = new QTabWidget(windowPage());
+    sheet->setObjectName(QStringLiteral("CurrentTab"));
+    place(sheet, units);
+    return sheet;
+}
+
+QWidget* FormDialog::addPage(QTabWidget* sheet, const QString& title, const QString& tip)
+{
+    auto* page = new QWidget(sheet);
+    page->setObjectName(QStringLiteral("Tab:%1").arg(sheet->count() + 1));
+    new FormLayout(page, m_units);
+    const int index = sheet->addTab(page, title);
+    if (!tip.isEmpty())
+        sheet->setTabToolTip(index, tip);
+    return page;
+}
+
+void FormDialog::addOkCancel(const QRect& ok, const QRect& cancel, const QString& okTip,
+                             const QString& cancelTip)
+{
+    auto* okButton = new QPushButton(QStringLiteral("OK"), windowPage());
+    okButton->setObjectName(QStringLiteral("OK"));
+    okButton->setToolTip(okTip);
+    place(okButton, ok);
+    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("Cancel"));
+    cancelButton->setToolTip(cancelTip);
+    place(cancelButton, cancel);
+    setOkCancel(okButton, cancelButton);
 }
 
 void FormDialog::setCaptions(const QString& resource,
@@ -53,7 +111,7 @@ void FormDialog::setOkCancel(QPushButton* ok, QPushButton* cancel)
 void FormDialog::setDialogSize(int width, int height, bool resizable)
 {
     m_resizable = resizable;
-    const QSize size = DialogUnits(font()).size(width, height);
+    const QSize size = m_units.size(width, height);
     if (resizable)
         resize(size);
     else
@@ -70,8 +128,16 @@ void FormDialog::accept()
     QWidget* failed = nullptr;
     if (!m_fields.store(&error, &failed)) {
         m_ctx.prompter.inform(QStringLiteral("Invalid Entry"), error);
-        if (failed)
+        if (failed) {
+            // The entry may stand on a tab behind the one in front: bring its tab forward first.
+            for (QWidget* w = failed; w && w != this; w = w->parentWidget()) {
+                auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget());
+                if (auto* sheet =
+                        stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr)
+                    sheet->setCurrentWidget(w);
+            }
             failed->setFocus();
+        }
         return;
     }
     switch (save()) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/Request.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/FormBuilder.h"
 #include "widgets/FormFields.h"
 
 #include <QDialog>
@@ -8,6 +10,7 @@
 #include <QPair>
 
 class QPushButton;
+class QTabWidget;
 
 namespace kenby {
 
@@ -17,8 +20,10 @@ struct AppContext;
 // under the procedure's section, OK and Cancel, the "Save Record" question when a changed record
 // is cancelled, view mode (read-only entries, OK only closes) and ditto (Ctrl+' in a ditto entry).
 //
-// A form binds its entries in its constructor (fields().bind(...)), calls fields().load(), and
-// implements save(). FormRecord<R> adds the record buffer, change detection and the writes.
+// A form builds its tabs from their descriptions in its constructor (addSheet, addPage,
+// addControls: see FormBuilder.h), adds OK and Cancel (addOkCancel), calls fields().load(), and
+// implements save(). FormRecord<R> adds the record buffer, change detection, the writes and the
+// static run with its delete path.
 class FormDialog : public QDialog {
     Q_OBJECT
 public:
@@ -35,8 +40,19 @@ public:
     FormFields& fields() { return m_fields; }
     Response response() const { return m_response; }
 
-    // Shows the form modally and answers whether the request was completed.
+    // Shows the form modally and answers whether the request was completed; cancelled at once
+    // when the form could not be made ready.
     Response run();
+    // False when opening failed (a record that could not be reserved): the form is not shown.
+    virtual bool ready() const { return true; }
+
+    // The window's dialog units, from its font: one scale for every page of the form.
+    const DialogUnits& units() const { return m_units; }
+    // A control of the form by its object name.
+    template <class W = QWidget> W* control(const QString& name) const
+    {
+        return findChild<W*>(name);
+    }
 
     // OK: in view mode closes; otherwise stores the entries, saves, and closes when saved.
     void accept() override;
@@ -44,8 +60,29 @@ public:
     void reject() override;
 
 protected:
+    // The window is named after its procedure, which is also its help topic when the help has a
+    // page for it (otherwise F1 shows the caller's).
     FormDialog(AppContext& ctx, const QString& procedure, Request request,
                QWidget* parent = nullptr);
+
+    // Puts a widget of the window (or of a page) at a rectangle in dialog units.
+    void place(QWidget* widget, const QRect& units);
+    // The sheet of tabs ("CurrentTab"), at its rectangle in the window.
+    QTabWidget* addSheet(const QRect& units);
+    // A tab of the sheet, named "Tab:1", "Tab:2", … in order, laid out in dialog units.
+    QWidget* addPage(QTabWidget* sheet, const QString& title, const QString& tip = {});
+    // The window itself as the page of a form without tabs.
+    QWidget* windowPage();
+    // Builds a tab's description on the page and binds it to the buffer.
+    template <class R>
+    void addControls(QWidget* page, R& buffer, std::span<const FormControl<R>> rows,
+                     const PromptColumn& column = {})
+    {
+        FormBuilder::build(page, m_fields, buffer, rows, column);
+    }
+    // "OK" (the default button) and "Cancel" at their rectangles, wired to accept and reject.
+    void addOkCancel(const QRect& ok, const QRect& cancel, const QString& okTip = {},
+                     const QString& cancelTip = {});
 
     // The caption for the request; resource stands for a request the table does not name.
     void setCaptions(const QString& resource, const QList<QPair<Request, QString>>& byRequest);
@@ -70,6 +107,7 @@ private:
     QString m_procedure;
     Request m_request;
     FormFields m_fields;
+    DialogUnits m_units;
     Response m_response = Response::Cancelled;
     bool m_resizable = false;
     bool m_placed = false;

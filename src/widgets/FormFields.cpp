@@ -82,6 +82,10 @@ void FormFields::add(QWidget* widget, Kind kind, std::function<QString()> format
 {
     Binding b{widget,  kind, std::move(formatter), std::move(parser), ditto, member,
               picture, {},   widget->objectName()};
+    if (auto* line = qobject_cast<QLineEdit*>(widget))
+        b.fixed = line->isReadOnly();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        b.fixed = plain->isReadOnly();
     // Two entries for one field (the same company name on two tabs) show the same text.
     for (const Binding& other : m_bindings) {
         if (other.member != member)
@@ -150,6 +154,8 @@ bool FormFields::edited() const
 void FormFields::setReadOnly(bool readOnly)
 {
     for (const Binding& b : m_bindings) {
+        if (b.fixed)
+            continue;
         switch (b.kind) {
         case Kind::Line:
             static_cast<QLineEdit*>(b.widget)->setReadOnly(readOnly);

@@ -82,6 +82,7 @@ public:
     bool store(QString* error = nullptr, QWidget** failed = nullptr);
     // True when an entry's text differs from what load() showed.
     bool edited() const;
+    // View mode; an entry that was read-only when it was bound stays read-only.
     void setReadOnly(bool readOnly);
 
     // After a save: every ditto entry remembers its member's value under history.
@@ -103,7 +104,8 @@ private:
         const void* member = nullptr;
         QString picture;
         QString loaded;
-        QString key; // under which ditto remembers it: the first entry's name for the member
+        QString key;        // under which ditto remembers it: the first entry's name for the member
+        bool fixed = false; // read-only when bound (a field shown, never typed): stays so
     };
     static inline const QString kTicked = QStringLiteral("1");
 

@@ -27,6 +27,18 @@ public:
                    : Response::Cancelled;
     }
 
+    // The static run of a form: a delete request asks "Confirm Delete" and deletes without opening
+    // the window; the others open the form modally over the buffer.
+    template <class Form, class... Extra>
+    static Response runForm(AppContext& ctx, Request request, R& buffer, QWidget* parent,
+                            Extra&&... extra)
+    {
+        if (request == Request::Delete)
+            return deleteRecord(ctx, buffer);
+        Form form(ctx, request, buffer, parent, std::forward<Extra>(extra)...);
+        return form.FormDialog::run();
+    }
+
 protected:
     FormRecord(AppContext& ctx, const QString& procedure, Request request, R& buffer,
                QWidget* parent = nullptr)

@@ -1,7 +1,7 @@
 #include "widgets/Resources.h"
 
-#include <QIcon>
-#include <QString>
+#include <QFile>
+#include <QHash>
 #include <QtGlobal>
 
 // Outside any namespace: the resource's init function is a global one.
@@ -21,11 +21,17 @@ void init()
 QIcon icon(const QString& name)
 {
     init();
+    static QHash<QString, QIcon> cache;
+    const auto found = cache.constFind(name);
+    if (found != cache.constEnd())
+        return *found;
     QIcon result;
-    if (name.isEmpty())
-        return result;
-    for (int size : {16, 24, 32, 48})
-        result.addFile(QStringLiteral(":/icons/%1-%2.png").arg(name).arg(size), QSize(size, size));
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString file = QStringLiteral(":/icons/%1-%2.png").arg(name).arg(size);
+        if (QFile::exists(file))
+            result.addFile(file, QSize(size, size));
+    }
+    cache.insert(name, result);
     return result;
 }
 

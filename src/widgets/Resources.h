@@ -1,7 +1,7 @@
 #pragma once
 
-class QIcon;
-class QString;
+#include <QIcon>
+#include <QString>
 
 namespace kenby::Resources {
 
@@ -9,7 +9,8 @@ namespace kenby::Resources {
 // first window that needs them names them once. Safe to call any number of times.
 void init();
 
-// One of the program's icons by its name ("phone", "face"), at every size it is drawn in.
+// The program's icon of that name ("printer", "calendar") at every size drawn for it; a null
+// icon for a name that has none.
 QIcon icon(const QString& name);
 
 } // namespace kenby::Resources

@@ -1073,19 +1073,12 @@ void TestUpdatePeople::ditto()
     form->reject();
 }
 
-// Last: it registers a report for the rest of the run.
+// The button starts the report for the person shown (the starter records it).
 void TestUpdatePeople::print()
 {
     People buffer = storedPerson(m_test->db(), 31, QStringLiteral("Ann"), QStringLiteral("Lee"));
+    QVERIFY(ProcedureRegistry::find(QStringLiteral("OneNameRept")));
     UpdatePeople* form = open(Request::Change, buffer);
-    // The report is not part of this build yet: the button cannot be pressed.
-    QVERIFY(!ProcedureRegistry::find(QStringLiteral("OneNameRept")));
-    QVERIFY(!button(form, "PrintButton")->isEnabled());
-    form->reject();
-
-    ProcedureRegistry::add(
-        {QStringLiteral("OneNameRept"), [](AppContext&) -> QWidget* { return nullptr; }});
-    form = open(Request::Change, buffer);
     QPushButton* print = button(form, "PrintButton");
     QVERIFY(print->isEnabled());
     print->click();

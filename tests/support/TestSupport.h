@@ -11,6 +11,11 @@
 
 #include <memory>
 
+// Tests build record values with designated initializers that name only the fields the test
+// cares about (People{.LastName = "Lee", .Category = "Friends"}); every other field is empty by
+// its type's default, which is what the warning would have them spell out.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace kenby::test {
 
 // Path of a small file under tests/fixtures.

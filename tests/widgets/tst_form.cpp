@@ -1,14 +1,19 @@
+#include "FormTesting.h"
 #include "TestSupport.h"
 
 #include "data/Records.h"
 #include "platform/Picture.h"
+#include "widgets/FormLayout.h"
 #include "widgets/FormRecord.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -65,6 +70,68 @@ public:
     QPushButton *ok, *cancel;
 };
 
+// The same kinds of entries, as the forms describe them: two tabs and the window's buttons.
+const FormControl<People> kNameTab[] = {
+    {.name = "PEO:FirstName",
+     .prompt = "&Name:",
+     .at = {60, 10, 70, 11},
+     .tip = "First Name",
+     .field = Field::text(&People::FirstName),
+     .flags = Cleared},
+    {.name = "PEO:MiddleIntial",
+     .at = {133, 10, 14, 11},
+     .field = Field::text(&People::MiddleIntial),
+     .flags = Cleared | Centered,
+     .spoken = "Middle Initial"},
+    {.name = "PEO:CompanyName",
+     .prompt = "&Company:",
+     .at = {60, 24, 120, 11},
+     .field = Field::text(&People::CompanyName),
+     .flags = Ditto},
+    {.name = "Lookup", .at = {184, 24, 13, 11}, .tip = "Look it up", .icon = "categories"},
+    {.name = "PEO:DefaultAddress",
+     .at = {60, 38, 12, 11},
+     .tip = "Default Print Address",
+     .field = Field::check(&People::DefaultAddress, "Home", "Office"),
+     .flags = Cleared},
+    {.name = "Heading", .prompt = "Some words", .at = {8, 52, 80, 10}, .flags = Bold},
+};
+const FormControl<People> kMoreTab[] = {
+    {.name = "PEO:Birthday",
+     .prompt = "&Birthday:",
+     .at = {60, 10, 56, 11},
+     .field = Field::number(&People::Birthday, "@D17B"),
+     .flags = Cleared | Ditto},
+    {.name = "PEO:UpdateDate",
+     .at = {120, 10, 40, 11},
+     .tip = "Date of Last Update",
+     .field = Field::number(&People::UpdateDate, "@d17B"),
+     .flags = Hidden},
+    {.name = "PEO:Memo",
+     .prompt = "&Memo:",
+     .at = {60, 24, 140, 40},
+     .field = Field::memo(&People::Memo),
+     .flags = Cleared,
+     .promptAt = {8, 24, 40, 10}},
+};
+
+class DescribedForm final : public FormRecord<People> {
+public:
+    DescribedForm(AppContext& ctx, Request request, People& person)
+        : FormRecord(ctx, QStringLiteral("DescribedForm"), request, person)
+    {
+        setDialogSize(220, 110);
+        sheet = addSheet({4, 4, 212, 84});
+        const PromptColumn prompts{.x = 8, .width = 50};
+        addControls<People>(addPage(sheet, QStringLiteral("&One"), QStringLiteral("Tip one")),
+                            buffer(), kNameTab, prompts);
+        addControls<People>(addPage(sheet, QStringLiteral("&Two")), buffer(), kMoreTab, prompts);
+        addOkCancel({120, 92, 45, 14}, {170, 92, 45, 14}, QStringLiteral("Save"));
+        fields().load();
+    }
+    QTabWidget* sheet;
+};
+
 QString dateText(Date d)
 {
     return Picture::format(d, QStringLiteral("@D17B"));
@@ -109,6 +176,10 @@ private Q_SLOTS:
     void placement();
     void deleteRequest_data();
     void deleteRequest();
+    void describedForm();
+    void describedFormBinds();
+    void clearedFromDescription();
+    void invalidEntryShowsItsTab();
 
 private:
     std::unique_ptr<test::TestContext> m_tc;
@@ -338,6 +409,137 @@ void TestForm::deleteRequest()
     QTEST(int(FormRecord<People>::deleteRecord(m_tc->ctx(), p)), "response");
     QCOMPARE(m_tc->prompter().titles(), QStringList{"Confirm Delete"});
     QTEST(int(m_tc->db().count(People::table())), "left");
+}
+
+void TestForm::describedForm()
+{
+    People p;
+    DescribedForm form(m_tc->ctx(), Request::Insert, p);
+    QCOMPARE(form.objectName(), QStringLiteral("DescribedForm"));
+    const DialogUnits& du = form.units();
+    QCOMPARE(form.size(), du.size(220, 110));
+    auto* first = test::control(&form, QStringLiteral("PEO:FirstName"));
+    auto* memo = test::control<QPlainTextEdit>(&form, QStringLiteral("PEO:Memo"));
+    QVERIFY(first && memo);
+
+    // Every control stands at its rectangle, before and after the window is shown.
+    const auto placed = [&] {
+        QCOMPARE(form.sheet->geometry(), du.rect(4, 4, 212, 84));
+        QCOMPARE(first->geometry(), du.rect(60, 10, 70, 11));
+        QCOMPARE(memo->geometry(), du.rect(60, 24, 140, 40));
+        QCOMPARE(test::control<QPushButton>(&form, QStringLiteral("OK"))->geometry(),
+                 du.rect(120, 92, 45, 14));
+        QCOMPARE(test::control<QPushButton>(&form, QStringLiteral("Lookup"))->geometry(),
+                 du.rect(184, 24, 13, 11));
+    };
+    placed();
+    activate(&form);
+    placed();
+    QCOMPARE(FormLayout::of(first->parentWidget())->unitsOf(first), QRect(60, 10, 70, 11));
+
+    // Prompts are buddies (their access keys reach the entry) and every entry has a name a
+    // screen reader says; an entry without a prompt is named by its row or its tip.
+    auto* prompt = qobject_cast<QLabel*>(QAccessible::queryAccessibleInterface(first)
+                                             ->relations(QAccessible::Label)
+                                             .value(0)
+                                             .first->object());
+    QVERIFY(prompt);
+    QCOMPARE(prompt->text(), QStringLiteral("&Name:"));
+    QCOMPARE(prompt->geometry(), du.rect(8, 10, 50, 11));
+    const QList<QPair<QString, QString>> spoken = {
+        {"PEO:FirstName", "Name"},      {"PEO:MiddleIntial", "Middle Initial"},
+        {"PEO:CompanyName", "Company"}, {"PEO:DefaultAddress", "Default Print Address"},
+        {"PEO:Birthday", "Birthday"},   {"PEO:Memo", "Memo"},
+    };
+    for (const auto& [name, said] : spoken)
+        QCOMPARE(QAccessible::queryAccessibleInterface(form.findChild<QWidget*>(name))
+                     ->text(QAccessible::Name),
+                 said);
+    QCOMPARE(test::control(&form, QStringLiteral("PEO:MiddleIntial"))->alignment(),
+             Qt::AlignCenter);
+    QVERIFY(memo->tabChangesFocus());
+    QVERIFY(!test::control(&form, QStringLiteral("PEO:UpdateDate"))->isVisibleTo(&form));
+    QVERIFY(test::control(&form, QStringLiteral("PEO:UpdateDate"))->isReadOnly());
+    QCOMPARE(form.sheet->tabToolTip(0), QStringLiteral("Tip one"));
+    QCOMPARE(form.sheet->widget(1)->objectName(), QStringLiteral("Tab:2"));
+    QVERIFY(form.findChild<QLabel*>(QStringLiteral("Heading"))->font().bold());
+    QVERIFY(!test::control<QPushButton>(&form, QStringLiteral("Lookup"))->icon().isNull());
+
+    // The table's order is the tab order.
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("PEO:MiddleIntial"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("PEO:CompanyName"));
+}
+
+void TestForm::describedFormBinds()
+{
+    People p{.FirstName = "Ann",
+             .CompanyName = "Acme",
+             .Birthday = Dates::fromMdy(3, 4, 1990),
+             .DefaultAddress = "Home",
+             .Memo = QStringLiteral("note")};
+    QVERIFY(m_tc->db().insert(p));
+    DescribedForm form(m_tc->ctx(), Request::Change, p);
+    activate(&form);
+    QCOMPARE(test::control(&form, QStringLiteral("PEO:FirstName"))->text(), QStringLiteral("Ann"));
+    QVERIFY(test::control<QCheckBox>(&form, QStringLiteral("PEO:DefaultAddress"))->isChecked());
+    QCOMPARE(test::control(&form, QStringLiteral("PEO:Birthday"))->text(),
+             dateText(p.Birthday).trimmed());
+    test::control(&form, QStringLiteral("PEO:CompanyName"))->setText(QStringLiteral("Beta"));
+    QTest::mouseClick(test::control<QPushButton>(&form, QStringLiteral("OK")), Qt::LeftButton);
+    QCOMPARE(form.response(), Response::Completed);
+    QCOMPARE(m_tc->db().fetch<People>(p.pos.id)->CompanyName.str(), QStringLiteral("Beta"));
+
+    // Ditto follows the rows' flags: the company is remembered, the first name is not.
+    People next;
+    DescribedForm again(m_tc->ctx(), Request::Insert, next);
+    activate(&again);
+    auto* company = test::control(&again, QStringLiteral("PEO:CompanyName"));
+    ditto(company);
+    QCOMPARE(company->text(), QStringLiteral("Beta"));
+    auto* first = test::control(&again, QStringLiteral("PEO:FirstName"));
+    ditto(first);
+    QCOMPARE(first->text(), QString());
+}
+
+void TestForm::clearedFromDescription()
+{
+    People p{.LastName = "Lee",
+             .FirstName = "Ann",
+             .MiddleIntial = "B",
+             .CompanyName = "Acme",
+             .Birthday = 12,
+             .DefaultAddress = "Home",
+             .UpdateDate = 40,
+             .Memo = QStringLiteral("note")};
+    FormBuilder::clear<People>(p, kNameTab);
+    FormBuilder::clear<People>(p, kMoreTab);
+    QCOMPARE(p.FirstName.str(), QString());
+    QCOMPARE(p.MiddleIntial.str(), QString());
+    QCOMPARE(p.DefaultAddress.str(), QString());
+    QCOMPARE(p.Birthday, Date(0));
+    QVERIFY(p.Memo.isEmpty());
+    // Rows without the flag, and fields no row names, are kept.
+    QCOMPARE(p.CompanyName.str(), QStringLiteral("Acme"));
+    QCOMPARE(p.UpdateDate, Date(40));
+    QCOMPARE(p.LastName.str(), QStringLiteral("Lee"));
+}
+
+void TestForm::invalidEntryShowsItsTab()
+{
+    People p;
+    DescribedForm form(m_tc->ctx(), Request::Insert, p);
+    activate(&form);
+    auto* birthday = test::control(&form, QStringLiteral("PEO:Birthday"));
+    birthday->setText(QStringLiteral("45/99/x"));
+    form.sheet->setCurrentIndex(0);
+    QTest::mouseClick(test::control<QPushButton>(&form, QStringLiteral("OK")), Qt::LeftButton);
+    QCOMPARE(m_tc->prompter().titles(), QStringList{"Invalid Entry"});
+    QCOMPARE(form.sheet->currentIndex(), 1);
+    QCOMPARE(form.focusWidget(), birthday);
+    QVERIFY(birthday->hasFocus());
 }
 
 QTEST_MAIN(TestForm)

@@ -1,0 +1,262 @@
+#include "reports/ReportJob.h"
+
+#include "context/AppContext.h"
+#include "data/Database.h"
+#include "platform/Clock.h"
+#include "reports/ReportLayouts.h"
+
+#include <QSet>
+
+namespace kenby {
+
+namespace {
+
+const QString kCollate = QStringLiteral(" COLLATE KENBY");
+
+QString col(const char* alias, const char* column)
+{
+    return QString::fromLatin1(alias) + QStringLiteral(".\"") + QString::fromLatin1(column) +
+           QLatin1Char('"');
+}
+
+// Key order as terms over an alias: text components compared as the keys compare them.
+QString order(const char* alias, std::initializer_list<const char*> textColumns)
+{
+    QStringList terms;
+    for (const char* c : textColumns)
+        terms << col(alias, c) + kCollate;
+    terms << QString::fromLatin1(alias) + QStringLiteral("._id");
+    return terms.join(QStringLiteral(", "));
+}
+
+// "PEO:LastName" → p."LastName"; empty for a value that is not a column.
+QString columnFor(const QString& name)
+{
+    static const QList<QPair<QString, QString>> prefixes = {
+        {QStringLiteral("PEO:"), QStringLiteral("p")},
+        {QStringLiteral("MEM:"), QStringLiteral("m")},
+        {QStringLiteral("CAT:"), QStringLiteral("c")},
+        {QStringLiteral("LIS:"), QStringLiteral("l")},
+    };
+    for (const auto& [prefix, alias] : prefixes)
+        if (name.startsWith(prefix))
+            return alias + QStringLiteral(".\"") + name.mid(prefix.size()) + QLatin1Char('"');
+    return {};
+}
+
+// Members of one list, joined to their people (by name and number, as the membership key
+// matches them) and to the list.
+const QString kMembersFrom =
+    QStringLiteral("Members m JOIN People p ON p.\"LastName\" = m.\"LastName\" COLLATE KENBY AND "
+                   "p.\"FirstName\" = m.\"FirstName\" COLLATE KENBY AND "
+                   "p.\"CustomerNumber\" = m.\"CustomerNum\" "
+                   "LEFT JOIN List l ON l.\"ListName\" = m.\"ListName\" COLLATE KENBY");
+
+QString trimmed(QString s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    s.truncate(n);
+    return s;
+}
+
+// "City State Zip", each part without its trailing spaces.
+QString cityStateZip(const ReportValues& v, const char* city, const char* state, const char* zip)
+{
+    return trimmed(v.value(QLatin1String(city)).toString()) + QLatin1Char(' ') +
+           trimmed(v.value(QLatin1String(state)).toString()) + QLatin1Char(' ') +
+           trimmed(v.value(QLatin1String(zip)).toString());
+}
+
+} // namespace
+
+ReportJob::ReportJob(const QString& procedure, Database& db, ReportDefinition definition)
+    : m_procedure(procedure)
+    , m_db(db)
+    , m_paginator(std::move(definition))
+{
+}
+
+ReportJob::~ReportJob() = default;
+
+std::unique_ptr<ReportJob> ReportJob::create(const QString& procedure, AppContext& ctx)
+{
+    Selection s;
+    s.listName = ctx.globals.ListNameVar1;
+    s.category = ctx.globals.VarCategory1;
+    s.person = ctx.globals.VarReptRecord;
+    s.nudgeRight = ctx.globals.VarHorizRpt1;
+    s.nudgeDown = ctx.globals.VarVertRpt1;
+    return create(procedure, ctx.db, s, ctx.clock.today());
+}
+
+std::unique_ptr<ReportJob> ReportJob::create(const QString& p, Database& db, const Selection& s,
+                                             int today)
+{
+    ReportDefinition def = ReportLayouts::layout(p);
+    if (!ReportLayouts::procedures().contains(p))
+        return nullptr;
+    const QString list = trimmed(s.listName);
+    const QString category = trimmed(s.category);
+    // Labels move by the nudge, once a list is chosen.
+    if (ReportLayouts::isLabelReport(p) && !list.isEmpty())
+        ReportLayouts::nudge(def, s.nudgeRight, s.nudgeDown);
+
+    std::unique_ptr<ReportJob> job(new ReportJob(p, db, std::move(def)));
+    ReportJob& j = *job;
+    j.m_paginator.setValue(QLatin1String(ReportValue::kToday), today);
+    j.m_paginator.setValue(QStringLiteral("ListNameVar1"), list);
+
+    const QString byListName = QStringLiteral("m.\"ListName\" = ? COLLATE KENBY");
+    const QString listOrder = order("m", {"ListName", "LastName", "FirstName"});
+    const QString lastNameOrder = order("p", {"LastName", "CompanyName", "Title", "FirstName"});
+    QStringList extra;
+    if (ReportLayouts::isLabelReport(p) || p == QLatin1String("PrintCustomPhoneList1") ||
+        p == QLatin1String("PrintDetailedInfoByMailList")) {
+        j.m_from = kMembersFrom;
+        j.m_where = byListName;
+        j.m_binds = {list};
+        j.m_order = listOrder;
+        j.m_empty = list.isEmpty();
+    } else if (p == QLatin1String("PrintInfoByLName") || p == QLatin1String("PhoneListAll")) {
+        j.m_from = QStringLiteral("People p");
+        j.m_order = lastNameOrder;
+    } else if (p == QLatin1String("PrintByCompany")) {
+        j.m_from = QStringLiteral("People p");
+        j.m_order = order("p", {"CompanyName", "LastName", "CoDepartment"});
+    } else if (p == QLatin1String("PrintByCategoryNm")) {
+        // Every category, with or without people: one without prints its header and a blank card.
+        j.m_from = QStringLiteral("Category c LEFT JOIN People p ON p.\"Category\" = "
+                                  "c.\"Category\" COLLATE KENBY");
+        j.m_order = order("c", {"Category"}) + QStringLiteral(", ") + col("p", "LastName") +
+                    kCollate + QStringLiteral(", ") + col("p", "FirstName") + kCollate +
+                    QStringLiteral(", p._id");
+    } else if (p == QLatin1String("PrintDetailedInfoByCat")) {
+        j.m_from = QStringLiteral("People p LEFT JOIN Category c ON c.\"Category\" = "
+                                  "p.\"Category\" COLLATE KENBY");
+        j.m_where = QStringLiteral("p.\"Category\" = ? COLLATE KENBY");
+        j.m_binds = {category};
+        j.m_order = lastNameOrder;
+        j.m_empty = category.isEmpty();
+    } else if (p == QLatin1String("OneNameRept")) {
+        j.m_from = QStringLiteral("People p");
+        j.m_where = QStringLiteral("p.\"CustomerNumber\" = ?");
+        j.m_binds = {s.person};
+        j.m_order = QStringLiteral("p.\"CustomerNumber\"");
+        j.m_empty = s.person == 0;
+        extra << QStringLiteral("PEO:FirstName") << QStringLiteral("PEO:MiddleIntial")
+              << QStringLiteral("PEO:LastName") << QStringLiteral("PEO:CompanyCity")
+              << QStringLiteral("PEO:CompanyState") << QStringLiteral("PEO:CompanyZipCode")
+              << QStringLiteral("PEO:HomeCity") << QStringLiteral("PEO:HomeState")
+              << QStringLiteral("PEO:HomeZipCode");
+        j.m_locals = [](ReportValues& v) {
+            const QString first = trimmed(v.value(QStringLiteral("PEO:FirstName")).toString());
+            const QString middle = trimmed(v.value(QStringLiteral("PEO:MiddleIntial")).toString());
+            const QString last = trimmed(v.value(QStringLiteral("PEO:LastName")).toString());
+            QString full = first + QLatin1Char(' ');
+            if (!middle.isEmpty())
+                full += middle + QStringLiteral(". ");
+            full += last;
+            v.insert(QStringLiteral("FullNameVar"), full.left(58));
+            v.insert(QStringLiteral("CoCityStateZipVar"),
+                     cityStateZip(v, "PEO:CompanyCity", "PEO:CompanyState", "PEO:CompanyZipCode")
+                         .left(50));
+            v.insert(QStringLiteral("HmCityStateZip"),
+                     cityStateZip(v, "PEO:HomeCity", "PEO:HomeState", "PEO:HomeZipCode").left(50));
+        };
+    }
+
+    // Read exactly the fields the layout shows.
+    const ReportDefinition& d = j.m_paginator.definition();
+    QSet<QString> seen;
+    auto want = [&](const QString& name) {
+        const QString c = columnFor(name);
+        if (c.isEmpty() || seen.contains(name))
+            return;
+        seen.insert(name);
+        j.m_names << name;
+        j.m_columns << c;
+    };
+    for (const ReportBand* band :
+         {&d.pageHeader.band, &d.pageFooter.band, &d.detail, &d.groupHeader, &d.groupFooter})
+        for (const ReportItem& item : band->items)
+            want(item.field);
+    want(d.groupField);
+    for (const QString& name : extra)
+        want(name);
+    return job;
+}
+
+bool ReportJob::start()
+{
+    m_done = false;
+    m_error.clear();
+    if (m_empty) {
+        m_total = 0;
+        m_done = true;
+        return true;
+    }
+    const QString where = m_where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_where;
+    {
+        Query count(m_db, QStringLiteral("SELECT COUNT(*) FROM ") + m_from + where);
+        count.bindAll(m_binds);
+        if (!count.isValid() || !count.next()) {
+            m_error = count.error().isEmpty() ? m_db.lastEngineError() : count.error();
+            return false;
+        }
+        m_total = count.integer(0);
+    }
+    m_query = std::make_unique<Query>(m_db, QStringLiteral("SELECT ") +
+                                                m_columns.join(QStringLiteral(", ")) +
+                                                QStringLiteral(" FROM ") + m_from + where +
+                                                QStringLiteral(" ORDER BY ") + m_order);
+    if (!m_query->isValid()) {
+        m_error = m_query->error().isEmpty() ? m_db.lastEngineError() : m_query->error();
+        m_query.reset();
+        return false;
+    }
+    m_query->bindAll(m_binds);
+    if (m_total == 0)
+        m_done = true;
+    return true;
+}
+
+int ReportJob::step(int n)
+{
+    if (m_done || !m_query)
+        return 0;
+    int read = 0;
+    ReportValues values;
+    values.reserve(m_names.size() + 3);
+    while (read < n) {
+        if (!m_query->next()) {
+            if (!m_query->ok())
+                m_error = m_query->error();
+            m_done = true;
+            break;
+        }
+        for (int i = 0; i < m_names.size(); ++i)
+            values.insert(m_names[i], m_query->value(i));
+        if (m_locals)
+            m_locals(values);
+        m_paginator.addRecord(values);
+        ++read;
+    }
+    if (m_done) {
+        m_paginator.finish();
+        m_query.reset();
+    }
+    return read;
+}
+
+bool ReportJob::runToEnd()
+{
+    if (!m_query && !m_done && !start())
+        return false;
+    while (!m_done)
+        step(1000);
+    return !failed();
+}
+
+} // namespace kenby
