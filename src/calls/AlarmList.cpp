@@ -53,9 +53,9 @@ AlarmList::AlarmList(AppContext& ctx, const AlarmDesign& design, QWidget* parent
     const TableDef& people = People::table();
     const QString dayField = QString::fromLatin1(design.dayOfYearField);
     const QString dateField = QString::fromLatin1(design.dateField);
-    const QStringList fields{QStringLiteral("LastName"), QStringLiteral("FirstName"), dateField,
-                             QStringLiteral("CompanyName"), QStringLiteral("CustomerNumber"),
-                             dayField};
+    const QStringList fields{
+        QStringLiteral("LastName"),    QStringLiteral("FirstName"),      dateField,
+        QStringLiteral("CompanyName"), QStringLiteral("CustomerNumber"), dayField};
     QList<int> at;
     for (const QString& f : fields)
         at << people.fieldIndex(f);

@@ -165,13 +165,13 @@ void CallList::read(qint64 currentId)
 {
     m_callEnd = callEnd(context().clock.today());
     BrowseView view(&People::table(), nullptr);
-    view.order = QStringLiteral("t.NextCall, t.LastName COLLATE ") +
-                 QLatin1String(Schema::kCollation);
+    view.order =
+        QStringLiteral("t.NextCall, t.LastName COLLATE ") + QLatin1String(Schema::kCollation);
     view.filter = QStringLiteral("t.NextCall <> 0 AND t.NextCall <= ?");
     view.filterValues = {m_callEnd};
-    view.fields = {QStringLiteral("FullName"),       QStringLiteral("NextCall"),
-                   QStringLiteral("CompanyName"),    QStringLiteral("OfficePhone"),
-                   QStringLiteral("CallPurpose"),    QStringLiteral("CustomerNumber"),
+    view.fields = {QStringLiteral("FullName"),    QStringLiteral("NextCall"),
+                   QStringLiteral("CompanyName"), QStringLiteral("OfficePhone"),
+                   QStringLiteral("CallPurpose"), QStringLiteral("CustomerNumber"),
                    QStringLiteral("LastName")};
     list()->setView(view);
     list()->reload(currentId);

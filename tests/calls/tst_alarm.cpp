@@ -2,8 +2,11 @@
 
 #include "TestSupport.h"
 #include "data/Derived.h"
+#include "shell/Main.h"
 #include "widgets/BrowseModel.h"
+#include "widgets/DialogUnits.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -84,6 +87,7 @@ private Q_SLOTS:
     void closeAsksAndStartsANewCopy_data();
     void closeAsksAndStartsANewCopy();
     void frameClosingClosesSilently();
+    void inTheFrame();
 
 private:
     std::unique_ptr<AlarmList> openBirthdays();
@@ -308,11 +312,16 @@ void TestAlarm::listing()
     QFETCH(QStringList, listed);
     Database& db = m_test->db();
     QList<People> people = {
-        born("Jan1", mdy(1, 1, 1970)),    born("Jan2", mdy(1, 2, 1980)),
-        born("Jan5", mdy(1, 5, 1990)),    born("Jan6", mdy(1, 6, 1990)),
-        born("Jan8", mdy(1, 8, 1990)),    born("Jan9", mdy(1, 9, 1990)),
-        born("Dec24", mdy(12, 24, 1960)), born("Dec25", mdy(12, 25, 1960)),
-        born("Dec30", mdy(12, 30, 1975)), born("Dec31", mdy(12, 31, 1975)),
+        born("Jan1", mdy(1, 1, 1970)),
+        born("Jan2", mdy(1, 2, 1980)),
+        born("Jan5", mdy(1, 5, 1990)),
+        born("Jan6", mdy(1, 6, 1990)),
+        born("Jan8", mdy(1, 8, 1990)),
+        born("Jan9", mdy(1, 9, 1990)),
+        born("Dec24", mdy(12, 24, 1960)),
+        born("Dec25", mdy(12, 25, 1960)),
+        born("Dec30", mdy(12, 30, 1975)),
+        born("Dec31", mdy(12, 31, 1975)),
         born("Nobody", 0),
     };
     for (People& p : people)
@@ -454,6 +463,45 @@ void TestAlarm::frameClosingClosesSilently()
     QVERIFY(m_test->prompter().asked().isEmpty());
     QTest::qWait(10);
     QVERIFY(m_test->starter().started.isEmpty());
+}
+
+void TestAlarm::inTheFrame()
+{
+    People p = born("Soon", mdy(3, 12, 1970));
+    QVERIFY(m_test->db().insert(p));
+    Main frame(m_test->ctx());
+    frame.setStartupProcedures({"BirthdayList", "AnniversaryList"});
+    frame.open();
+    auto alarms = [&frame] {
+        QList<QMdiSubWindow*> out;
+        for (QMdiSubWindow* sub : frame.area()->subWindowList())
+            if (qobject_cast<AlarmList*>(sub->widget()))
+                out << sub;
+        return out;
+    };
+    QTRY_COMPARE(alarms().size(), 2);
+    QMdiSubWindow* birthdays = alarms().first();
+    // Listed: shown at the place it was designed for; nothing listed: hidden.
+    QVERIFY(birthdays->isVisible());
+    const DialogUnits du(Fonts::standard());
+    QCOMPARE(birthdays->pos(), du.point(1, 220));
+    QVERIFY(!alarms().last()->isVisible());
+    QVERIFY(birthdays->windowIcon().cacheKey() != QApplication::windowIcon().cacheKey());
+
+    // Closed by the user: the message, then a new, minimized copy in its place.
+    m_test->prompter().answer(AlarmList::CloseMinimize);
+    birthdays->close();
+    QCOMPARE(m_test->prompter().titles(), QStringList{"Alarms Window"});
+    QTRY_COMPARE(alarms().size(), 2);
+    QTRY_VERIFY(alarms().last()->isMinimized());
+    QCOMPARE(alarms().last()->widget()->objectName(), QStringLiteral("BirthdayList"));
+
+    // The frame closes: the reminders go with it, without a word and without new copies.
+    m_test->prompter().clear();
+    QVERIFY(frame.close());
+    QVERIFY(m_test->prompter().asked().isEmpty());
+    QTest::qWait(20);
+    QVERIFY(alarms().isEmpty());
 }
 
 QTEST_MAIN(TestAlarm)
