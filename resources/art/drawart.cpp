@@ -691,6 +691,50 @@ bool drawIcon(const QDir& dir, const QString& name, const std::function<void(QPa
     return true;
 }
 
+// A desk calendar: rings over a red top band and a grid of days.
+void calendar(QPainter& p)
+{
+    const QRectF sheet(3.5, 5.5, 25, 23);
+    p.setPen(ink());
+    p.setBrush(kPaper);
+    p.drawRoundedRect(sheet, 2, 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(down(QRectF(4.5, 6.5, 23, 6), kRedLight, kRed));
+    p.drawRect(QRectF(4.5, 6.5, 23, 6));
+    p.setPen(ink(2.2));
+    p.drawLine(QPointF(10, 3), QPointF(10, 8));
+    p.drawLine(QPointF(22, 3), QPointF(22, 8));
+    p.setPen(Qt::NoPen);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col) {
+            p.setBrush(row == 1 && col == 2 ? kRed : kNavy);
+            p.drawRect(QRectF(7 + col * 5, 15 + row * 4.2, 3, 2.8));
+        }
+}
+
+// A sheet of note paper: yellow, with a folded corner and ruled lines.
+void note(QPainter& p)
+{
+    const qreal fold = 9;
+    QPainterPath page;
+    page.moveTo(4, 2);
+    page.lineTo(28 - fold, 2);
+    page.lineTo(28, 2 + fold);
+    page.lineTo(28, 30);
+    page.lineTo(4, 30);
+    page.closeSubpath();
+    p.setPen(ink(1.6, QColor(0x9a, 0x7b, 0x10)));
+    p.setBrush(down(QRectF(4, 2, 24, 28), kAmberLight, kAmberLight.darker(104)));
+    p.drawPath(page);
+    QPainterPath corner;
+    corner.moveTo(28 - fold, 2);
+    corner.lineTo(28 - fold, 2 + fold);
+    corner.lineTo(28, 2 + fold);
+    p.setBrush(kAmber);
+    p.drawPath(corner);
+    lines(p, 8, 24, 14, 4, 4, QColor(0x80, 0x80, 0xa0));
+}
+
 void splashText(QPainter& p, const QString& family, int pixels, bool bold, const QColor& color,
                 const QPointF& at, const QString& text, qreal spacing = 0)
 {
@@ -837,7 +881,8 @@ int main(int argc, char** argv)
         {"history", history},     {"tile", tile},           {"cascade", cascade},
         {"arrange", arrange},     {"preferences", gear},    {"reports", reports},
         {"listing", listing},     {"transfer", transfer},   {"maintenance", wrench},
-        {"categories", tag},      {"face", face},
+        {"categories", tag},      {"calendar", calendar},   {"note", note},
+        {"face", face},
     };
     for (const auto& icon : all)
         if (!drawIcon(icons, QString::fromLatin1(icon.name), icon.draw, sizes))

@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
+#include <QStyle>
 
 namespace kenby {
 
@@ -37,30 +37,6 @@ protected:
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 };
-
-// A small filled triangle pointing left or right, for the month buttons.
-QIcon arrowIcon(bool right, const QColor& colour)
-{
-    QPixmap pixmap(12, 12);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    QPainterPath path;
-    if (right) {
-        path.moveTo(4, 2);
-        path.lineTo(9, 6);
-        path.lineTo(4, 10);
-    } else {
-        path.moveTo(8, 2);
-        path.lineTo(3, 6);
-        path.lineTo(8, 10);
-    }
-    path.closeSubpath();
-    p.drawPath(path);
-    return QIcon(pixmap);
-}
 
 struct DayName {
     const char* text;
@@ -118,12 +94,11 @@ PopupCalendar::PopupCalendar(const QString& title, Date start, const Clock& cloc
         b->installEventFilter(this);
         return b;
     };
-    const QColor arrow = palette().color(QPalette::ButtonText);
     QPushButton* minus = button("MonthMinus", QString(), 94, 26, 13);
-    minus->setIcon(arrowIcon(false, arrow));
+    minus->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
     minus->setToolTip(QStringLiteral("Previous month"));
     QPushButton* plus = button("MonthPlus", QString(), 108, 26, 13);
-    plus->setIcon(arrowIcon(true, arrow));
+    plus->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
     plus->setToolTip(QStringLiteral("Next month"));
     QPushButton* today = button("GoToday", QStringLiteral("&Today"), 94, 40, 27);
     QPushButton* cancel = button("ExitNoDate", QStringLiteral("&Cancel"), 94, 54, 27);

@@ -4,11 +4,10 @@
 #include "data/Schema.h"
 #include "platform/Clock.h"
 #include "platform/Picture.h"
-#include "widgets/DialogUnits.h"
+#include "widgets/Resources.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -23,22 +22,47 @@ const QString kCalendarTitle = QStringLiteral("Next Call Date");
 // The person's name in blue (0xFF0000 as the windows write colours).
 const QColor kBlue(0x00, 0x00, 0xFF);
 
+// The form has no tabs: its controls stand in the window.
+const FormControl<Log> kCall[] = {
+    // The person the call belongs to: kept with the record, never typed.
+    {.name = "LOG:CustomerNum",
+     .at = {8, 5, 40, 12},
+     .field = Field::number(&Log::CustomerNum, "@n12"),
+     .flags = Hidden},
+    {.name = "LOG:CallDate",
+     .prompt = "&Call Date:",
+     .at = {60, 22, 56, 12},
+     .field = Field::number(&Log::CallDate, kDatePicture),
+     .flags = Ditto},
+    {.name = "PopCalendar",
+     .at = {119, 22, 14, 12},
+     .tip = "Select a new Call Date using \nthe Pop-up Calendar",
+     .flags = TabFocus,
+     .icon = "calendar"},
+    {.name = "LOG:Description",
+     .prompt = "&Description:",
+     .at = {60, 38, 243, 12},
+     .field = Field::text(&Log::Description),
+     .flags = Ditto},
+    {.name = "LOG:Notes",
+     .prompt = "&Notes:",
+     .at = {60, 54, 243, 80},
+     .tip = "Notes for Call Log",
+     .field = Field::memo(&Log::Notes),
+     .flags = Ditto},
+};
+
 } // namespace
 
 Response UpdateCallLog::run(AppContext& ctx, Request request, Log& buffer, QWidget* parent)
 {
-    if (request == Request::Delete)
-        return deleteRecord(ctx, buffer);
-    UpdateCallLog form(ctx, request, buffer, parent);
-    return form.FormDialog::run();
+    return runForm<UpdateCallLog>(ctx, request, buffer, parent);
 }
 
 UpdateCallLog::UpdateCallLog(AppContext& ctx, Request request, Log& call, QWidget* parent)
     : FormRecord<Log>(ctx, kProcedure, request, call, parent)
 {
-    setObjectName(kProcedure);
-    setProperty("helpTopic", kProcedure);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/phone-16.png")));
+    setWindowIcon(Resources::icon(QStringLiteral("phone")));
     setCaptions(QStringLiteral("Update the Log File"),
                 {{Request::Insert, QStringLiteral("Call details will be Logged")},
                  {Request::Change, QStringLiteral("Call details will be Changed")}});
@@ -53,67 +77,22 @@ UpdateCallLog::UpdateCallLog(AppContext& ctx, Request request, Log& call, QWidge
         markRead();
     }
 
-    const DialogUnits du(font());
-    m_fullName = new QLabel(this);
+    m_fullName = new QLabel(windowPage());
     m_fullName->setObjectName(QStringLiteral("PEO:FullName"));
     m_fullName->setFont(Fonts::font(QStringLiteral("Arial"), 9, true));
     QPalette blue = m_fullName->palette();
     blue.setColor(QPalette::WindowText, kBlue);
     m_fullName->setPalette(blue);
-    m_fullName->setGeometry(du.rect(8, 5, 295, 12));
+    place(m_fullName, {8, 5, 295, 12});
 
-    // The person the call belongs to: kept with the record, never typed.
-    auto* customer = new QLineEdit(this);
-    customer->setObjectName(QStringLiteral("LOG:CustomerNum"));
-    customer->setReadOnly(true);
-    customer->setVisible(false);
-    customer->setText(Picture::format(QVariant(buffer().CustomerNum), QStringLiteral("@n12")));
+    addControls<Log>(windowPage(), buffer(), kCall, {.x = 8, .width = 50, .dy = 2, .height = 10});
+    addOkCancel({208, 141, 45, 14}, {258, 141, 45, 14});
 
-    const auto prompt = [&](const QString& text, int y, QWidget* buddy) {
-        auto* label = new QLabel(text, this);
-        label->setGeometry(du.rect(8, y + 2, 50, 10));
-        label->setBuddy(buddy);
-    };
-
-    m_callDate = new QLineEdit(this);
-    m_callDate->setObjectName(QStringLiteral("LOG:CallDate"));
-    m_callDate->setGeometry(du.rect(60, 22, 56, 12));
-    prompt(QStringLiteral("&Call Date:"), 22, m_callDate);
-
-    m_calendar = new QPushButton(this);
-    m_calendar->setObjectName(QStringLiteral("PopCalendar"));
-    m_calendar->setIcon(calendarIcon());
-    m_calendar->setGeometry(du.rect(119, 22, 14, 12));
-    m_calendar->setAutoDefault(false);
-    m_calendar->setFocusPolicy(Qt::TabFocus);
+    m_callDate = control<QLineEdit>(QStringLiteral("LOG:CallDate"));
+    m_calendar = control<QPushButton>(QStringLiteral("PopCalendar"));
     m_calendar->setStatusTip(QStringLiteral("Calendar"));
-    m_calendar->setToolTip(QStringLiteral("Select a new Call Date using \nthe Pop-up Calendar"));
+    control<QPlainTextEdit>(QStringLiteral("LOG:Notes"))->setStatusTip(QStringLiteral("Notes"));
     connect(m_calendar, &QPushButton::clicked, this, &UpdateCallLog::pickCallDate);
-
-    m_description = new QLineEdit(this);
-    m_description->setObjectName(QStringLiteral("LOG:Description"));
-    m_description->setGeometry(du.rect(60, 38, 243, 12));
-    prompt(QStringLiteral("&Description:"), 38, m_description);
-
-    m_notes = new QPlainTextEdit(this);
-    m_notes->setObjectName(QStringLiteral("LOG:Notes"));
-    m_notes->setGeometry(du.rect(60, 54, 243, 80));
-    m_notes->setTabChangesFocus(true);
-    m_notes->setStatusTip(QStringLiteral("Notes"));
-    m_notes->setToolTip(QStringLiteral("Notes for Call Log"));
-    prompt(QStringLiteral("&Notes:"), 54, m_notes);
-
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OK"));
-    ok->setGeometry(du.rect(208, 141, 45, 14));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    cancel->setGeometry(du.rect(258, 141, 45, 14));
-    setOkCancel(ok, cancel);
-
-    fields().bind(m_callDate, buffer().CallDate, kDatePicture, true);
-    fields().bind(m_description, buffer().Description, true);
-    fields().bind(m_notes, buffer().Notes, true);
     fields().load();
 
     // Nothing on this form may change the call in view mode.
@@ -155,25 +134,6 @@ void UpdateCallLog::pickCallDate()
     }
     refresh();
     m_callDate->setFocus();
-}
-
-QIcon UpdateCallLog::calendarIcon()
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QColor(0x55, 0x55, 0x55));
-    p.setBrush(Qt::white);
-    p.drawRect(1, 2, 13, 12);
-    p.fillRect(2, 3, 12, 3, QColor(0xC0, 0x30, 0x30));
-    p.setPen(QColor(0x40, 0x40, 0x40));
-    p.drawLine(4, 1, 4, 3);
-    p.drawLine(11, 1, 11, 3);
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 4; ++col)
-            p.fillRect(3 + col * 3, 7 + row * 2 + row, 2, 2, QColor(0x50, 0x50, 0x90));
-    return QIcon(pixmap);
 }
 
 } // namespace kenby

@@ -4,8 +4,6 @@
 #include "platform/Request.h"
 #include "widgets/FormRecord.h"
 
-#include <QIcon>
-
 #include <functional>
 #include <optional>
 
@@ -39,16 +37,11 @@ public:
     // Presses the calendar button.
     void pickCallDate();
 
-    // The small calendar drawn on the forms' calendar buttons.
-    static QIcon calendarIcon();
-
 private:
     void refresh();
 
     QLabel* m_fullName = nullptr;
     QLineEdit* m_callDate = nullptr;
-    QLineEdit* m_description = nullptr;
-    QPlainTextEdit* m_notes = nullptr;
     QPushButton* m_calendar = nullptr;
     DatePicker m_pickDate;
 };

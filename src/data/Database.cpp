@@ -274,6 +274,13 @@ QString Query::text(int column) const
 {
     return value(column).toString();
 }
+QByteArrayView Query::utf8(int column) const
+{
+    if (!m_stmt)
+        return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
+}
 int Query::columnCount() const
 {
     return m_stmt ? sqlite3_column_count(m_stmt) : 0;

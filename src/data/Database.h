@@ -3,6 +3,7 @@
 #include "data/Record.h"
 #include "data/Schema.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
@@ -78,6 +79,8 @@ public:
     QVariant value(int column) const;
     qint64 integer(int column) const;
     QString text(int column) const;
+    // A column's text as the engine holds it (UTF-8), valid until the next step.
+    QByteArrayView utf8(int column) const;
     int columnCount() const;
 
     bool ok() const { return m_code == 0 || m_code == 100 || m_code == 101; }

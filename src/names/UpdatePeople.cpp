@@ -14,6 +14,7 @@
 #include "widgets/BrowseButtons.h"
 #include "widgets/BrowseList.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/Resources.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -43,14 +43,273 @@ const QString kPhonesFormat = QStringLiteral("146L(2)|M~Phone Description~L(1)@s
 const QString kCallsFormat = QStringLiteral("57C(2)|M~Call Date~@D17B@154L(2)|M~Description~@s75@");
 const QString kReport = QStringLiteral("OneNameRept");
 
-// Where the prompts and the entries of a tab begin, and the height and spacing of a line, in
-// dialog units.
-constexpr int kPromptX = 6;
-constexpr int kEntryX = 70;
-constexpr int kLine = 11;
-constexpr int kPitch = 13;
-constexpr int kTop = 17;     // the first line under the name at the top of the tab
-constexpr int kBottom = 162; // the lowest a control of a tab reaches
+// Where the prompts of a tab stand, and the lowest a control of a tab reaches, in dialog units.
+constexpr PromptColumn kPrompts{.x = 6, .width = 62, .height = 11};
+constexpr int kBottom = 162;
+
+const QString kCalendarTip = QStringLiteral("Select a date using the Pop-up Calendar");
+
+// The tabs in tab order. Ditto marks the fields whose last saved value Ctrl+' puts back; Cleared
+// the fields a new person never takes from the person it duplicates.
+const FormControl<People> kGeneral[] = {
+    {.name = "PEO:FirstName",
+     .prompt = "&Name:",
+     .at = {70, 17, 74, 11},
+     .tip = "First Name",
+     .field = Field::text(&People::FirstName),
+     .flags = Ditto | Cleared},
+    {.name = "PEO:MiddleIntial",
+     .at = {147, 17, 14, 11},
+     .field = Field::text(&People::MiddleIntial),
+     .flags = Ditto | Cleared | Centered,
+     .spoken = "Middle Initial"},
+    {.name = "PEO:LastName",
+     .at = {164, 17, 110, 11},
+     .tip = "Last Name",
+     .field = Field::text(&People::LastName),
+     .flags = Ditto | Cleared},
+    {.name = "PEO:Title",
+     .prompt = "&Title:",
+     .at = {70, 31, 160, 11},
+     .tip = "Job Title",
+     .field = Field::text(&People::Title),
+     .flags = Ditto},
+    {.name = "PEO:CompanyName",
+     .prompt = "&Company Name:",
+     .at = {70, 45, 160, 11},
+     .field = Field::text(&People::CompanyName),
+     .flags = Ditto},
+    {.name = "CallLookup",
+     .at = {55, 59, 13, 11},
+     .tip = "Select a Category from the Category Browse List",
+     .icon = "categories"},
+    {.name = "PEO:Category",
+     .prompt = "Category:",
+     .at = {70, 59, 104, 11},
+     .field = Field::text(&People::Category),
+     .flags = Ditto,
+     .promptAt = {6, 59, 44, 11}},
+    {.name = "PEO:OfficePhone",
+     .prompt = "Office Phone:",
+     .at = {70, 76, 92, 11},
+     .tip = "Company Phone Number",
+     .field = Field::text(&People::OfficePhone),
+     .flags = Ditto | Cleared},
+    {.name = "PEO:OfficeExtn",
+     .prompt = "Extn:",
+     .at = {186, 76, 46, 11},
+     .tip = "Office Phone Extension",
+     .field = Field::text(&People::OfficeExtn),
+     .flags = Ditto | Cleared,
+     .promptAt = {167, 76, 18, 11}},
+    {.name = "PEO:OfficeFax",
+     .prompt = "Office Fax:",
+     .at = {70, 90, 92, 11},
+     .field = Field::text(&People::OfficeFax),
+     .flags = Ditto | Cleared},
+    {.name = "PEO:MobilePhone",
+     .prompt = "Mobile Phone:",
+     .at = {70, 104, 92, 11},
+     .field = Field::text(&People::MobilePhone),
+     .flags = Ditto | Cleared},
+    {.name = "PEO:HomePhone",
+     .prompt = "Home Phone:",
+     .at = {70, 118, 92, 11},
+     .field = Field::text(&People::HomePhone),
+     .flags = Ditto | Cleared},
+    {.name = "EmailButton",
+     .at = {55, 135, 13, 11},
+     .tip = "Send an e-mail to this address",
+     .icon = "mail"},
+    {.name = "PEO:EmailAddress",
+     .prompt = "Email Address:",
+     .at = {70, 135, 200, 11},
+     .field = Field::text(&People::EmailAddress),
+     .flags = Ditto | Cleared,
+     .promptAt = {6, 135, 50, 11}},
+    {.name = "PEO:Email2",
+     .prompt = "Alt. Email / Web:",
+     .at = {70, 149, 200, 11},
+     .tip = "Alternate Email Address ",
+     .field = Field::text(&People::Email2),
+     .flags = Ditto | Cleared},
+};
+
+const FormControl<People> kAddress[] = {
+    {.name = "PEO:CompanyName:2",
+     .prompt = "Company Name:",
+     .at = {70, 17, 160, 11},
+     .field = Field::text(&People::CompanyName),
+     .flags = Ditto},
+    {.name = "PEO:CoDepartment",
+     .prompt = "&Department:",
+     .at = {70, 30, 160, 11},
+     .field = Field::text(&People::CoDepartment),
+     .flags = Ditto},
+    {.name = "PEO:CompanyAddress",
+     .prompt = "&Company  Address:",
+     .at = {70, 45, 160, 11},
+     .field = Field::text(&People::CompanyAddress),
+     .flags = Ditto},
+    {.name = "PEO:CompanyAddress2",
+     .at = {70, 58, 160, 11},
+     .field = Field::text(&People::CompanyAddress2),
+     .flags = Ditto,
+     .spoken = "Company Address, line 2"},
+    {.name = "PEO:CompanyAddress3",
+     .at = {70, 71, 160, 11},
+     .field = Field::text(&People::CompanyAddress3),
+     .flags = Ditto,
+     .spoken = "Company Address, line 3"},
+    {.name = "PEO:CompanyCity",
+     .at = {70, 84, 104, 11},
+     .field = Field::text(&People::CompanyCity),
+     .flags = Ditto,
+     .spoken = "Company City"},
+    {.name = "PEO:CompanyState",
+     .at = {177, 84, 16, 11},
+     .field = Field::text(&People::CompanyState),
+     .flags = Ditto | Centered,
+     .spoken = "Company State"},
+    {.name = "PEO:CompanyZipCode",
+     .at = {196, 84, 58, 11},
+     .field = Field::text(&People::CompanyZipCode),
+     .flags = Ditto,
+     .spoken = "Company Zip Code"},
+    {.name = "PEO:Country",
+     .prompt = " Country:",
+     .at = {70, 97, 120, 11},
+     .tip = "Country of Residence",
+     .field = Field::text(&People::Country),
+     .flags = Ditto},
+    {.name = "PEO:HomeAddress",
+     .prompt = "Home:",
+     .at = {70, 112, 160, 11},
+     .field = Field::text(&People::HomeAddress),
+     .flags = Ditto | Cleared,
+     .spoken = "Home Address"},
+    {.name = "PEO:HomeAddress2",
+     .at = {70, 125, 160, 11},
+     .field = Field::text(&People::HomeAddress2),
+     .flags = Ditto | Cleared,
+     .spoken = "Home Address, line 2"},
+    {.name = "PEO:HomeCity",
+     .at = {70, 138, 104, 11},
+     .field = Field::text(&People::HomeCity),
+     .flags = Ditto | Cleared,
+     .spoken = "Home City"},
+    {.name = "PEO:HomeState",
+     .at = {177, 138, 16, 11},
+     .field = Field::text(&People::HomeState),
+     .flags = Ditto | Cleared | Centered,
+     .spoken = "Home State"},
+    {.name = "PEO:HomeZipCode",
+     .at = {196, 138, 58, 11},
+     .field = Field::text(&People::HomeZipCode),
+     .flags = Ditto | Cleared,
+     .spoken = "Home Zip Code"},
+    {.name = "PEO:HmCountry",
+     .prompt = " Country:",
+     .at = {70, 151, 120, 11},
+     .field = Field::text(&People::HmCountry),
+     .flags = Ditto,
+     .spoken = "Home Country"},
+    {.name = "PEO:DefaultAddress",
+     .at = {234, 112, 12, 11},
+     .tip = "Default Print Address",
+     .field = Field::check(&People::DefaultAddress, "Home", "Office"),
+     .flags = Ditto | Cleared},
+};
+
+const FormControl<People> kPersonal[] = {
+    {.name = "PEO:Birthday",
+     .prompt = "Birthday:",
+     .at = {70, 17, 56, 11},
+     .tip = "Enter Birthday",
+     .field = Field::number(&People::Birthday, kDatePicture),
+     .flags = Ditto | Cleared},
+    {.name = "PopCalendar",
+     .at = {129, 17, 14, 11},
+     .tip = kCalendarTip,
+     .flags = TabFocus,
+     .icon = "calendar"},
+    // The derived and stamp fields travel with the tab but are never shown.
+    {.name = "PEO:BDayDayOfYear",
+     .at = {147, 17, 40, 11},
+     .tip = "The day number of the year for the birthday",
+     .field = Field::number(&People::BDayDayOfYear, kCountPicture),
+     .flags = Hidden | Cleared},
+    {.name = "PEO:SpouseName",
+     .prompt = "Spouse Name:",
+     .at = {70, 30, 96, 11},
+     .field = Field::text(&People::SpouseName),
+     .flags = Ditto | Cleared},
+    {.name = "PEO:Anniversary",
+     .prompt = "Anniversary:",
+     .at = {70, 43, 56, 11},
+     .tip = "Wedding Anniversary",
+     .field = Field::number(&People::Anniversary, kDatePicture),
+     .flags = Ditto | Cleared},
+    {.name = "PopCalendar:2",
+     .at = {129, 43, 14, 11},
+     .tip = kCalendarTip,
+     .flags = TabFocus,
+     .icon = "calendar"},
+    {.name = "PEO:AnnivDayOfYear",
+     .at = {147, 43, 40, 11},
+     .tip = "The day number of the year for the anniversary",
+     .field = Field::number(&People::AnnivDayOfYear, kCountPicture),
+     .flags = Hidden | Cleared},
+    {.name = "PEO:Notes",
+     .prompt = "Comments:",
+     .at = {70, 60, 255, kBottom - 60},
+     .field = Field::memo(&People::Notes),
+     .flags = Cleared},
+    {.name = "PEO:UpdateTime",
+     .at = {270, 17, 40, 11},
+     .tip = "Time of Last Update to this record",
+     .field = Field::number(&People::UpdateTime, "@t7B"),
+     .flags = Hidden | Cleared},
+    {.name = "PEO:UpdateDate",
+     .at = {270, 30, 40, 11},
+     .tip = "Date of Last Update to this Record",
+     .field = Field::number(&People::UpdateDate, "@d17B"),
+     .flags = Hidden | Cleared},
+};
+
+const FormControl<People> kNotes[] = {
+    {.name = "PEO:Memo",
+     .at = {6, 17, 319, kBottom - 17},
+     .tip = "Additional Comments or Information",
+     .field = Field::memo(&People::Memo),
+     .flags = Cleared},
+};
+
+// The top of the call log tab; the list of calls and its buttons follow.
+const FormControl<People> kCallLog[] = {
+    {.name = "PEO:NextCall",
+     .prompt = "Next Scheduled Call:",
+     .at = {86, 17, 56, 11},
+     .tip = "Next Call Scheduled",
+     .field = Field::number(&People::NextCall, kDatePicture),
+     .flags = Ditto | Cleared,
+     .promptAt = {6, 17, 78, 11}},
+    {.name = "PopCalendar:3",
+     .at = {145, 17, 14, 11},
+     .tip = kCalendarTip,
+     .flags = TabFocus,
+     .icon = "calendar"},
+    {.name = "PEO:CallPurpose",
+     .prompt = "Call Purpose:",
+     .at = {86, 30, 237, 11},
+     .field = Field::text(&People::CallPurpose),
+     .flags = Ditto | Cleared,
+     .promptAt = {6, 30, 78, 11}},
+    {.name = "CallHistory", .prompt = "Call History Log", .at = {6, 47, 120, 10}, .flags = Bold},
+};
+
+const std::span<const FormControl<People>> kTabs[] = {kGeneral, kAddress, kPersonal, kNotes,
+                                                      kCallLog};
 
 // A spot over an icon that answers a click; the hand cursor tells that it does.
 class HotSpot final : public QWidget {
@@ -75,53 +334,13 @@ private:
     std::function<void()> m_clicked;
 };
 
-// A sheet of note paper: yellow, with a folded corner and ruled lines.
-QPixmap notePixmap(int size)
-{
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size;
-    const qreal fold = s * 0.3;
-    QPolygonF page;
-    page << QPointF(s * 0.12, s * 0.06) << QPointF(s * 0.88 - fold, s * 0.06)
-         << QPointF(s * 0.88, s * 0.06 + fold) << QPointF(s * 0.88, s * 0.94)
-         << QPointF(s * 0.12, s * 0.94);
-    p.setPen(QPen(QColor(0x9A, 0x7B, 0x10), 1));
-    p.setBrush(QColor(0xFF, 0xE8, 0x6E));
-    p.drawPolygon(page);
-    QPolygonF corner;
-    corner << QPointF(s * 0.88 - fold, s * 0.06) << QPointF(s * 0.88 - fold, s * 0.06 + fold)
-           << QPointF(s * 0.88, s * 0.06 + fold);
-    p.setBrush(QColor(0xF0, 0xC8, 0x30));
-    p.drawPolygon(corner);
-    p.setPen(QPen(QColor(0x80, 0x80, 0xA0), 1));
-    for (qreal y = s * 0.42; y < s * 0.88; y += s * 0.14)
-        p.drawLine(QPointF(s * 0.22, y), QPointF(s * 0.78, y));
-    return pixmap;
-}
-
-QLabel* iconLabel(QWidget* parent, const char* name, const QPixmap& pixmap, const QRect& where)
+QLabel* iconLabel(QWidget* parent, const char* name, const QPixmap& pixmap)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setPixmap(pixmap);
     label->setAlignment(Qt::AlignCenter);
-    label->setGeometry(where);
     return label;
-}
-
-QPushButton* smallButton(QWidget* parent, const char* name, const QIcon& icon, const QRect& where,
-                         const QString& tip)
-{
-    auto* b = new QPushButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setIcon(icon);
-    b->setGeometry(where);
-    b->setAutoDefault(false);
-    b->setToolTip(tip);
-    return b;
 }
 
 QString formatted(qint64 value, const QString& picture)
@@ -129,47 +348,19 @@ QString formatted(qint64 value, const QString& picture)
     return Picture::format(QVariant(value), picture).trimmed();
 }
 
-// A prompt before its entry on a tab, in dialog units.
-QLabel* addPrompt(QWidget* page, const DialogUnits& du, const QString& text, int y, QWidget* buddy,
-                  int x = kPromptX, int w = kEntryX - kPromptX - 2)
-{
-    auto* label = new QLabel(text, page);
-    label->setGeometry(du.rect(x, y, w, kLine));
-    label->setBuddy(buddy);
-    return label;
-}
-
-// An entry on a tab, named as its field.
-QLineEdit* addEntry(QWidget* page, const DialogUnits& du, const char* name, int x, int y, int w,
-                    const QString& tip = {})
-{
-    auto* e = new QLineEdit(page);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(du.rect(x, y, w, kLine));
-    e->setToolTip(tip);
-    return e;
-}
-
 } // namespace
 
 Response UpdatePeople::run(AppContext& ctx, Request request, People& buffer, QWidget* parent,
                            bool keepBuffer)
 {
-    if (request == Request::Delete)
-        return deleteRecord(ctx, buffer);
-    UpdatePeople form(ctx, request, buffer, parent, keepBuffer);
-    if (!form.reserved())
-        return Response::Cancelled;
-    return form.FormDialog::run();
+    return runForm<UpdatePeople>(ctx, request, buffer, parent, keepBuffer);
 }
 
 UpdatePeople::UpdatePeople(AppContext& ctx, Request request, People& person, QWidget* parent,
                            bool keepBuffer)
     : FormRecord<People>(ctx, kProcedure, request, person, parent)
 {
-    setObjectName(kProcedure);
-    setProperty("helpTopic", kProcedure);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/names-16.png")));
+    setWindowIcon(Resources::icon(QStringLiteral("names")));
     setCaptions(QStringLiteral("Update the People File"),
                 {{Request::Insert, QStringLiteral("Adding a Name")},
                  {Request::Change, QStringLiteral("Changing a Name")},
@@ -219,39 +410,15 @@ void UpdatePeople::prime(bool keepBuffer)
         if (!keepBuffer)
             p = People{};
         p.pos = {};
-        p.LastName.clear();
-        p.FirstName.clear();
-        p.MiddleIntial.clear();
-        p.NextCall = 0;
-        p.CallPurpose.clear();
-        p.OfficePhone.clear();
-        p.OfficeExtn.clear();
-        p.MobilePhone.clear();
-        p.OfficeFax.clear();
-        p.HomeAddress.clear();
-        p.HomeAddress2.clear();
-        p.HomeCity.clear();
-        p.HomeState.clear();
-        p.HomeZipCode.clear();
-        p.HomePhone.clear();
-        p.EmailAddress.clear();
-        p.Email2.clear();
-        p.Birthday = 0;
+        for (const auto& tab : kTabs)
+            FormBuilder::clear(p, tab);
+        // The day and month of the two dates are no entries of their own.
         p.BirthMonth = 0;
         p.Birth_Day = 0;
-        p.SpouseName.clear();
-        p.Anniversary = 0;
         p.AnnivDay = 0;
         p.AnnivMonth = 0;
-        p.DefaultAddress.clear();
-        p.UpdateDate = 0;
-        p.UpdateTime = 0;
-        p.Memo.clear();
-        p.Notes.clear();
         // The stored reservation must not carry the copied person's name or addresses in its
         // derived fields (the call form shows the stored full name).
-        p.BDayDayOfYear = 0;
-        p.AnnivDayOfYear = 0;
         Derived::names(p);
     }
     // A person without a category gets the default one; a view shows the record as it is.
@@ -269,30 +436,23 @@ void UpdatePeople::prime(bool keepBuffer)
     m_shown = p;
 }
 
-QWidget* UpdatePeople::addPage(const QString& title, const QString& tip)
+QWidget* UpdatePeople::newTab(const QString& title, const QString& tip)
 {
-    auto* page = new QWidget(m_sheet);
-    page->setObjectName(QStringLiteral("Tab:%1").arg(m_sheet->count() + 1));
-    const int index = m_sheet->addTab(page, title);
-    m_sheet->setTabToolTip(index, tip);
-
-    const DialogUnits du(font());
+    QWidget* page = addPage(m_sheet, title, tip);
+    const int index = m_sheet->count() - 1;
     auto* holder = new QLabel(page);
     holder->setObjectName(index == 0 ? QStringLiteral("FullNameHolder")
                                      : QStringLiteral("FullNameHolder:%1").arg(index + 1));
     holder->setFont(Fonts::font(QStringLiteral("Arial"), 10, true));
-    holder->setGeometry(du.rect(kPromptX, 3, 280, 12));
     holder->setTextFormat(Qt::PlainText);
+    place(holder, {6, 3, 280, 12});
     m_holders << holder;
     return page;
 }
 
 void UpdatePeople::build()
 {
-    const DialogUnits du(font());
-    m_sheet = new QTabWidget(this);
-    m_sheet->setObjectName(QStringLiteral("CurrentTab"));
-    m_sheet->setGeometry(du.rect(2, 2, 335, 184));
+    m_sheet = addSheet({2, 2, 335, 184});
     buildGeneral();
     buildAddress();
     buildPhones();
@@ -300,20 +460,17 @@ void UpdatePeople::build()
     buildNotes();
     buildCallLog();
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OK"));
-    ok->setGeometry(du.rect(237, 188, 48, 13));
-    ok->setToolTip(QStringLiteral("Save and close this window."));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    cancel->setGeometry(du.rect(289, 188, 48, 13));
-    cancel->setToolTip(
+    addOkCancel(
+        {237, 188, 48, 13}, {289, 188, 48, 13}, QStringLiteral("Save and close this window."),
         QStringLiteral("Close this window without adding the\nrecord or saving the changes."));
-    setOkCancel(ok, cancel);
 
-    m_print = smallButton(this, "PrintButton", QIcon(QStringLiteral(":/icons/printer-16.png")),
-                          du.rect(2, 188, 20, 13), QStringLiteral("Print Details"));
+    m_print = new QPushButton(this);
+    m_print->setObjectName(QStringLiteral("PrintButton"));
+    m_print->setIcon(Resources::icon(QStringLiteral("printer")));
+    m_print->setAutoDefault(false);
+    m_print->setToolTip(QStringLiteral("Print Details"));
     m_print->setStatusTip(QStringLiteral("Print Details on this Individual"));
+    place(m_print, {2, 188, 20, 13});
     // The one-person report may be missing from this build.
     m_print->setEnabled(ProcedureRegistry::find(kReport) != nullptr);
     connect(m_print, &QPushButton::clicked, this, &UpdatePeople::printDetails);
@@ -323,205 +480,81 @@ void UpdatePeople::build()
     m_firstName->setFocus();
 }
 
-QWidget* UpdatePeople::buildGeneral()
+void UpdatePeople::buildGeneral()
 {
-    QWidget* page = addPage(QStringLiteral("&General Info"), QStringLiteral("Name, Phones, Email"));
-    const DialogUnits du(font());
-    People& p = buffer();
-
-    const auto prompt = [&](auto&&... args) { return addPrompt(page, du, args...); };
-    const auto entry = [&](auto&&... args) { return addEntry(page, du, args...); };
-
-    // This tab has room to spare: its lines stand a little further apart.
-    const int pitch = kPitch + 1;
-    int y = kTop;
-    m_firstName = entry("PEO:FirstName", kEntryX, y, 74, QStringLiteral("First Name"));
-    QLineEdit* initial = entry("PEO:MiddleIntial", kEntryX + 77, y, 14);
-    initial->setAlignment(Qt::AlignCenter);
-    QLineEdit* last = entry("PEO:LastName", kEntryX + 94, y, 110, QStringLiteral("Last Name"));
-    prompt(QStringLiteral("&Name:"), y, m_firstName);
-    fields().bind(m_firstName, p.FirstName, true);
-    fields().bind(initial, p.MiddleIntial, true);
-    fields().bind(last, p.LastName, true);
-
-    y += pitch;
-    QLineEdit* title = entry("PEO:Title", kEntryX, y, 160, QStringLiteral("Job Title"));
-    prompt(QStringLiteral("&Title:"), y, title);
-    fields().bind(title, p.Title, true);
-
-    y += pitch;
-    QLineEdit* company = entry("PEO:CompanyName", kEntryX, y, 160);
-    prompt(QStringLiteral("&Company Name:"), y, company);
-    fields().bind(company, p.CompanyName, true);
-
-    y += pitch;
-    prompt(QStringLiteral("Category:"), y, nullptr, kPromptX, 44);
-    m_lookup = smallButton(page, "CallLookup", QIcon(QStringLiteral(":/icons/categories-16.png")),
-                           du.rect(kEntryX - 15, y, 13, kLine),
-                           QStringLiteral("Select a Category from the Category Browse List"));
+    QWidget* page = newTab(QStringLiteral("&General Info"), QStringLiteral("Name, Phones, Email"));
+    addControls<People>(page, buffer(), kGeneral, kPrompts);
+    m_firstName = control<QLineEdit>(QStringLiteral("PEO:FirstName"));
+    m_lookup = control<QPushButton>(QStringLiteral("CallLookup"));
     connect(m_lookup, &QPushButton::clicked, this, &UpdatePeople::lookupCategory);
-    m_category = entry("PEO:Category", kEntryX, y, 104);
-    fields().bind(m_category, p.Category, true);
+    m_category = control<QLineEdit>(QStringLiteral("PEO:Category"));
     m_category->installEventFilter(this);
-
-    y += pitch + 3;
-    const int phoneW = 92;
-    QLineEdit* office =
-        entry("PEO:OfficePhone", kEntryX, y, phoneW, QStringLiteral("Company Phone Number"));
-    prompt(QStringLiteral("Office Phone:"), y, office);
-    QLineEdit* extn = entry("PEO:OfficeExtn", kEntryX + phoneW + 24, y, 46,
-                            QStringLiteral("Office Phone Extension"));
-    prompt(QStringLiteral("Extn:"), y, extn, kEntryX + phoneW + 5, 18);
-    y += pitch;
-    QLineEdit* fax = entry("PEO:OfficeFax", kEntryX, y, phoneW);
-    prompt(QStringLiteral("Office Fax:"), y, fax);
-    y += pitch;
-    QLineEdit* mobile = entry("PEO:MobilePhone", kEntryX, y, phoneW);
-    prompt(QStringLiteral("Mobile Phone:"), y, mobile);
-    y += pitch;
-    QLineEdit* home = entry("PEO:HomePhone", kEntryX, y, phoneW);
-    prompt(QStringLiteral("Home Phone:"), y, home);
-    fields().bind(office, p.OfficePhone, true);
-    fields().bind(extn, p.OfficeExtn, true);
-    fields().bind(fax, p.OfficeFax, true);
-    fields().bind(mobile, p.MobilePhone, true);
-    fields().bind(home, p.HomePhone, true);
-    m_phoneEntries = {office, fax, mobile, home};
-
-    y += pitch + 3;
-    prompt(QStringLiteral("Email Address:"), y, nullptr, kPromptX, 50);
-    m_mail = smallButton(page, "EmailButton", QIcon(QStringLiteral(":/icons/mail-16.png")),
-                         du.rect(kEntryX - 15, y, 13, kLine),
-                         QStringLiteral("Send an e-mail to this address"));
+    m_mail = control<QPushButton>(QStringLiteral("EmailButton"));
     connect(m_mail, &QPushButton::clicked, this, &UpdatePeople::sendEmail);
-    m_email = entry("PEO:EmailAddress", kEntryX, y, 200);
-    fields().bind(m_email, p.EmailAddress, true);
+    m_email = control<QLineEdit>(QStringLiteral("PEO:EmailAddress"));
     connect(m_email, &QLineEdit::textChanged, this, &UpdatePeople::emailEdited);
-    y += pitch;
-    QLineEdit* email2 =
-        entry("PEO:Email2", kEntryX, y, 200, QStringLiteral("Alternate Email Address "));
-    prompt(QStringLiteral("Alt. Email / Web:"), y, email2);
-    fields().bind(email2, p.Email2, true);
+    for (const char* name :
+         {"PEO:OfficePhone", "PEO:OfficeFax", "PEO:MobilePhone", "PEO:HomePhone"})
+        m_phoneEntries << control<QLineEdit>(QString::fromLatin1(name));
 
     // The notes on the other tabs, announced at the top right; a click there shows them.
-    const QPixmap note = notePixmap(du.y(12));
-    m_noteIcon1 = iconLabel(page, "NoteIcon1", note, du.rect(296, kTop, 13, 13));
-    m_noteIcon1->setToolTip(QStringLiteral("Comments"));
-    m_noteSpot1 = new HotSpot(page, [this] { showTab(PersonalTab, m_comments); });
-    m_noteSpot1->setObjectName(QStringLiteral("NoteHotSpot1"));
-    m_noteSpot1->setGeometry(m_noteIcon1->geometry());
-    m_noteSpot1->setToolTip(QStringLiteral("Comments"));
-    m_noteIcon2 = iconLabel(page, "NoteIcon2", note, du.rect(312, kTop, 13, 13));
-    m_noteIcon2->setToolTip(QStringLiteral("Notes"));
-    m_noteSpot2 = new HotSpot(page, [this] { showTab(NotesTab, m_memo); });
-    m_noteSpot2->setObjectName(QStringLiteral("NoteHotSpot2"));
-    m_noteSpot2->setGeometry(m_noteIcon2->geometry());
-    m_noteSpot2->setToolTip(QStringLiteral("Notes"));
+    const QPixmap note = Resources::icon(QStringLiteral("note")).pixmap(units().y(12));
+    const auto noteIcon = [&](const char* icon, const char* spot, int x, const QString& tip,
+                              std::function<void()> clicked) {
+        QLabel* label = iconLabel(page, icon, note);
+        label->setToolTip(tip);
+        place(label, {x, 17, 13, 13});
+        auto* hot = new HotSpot(page, std::move(clicked));
+        hot->setObjectName(QString::fromLatin1(spot));
+        hot->setToolTip(tip);
+        place(hot, {x, 17, 13, 13});
+        return std::pair{label, static_cast<QWidget*>(hot)};
+    };
+    std::tie(m_noteIcon1, m_noteSpot1) =
+        noteIcon("NoteIcon1", "NoteHotSpot1", 296, QStringLiteral("Comments"),
+                 [this] { showTab(PersonalTab, m_comments); });
+    std::tie(m_noteIcon2, m_noteSpot2) =
+        noteIcon("NoteIcon2", "NoteHotSpot2", 312, QStringLiteral("Notes"),
+                 [this] { showTab(NotesTab, m_memo); });
 
     // The next call, beside the phones: the icon says one is planned, a click shows the log.
-    const int callX = 258;
-    const int phonesY = kTop + 4 * pitch + 3;
-    m_phoneIcon =
-        iconLabel(page, "PhoneIcon", QIcon(QStringLiteral(":/icons/phone-32.png")).pixmap(du.y(16)),
-                  du.rect(callX + 18, phonesY, 22, 20));
+    m_phoneIcon = iconLabel(page, "PhoneIcon",
+                            Resources::icon(QStringLiteral("phone")).pixmap(units().y(16)));
+    place(m_phoneIcon, {276, 76, 22, 20});
     auto* phoneSpot = new HotSpot(page, [this] { showTab(CallLogTab); });
     phoneSpot->setObjectName(QStringLiteral("PhoneHotSpot"));
-    phoneSpot->setGeometry(m_phoneIcon->geometry());
     phoneSpot->setToolTip(QStringLiteral("Call Log"));
+    place(phoneSpot, {276, 76, 22, 20});
     auto* nextLabel = new QLabel(QStringLiteral("Next Call:"), page);
-    nextLabel->setGeometry(du.rect(callX, phonesY + 24, 64, 10));
     nextLabel->setAlignment(Qt::AlignCenter);
+    place(nextLabel, {258, 100, 64, 10});
     m_nextCallShown = new QLabel(page);
     m_nextCallShown->setObjectName(QStringLiteral("PEO:NextCall:2"));
-    m_nextCallShown->setGeometry(du.rect(callX, phonesY + 34, 64, 11));
     m_nextCallShown->setAlignment(Qt::AlignCenter);
     m_nextCallShown->setFrameShape(QFrame::StyledPanel);
     m_nextCallShown->setToolTip(QStringLiteral("Next Call Scheduled"));
+    place(m_nextCallShown, {258, 110, 64, 11});
 
     for (QLineEdit* e : std::as_const(m_phoneEntries))
         connect(e, &QLineEdit::editingFinished, this, [this, e] { applyRule(e); });
-    return page;
 }
 
-QWidget* UpdatePeople::buildAddress()
+void UpdatePeople::buildAddress()
 {
-    QWidget* page = addPage(QStringLiteral("&Address Info"), QStringLiteral("Address details"));
-    const DialogUnits du(font());
-    People& p = buffer();
-
-    const auto prompt = [&](auto&&... args) { return addPrompt(page, du, args...); };
-    const auto entry = [&](auto&&... args) { return addEntry(page, du, args...); };
-    const auto cityLine = [&](const char* city, const char* state, const char* zip, int y) {
-        QLineEdit* c = entry(city, kEntryX, y, 104);
-        QLineEdit* s = entry(state, kEntryX + 107, y, 16);
-        s->setAlignment(Qt::AlignCenter);
-        QLineEdit* z = entry(zip, kEntryX + 126, y, 58);
-        return std::array<QLineEdit*, 3>{c, s, z};
-    };
-
-    int y = kTop;
-    QLineEdit* company = entry("PEO:CompanyName:2", kEntryX, y, 160);
-    prompt(QStringLiteral("Company Name:"), y, company);
-    fields().bind(company, p.CompanyName, true);
-    y += kPitch;
-    QLineEdit* dept = entry("PEO:CoDepartment", kEntryX, y, 160);
-    prompt(QStringLiteral("&Department:"), y, dept);
-    fields().bind(dept, p.CoDepartment, true);
-
-    y += kPitch + 2;
-    QLineEdit* a1 = entry("PEO:CompanyAddress", kEntryX, y, 160);
-    prompt(QStringLiteral("&Company  Address:"), y, a1);
-    QLineEdit* a2 = entry("PEO:CompanyAddress2", kEntryX, y + kPitch, 160);
-    QLineEdit* a3 = entry("PEO:CompanyAddress3", kEntryX, y + 2 * kPitch, 160);
-    y += 3 * kPitch;
-    const auto co = cityLine("PEO:CompanyCity", "PEO:CompanyState", "PEO:CompanyZipCode", y);
-    y += kPitch;
-    QLineEdit* country =
-        entry("PEO:Country", kEntryX, y, 120, QStringLiteral("Country of Residence"));
-    prompt(QStringLiteral(" Country:"), y, country);
-    fields().bind(a1, p.CompanyAddress, true);
-    fields().bind(a2, p.CompanyAddress2, true);
-    fields().bind(a3, p.CompanyAddress3, true);
-    fields().bind(co[0], p.CompanyCity, true);
-    fields().bind(co[1], p.CompanyState, true);
-    fields().bind(co[2], p.CompanyZipCode, true);
-    fields().bind(country, p.Country, true);
-
-    y += kPitch + 2;
-    QLineEdit* h1 = entry("PEO:HomeAddress", kEntryX, y, 160);
-    prompt(QStringLiteral("Home:"), y, h1);
-    const int homeY = y;
-    QLineEdit* h2 = entry("PEO:HomeAddress2", kEntryX, y + kPitch, 160);
-    y += 2 * kPitch;
-    const auto hm = cityLine("PEO:HomeCity", "PEO:HomeState", "PEO:HomeZipCode", y);
-    y += kPitch;
-    QLineEdit* hmCountry = entry("PEO:HmCountry", kEntryX, y, 120);
-    prompt(QStringLiteral(" Country:"), y, hmCountry);
-    auto* defaultAddress = new QCheckBox(page);
-    defaultAddress->setObjectName(QStringLiteral("PEO:DefaultAddress"));
-    defaultAddress->setGeometry(du.rect(kEntryX + 164, homeY, 12, kLine));
-    defaultAddress->setToolTip(QStringLiteral("Default Print Address"));
-    defaultAddress->setStatusTip(
-        QStringLiteral("Tick this box when the home address is the default print address"));
-    fields().bind(h1, p.HomeAddress, true);
-    fields().bind(defaultAddress, p.DefaultAddress, QStringLiteral("Home"),
-                  QStringLiteral("Office"), true);
-    fields().bind(h2, p.HomeAddress2, true);
-    fields().bind(hm[0], p.HomeCity, true);
-    fields().bind(hm[1], p.HomeState, true);
-    fields().bind(hm[2], p.HomeZipCode, true);
-    fields().bind(hmCountry, p.HmCountry, true);
-
-    m_zipEntries = {co[2], hm[2]};
+    QWidget* page = newTab(QStringLiteral("&Address Info"), QStringLiteral("Address details"));
+    addControls<People>(page, buffer(), kAddress, kPrompts);
+    control(QStringLiteral("PEO:DefaultAddress"))
+        ->setStatusTip(
+            QStringLiteral("Tick this box when the home address is the default print address"));
+    m_zipEntries = {control<QLineEdit>(QStringLiteral("PEO:CompanyZipCode")),
+                    control<QLineEdit>(QStringLiteral("PEO:HomeZipCode"))};
     for (QLineEdit* e : std::as_const(m_zipEntries))
         connect(e, &QLineEdit::editingFinished, this, [this, e] { applyRule(e); });
-    return page;
 }
 
-QWidget* UpdatePeople::buildPhones()
+void UpdatePeople::buildPhones()
 {
-    QWidget* page = addPage(QStringLiteral("&Phones"), QStringLiteral("Additional Phones"));
-    const DialogUnits du(font());
+    QWidget* page = newTab(QStringLiteral("&Phones"), QStringLiteral("Additional Phones"));
 
     m_phones = new BrowseList(context().db, page);
     m_phones->setObjectName(QStringLiteral("Browse:2"));
@@ -536,14 +569,14 @@ QWidget* UpdatePeople::buildPhones()
                             QVariant(qint64(ph.Extn))};
     });
     m_phones->setLocator(Locator::Kind::Incremental, QStringLiteral("PhoneDescription"));
-    m_phones->setGeometry(du.rect(kPromptX, kTop, 319, kBottom - 17 - kTop));
+    place(m_phones, {6, 17, 319, kBottom - 34});
 
     m_phoneButtons = new BrowseButtons(m_phones);
     const auto button = [&](BrowseCommand command, const char* name, const QString& text, int x,
                             Request request) {
         auto* b = new QPushButton(text, page);
         b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(du.rect(x, kBottom - 13, 48, 13));
+        place(b, {x, kBottom - 13, 48, 13});
         m_phoneButtons->bind(command, b, [this, request] { updatePhone(request); });
         m_phoneButtons->setAllowed(command, !viewOnly());
     };
@@ -551,134 +584,50 @@ QWidget* UpdatePeople::buildPhones()
     button(BrowseCommand::Change, "Change:2", QStringLiteral("&Change"), 224, Request::Change);
     button(BrowseCommand::Delete, "Delete:2", QStringLiteral("&Delete"), 277, Request::Delete);
     m_phones->reload();
-    return page;
 }
 
-QWidget* UpdatePeople::buildPersonal()
+void UpdatePeople::buildPersonal()
 {
-    QWidget* page = addPage(QStringLiteral("Personal &Info"), QStringLiteral("Personal Data"));
-    const DialogUnits du(font());
+    QWidget* page = newTab(QStringLiteral("Personal &Info"), QStringLiteral("Personal Data"));
+    addControls<People>(page, buffer(), kPersonal, kPrompts);
+    m_birthday = control<QLineEdit>(QStringLiteral("PEO:Birthday"));
+    m_anniversary = control<QLineEdit>(QStringLiteral("PEO:Anniversary"));
+    m_comments = control<QPlainTextEdit>(QStringLiteral("PEO:Notes"));
+    calendarButton(QStringLiteral("PopCalendar"), m_birthday, buffer().Birthday,
+                   QStringLiteral("Birthday Calendar"));
+    calendarButton(QStringLiteral("PopCalendar:2"), m_anniversary, buffer().Anniversary,
+                   QStringLiteral("Anniversary Calendar"));
+}
+
+void UpdatePeople::buildNotes()
+{
+    QWidget* page = newTab(QStringLiteral("&Notes"), QStringLiteral("Comments"));
+    addControls<People>(page, buffer(), kNotes);
+    m_memo = control<QPlainTextEdit>(QStringLiteral("PEO:Memo"));
+}
+
+void UpdatePeople::calendarButton(const QString& name, QLineEdit* date, Date& member,
+                                  const QString& title)
+{
+    auto* b = control<QPushButton>(name);
+    Date* field = &member;
+    connect(b, &QPushButton::clicked, this,
+            [this, date, field, title] { pickDate(date, *field, title); });
+    m_calendars << b;
+}
+
+void UpdatePeople::buildCallLog()
+{
+    QWidget* page = newTab(QStringLiteral("&Call Log"), QStringLiteral("Call Log"));
+    addControls<People>(page, buffer(), kCallLog, kPrompts);
     People& p = buffer();
-
-    const auto prompt = [&](auto&&... args) { return addPrompt(page, du, args...); };
-    const auto entry = [&](auto&&... args) { return addEntry(page, du, args...); };
-    // The derived and stamp fields travel with the tab but are never shown.
-    const auto hidden = [&](const char* name, int x, int y, const QString& tip, qint64 value,
-                            const QString& picture) {
-        QLineEdit* e = entry(name, x, y, 40, tip);
-        e->setReadOnly(true);
-        e->setVisible(false);
-        e->setText(formatted(value, picture));
-        m_hidden << e;
-    };
-    const auto calendar = [&](const char* name, int y, QLineEdit* date, Date& member,
-                              const QString& title) {
-        QPushButton* b = smallButton(page, name, UpdateCallLog::calendarIcon(),
-                                     du.rect(kEntryX + 59, y, 14, kLine),
-                                     QStringLiteral("Select a date using the Pop-up Calendar"));
-        b->setFocusPolicy(Qt::TabFocus);
-        Date* field = &member;
-        connect(b, &QPushButton::clicked, this,
-                [this, date, field, title] { pickDate(date, *field, title); });
-        m_calendars << b;
-    };
-
-    int y = kTop;
-    m_birthday = entry("PEO:Birthday", kEntryX, y, 56, QStringLiteral("Enter Birthday"));
-    prompt(QStringLiteral("Birthday:"), y, m_birthday);
-    fields().bind(m_birthday, p.Birthday, kDatePicture, true);
-    calendar("PopCalendar", y, m_birthday, p.Birthday, QStringLiteral("Birthday Calendar"));
-    hidden("PEO:BDayDayOfYear", kEntryX + 77, y,
-           QStringLiteral("The day number of the year for the birthday"), p.BDayDayOfYear,
-           kCountPicture);
-
-    y += kPitch;
-    QLineEdit* spouse = entry("PEO:SpouseName", kEntryX, y, 96);
-    prompt(QStringLiteral("Spouse Name:"), y, spouse);
-    fields().bind(spouse, p.SpouseName, true);
-
-    y += kPitch;
-    m_anniversary = entry("PEO:Anniversary", kEntryX, y, 56, QStringLiteral("Wedding Anniversary"));
-    prompt(QStringLiteral("Anniversary:"), y, m_anniversary);
-    fields().bind(m_anniversary, p.Anniversary, kDatePicture, true);
-    calendar("PopCalendar:2", y, m_anniversary, p.Anniversary,
-             QStringLiteral("Anniversary Calendar"));
-    hidden("PEO:AnnivDayOfYear", kEntryX + 77, y,
-           QStringLiteral("The day number of the year for the anniversary"), p.AnnivDayOfYear,
-           kCountPicture);
-
-    y += kPitch + 4;
-    m_comments = new QPlainTextEdit(page);
-    m_comments->setObjectName(QStringLiteral("PEO:Notes"));
-    m_comments->setGeometry(du.rect(kEntryX, y, 255, kBottom - y));
-    m_comments->setTabChangesFocus(true);
-    prompt(QStringLiteral("Comments:"), y, m_comments);
-    fields().bind(m_comments, p.Notes);
-
-    hidden("PEO:UpdateTime", 270, kTop, QStringLiteral("Time of Last Update to this record"),
-           p.UpdateTime, QStringLiteral("@t7B"));
-    hidden("PEO:UpdateDate", 270, kTop + kPitch,
-           QStringLiteral("Date of Last Update to this Record"), p.UpdateDate,
-           QStringLiteral("@d17B"));
-    return page;
-}
-
-QWidget* UpdatePeople::buildNotes()
-{
-    QWidget* page = addPage(QStringLiteral("&Notes"), QStringLiteral("Comments"));
-    const DialogUnits du(font());
-    m_memo = new QPlainTextEdit(page);
-    m_memo->setObjectName(QStringLiteral("PEO:Memo"));
-    m_memo->setGeometry(du.rect(kPromptX, kTop, 319, kBottom - kTop));
-    m_memo->setToolTip(QStringLiteral("Additional Comments or Information"));
-    m_memo->setTabChangesFocus(true);
-    fields().bind(m_memo, buffer().Memo);
-    return page;
-}
-
-QWidget* UpdatePeople::buildCallLog()
-{
-    QWidget* page = addPage(QStringLiteral("&Call Log"), QStringLiteral("Call Log"));
-    const DialogUnits du(font());
-    People& p = buffer();
-    const int entryX = 86;
-
-    int y = kTop;
-    m_nextCall = new QLineEdit(page);
-    m_nextCall->setObjectName(QStringLiteral("PEO:NextCall"));
-    m_nextCall->setGeometry(du.rect(entryX, y, 56, kLine));
-    m_nextCall->setToolTip(QStringLiteral("Next Call Scheduled"));
-    auto* nextPrompt = new QLabel(QStringLiteral("Next Scheduled Call:"), page);
-    nextPrompt->setGeometry(du.rect(kPromptX, y, entryX - kPromptX - 2, kLine));
-    nextPrompt->setBuddy(m_nextCall);
-    fields().bind(m_nextCall, p.NextCall, kDatePicture, true);
-    QPushButton* cal = smallButton(page, "PopCalendar:3", UpdateCallLog::calendarIcon(),
-                                   du.rect(entryX + 59, y, 14, kLine),
-                                   QStringLiteral("Select a date using the Pop-up Calendar"));
-    cal->setFocusPolicy(Qt::TabFocus);
-    connect(cal, &QPushButton::clicked, this,
-            [this] { pickDate(m_nextCall, buffer().NextCall, QStringLiteral("Next Call Date")); });
-    m_calendars << cal;
+    m_nextCall = control<QLineEdit>(QStringLiteral("PEO:NextCall"));
+    calendarButton(QStringLiteral("PopCalendar:3"), m_nextCall, p.NextCall,
+                   QStringLiteral("Next Call Date"));
     // The general tab shows the same date.
     connect(m_nextCall, &QLineEdit::textChanged, m_nextCallShown, &QLabel::setText);
 
-    y += kPitch;
-    auto* purpose = new QLineEdit(page);
-    purpose->setObjectName(QStringLiteral("PEO:CallPurpose"));
-    purpose->setGeometry(du.rect(entryX, y, 237, kLine));
-    auto* purposePrompt = new QLabel(QStringLiteral("Call Purpose:"), page);
-    purposePrompt->setGeometry(du.rect(kPromptX, y, entryX - kPromptX - 2, kLine));
-    purposePrompt->setBuddy(purpose);
-    fields().bind(purpose, p.CallPurpose, true);
-
-    y += kPitch + 4;
-    auto* history = new QLabel(QStringLiteral("Call History Log"), page);
-    history->setGeometry(du.rect(kPromptX, y, 120, 10));
-    QFont bold = history->font();
-    bold.setBold(true);
-    history->setFont(bold);
-
-    y += 10;
+    const int y = 57;
     m_calls = new BrowseList(context().db, page);
     m_calls->setObjectName(QStringLiteral("Browse:3"));
     // Newest call first; calls of one day in the order of their descriptions.
@@ -692,7 +641,7 @@ QWidget* UpdatePeople::buildCallLog()
     m_calls->setRecordFiller<Log>([](const Log& call) {
         return QVariantList{QVariant(qint64(call.CallDate)), call.Description.str()};
     });
-    m_calls->setGeometry(du.rect(kPromptX, y, 252, kBottom - y));
+    place(m_calls, {6, y, 252, kBottom - y});
     connect(m_calls, &BrowseList::countChanged, this, &UpdatePeople::countCalls);
 
     m_callButtons = new BrowseButtons(m_calls);
@@ -701,7 +650,7 @@ QWidget* UpdatePeople::buildCallLog()
                             Request request) {
         auto* b = new QPushButton(text, page);
         b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(du.rect(buttonsX, by, 60, 13));
+        place(b, {buttonsX, by, 60, 13});
         m_callButtons->bind(command, b, [this, request] { updateCall(request); });
         m_callButtons->setAllowed(command, !viewOnly());
     };
@@ -710,16 +659,16 @@ QWidget* UpdatePeople::buildCallLog()
     button(BrowseCommand::Delete, "Delete:3", QStringLiteral("&Delete"), y + 32, Request::Delete);
 
     auto* totalPrompt = new QLabel(QStringLiteral("Total Calls:"), page);
-    totalPrompt->setGeometry(du.rect(buttonsX, kBottom - kLine - 11, 60, 10));
+    place(totalPrompt, {buttonsX, kBottom - 22, 60, 10});
     m_countCalls = new QLineEdit(page);
     m_countCalls->setObjectName(QStringLiteral("CountCalls"));
-    m_countCalls->setGeometry(du.rect(buttonsX, kBottom - kLine, 60, kLine));
     m_countCalls->setReadOnly(true);
     m_countCalls->setFocusPolicy(Qt::NoFocus);
     m_countCalls->setAlignment(Qt::AlignRight);
     m_countCalls->setToolTip(QStringLiteral("Total Calls"));
+    totalPrompt->setBuddy(m_countCalls);
+    place(m_countCalls, {buttonsX, kBottom - 11, 60, 11});
     m_calls->reload();
-    return page;
 }
 
 // What the window does as it opens: the name at the top of every tab, the default category,

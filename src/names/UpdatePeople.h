@@ -52,6 +52,7 @@ public:
     ~UpdatePeople() override;
 
     bool reserved() const { return m_ready; }
+    bool ready() const override { return m_ready; }
     qint32 savedCustomerNumber() const { return m_savedCustomerNumber; }
     QTabWidget* sheet() const { return m_sheet; }
     BrowseList* phonesList() const { return m_phones; }
@@ -82,13 +83,15 @@ protected:
 private:
     void prime(bool keepBuffer);
     void build();
-    QWidget* buildGeneral();
-    QWidget* buildAddress();
-    QWidget* buildPhones();
-    QWidget* buildPersonal();
-    QWidget* buildNotes();
-    QWidget* buildCallLog();
-    QWidget* addPage(const QString& title, const QString& tip);
+    void buildGeneral();
+    void buildAddress();
+    void buildPhones();
+    void buildPersonal();
+    void buildNotes();
+    void buildCallLog();
+    // A tab with the person's name at its top.
+    QWidget* newTab(const QString& title, const QString& tip);
+    void calendarButton(const QString& name, QLineEdit* date, Date& member, const QString& title);
     void opened();
 
     void lookupCategory();
@@ -125,7 +128,6 @@ private:
     QList<QPushButton*> m_calendars;
     QPlainTextEdit* m_comments = nullptr;
     QPlainTextEdit* m_memo = nullptr;
-    QList<QLineEdit*> m_hidden; // the derived and stamp fields, never shown
     BrowseList* m_phones = nullptr;
     BrowseButtons* m_phoneButtons = nullptr;
     BrowseList* m_calls = nullptr;

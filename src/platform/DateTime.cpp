@@ -7,38 +7,26 @@ namespace kenby {
 
 namespace {
 
-// Days from 1970-01-01 for a proleptic Gregorian date (month 1..12).
-constexpr qint64 daysFromCivil(qint64 y, int m, int d)
+// QDate counts years without a year 0 (1 BC is year -1); day arithmetic here counts the years
+// before 1 as 0, -1, ... so that every year has the same rules.
+int toQDateYear(qint64 year)
 {
-    y -= m <= 2;
-    const qint64 era = (y >= 0 ? y : y - 399) / 400;
-    const qint64 yoe = y - era * 400;
-    const qint64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+    return int(year <= 0 ? year - 1 : year);
 }
 
-struct Civil {
-    qint64 year;
-    int month;
-    int day;
-};
+// Julian day of 28 December 1800 (QDate(1800, 12, 28).toJulianDay()), day 0 of our day numbers.
+// A constant, not a call: other files' static dates are built before this file's statics.
+constexpr qint64 kEpoch = 2378858;
 
-Civil civilFromDays(qint64 z)
+QDate fromDays(Date d)
 {
-    z += 719468;
-    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
-    const qint64 doe = z - era * 146097;
-    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const qint64 mp = (5 * doy + 2) / 153;
-    const int d = int(doy - (153 * mp + 2) / 5 + 1);
-    const int m = int(mp < 10 ? mp + 3 : mp - 9);
-    return {yoe + era * 400 + (m <= 2), m, d};
+    return QDate::fromJulianDay(qint64(d) + kEpoch);
 }
 
-// Day number of 28 December 1800 counted from 1970-01-01.
-constexpr qint64 kEpoch = daysFromCivil(1800, 12, 28);
+int yearOf(const QDate& q)
+{
+    return q.year() < 0 ? q.year() + 1 : q.year();
+}
 
 } // namespace
 
@@ -46,23 +34,23 @@ namespace Dates {
 
 Date fromMdy(int month, int day, int year)
 {
-    qint64 m0 = qint64(month) - 1;
-    qint64 y = year + (m0 >= 0 ? m0 / 12 : -((11 - m0) / 12));
-    int m = int(m0 - (y - year) * 12) + 1;
-    return Date(daysFromCivil(y, m, 1) - kEpoch + day - 1);
+    const qint64 m0 = qint64(month) - 1;
+    const qint64 y = year + (m0 >= 0 ? m0 / 12 : -((11 - m0) / 12));
+    const int m = int(m0 - (y - year) * 12) + 1;
+    return Date(QDate(toQDateYear(y), m, 1).toJulianDay() - kEpoch + day - 1);
 }
 
 int year(Date d)
 {
-    return int(civilFromDays(d + kEpoch).year);
+    return yearOf(fromDays(d));
 }
 int month(Date d)
 {
-    return civilFromDays(d + kEpoch).month;
+    return fromDays(d).month();
 }
 int day(Date d)
 {
-    return civilFromDays(d + kEpoch).day;
+    return fromDays(d).day();
 }
 
 int weekday(Date d)
@@ -87,15 +75,14 @@ QDate toQDate(Date d)
 {
     if (d == 0)
         return {};
-    const Civil c = civilFromDays(d + kEpoch);
-    return QDate(int(c.year), c.month, c.day);
+    return fromDays(d);
 }
 
 Date fromQDate(const QDate& date)
 {
     if (!date.isValid())
         return 0;
-    return Date(daysFromCivil(date.year(), date.month(), date.day()) - kEpoch);
+    return Date(date.toJulianDay() - kEpoch);
 }
 
 } // namespace Dates
@@ -123,7 +110,8 @@ QTime toQTime(Time t)
 {
     if (t <= 0)
         return {};
-    return QTime(0, 0).addMSecs((t - 1) * 10);
+    // A stored time past the end of a day still has to convert without overflowing.
+    return QTime(0, 0).addMSecs(int((qint64(t) - 1) * 10 % (24 * 3600 * 1000)));
 }
 
 Time fromQTime(const QTime& time)

@@ -202,16 +202,22 @@ bool onlyZeros(QStringView digits)
     return true;
 }
 
+// The pictures' own forms are fixed and never follow the user's locale: the C locale with its
+// "," grouping switched on.
+const QLocale& fixedLocale()
+{
+    static const QLocale locale = [] {
+        QLocale c = QLocale::c();
+        c.setNumberOptions({});
+        return c;
+    }();
+    return locale;
+}
+
+// Digits of a magnitude below 10^18 (the callers' bound), grouped in threes with ",".
 QString group(const QString& digits)
 {
-    QString out;
-    out.reserve(digits.size() + digits.size() / 3);
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out.append(u',');
-        out.append(digits.at(i));
-    }
-    return out;
+    return fixedLocale().toString(digits.toULongLong());
 }
 
 QString formatNumber(const QVariant& value, const Spec& spec)
@@ -290,10 +296,6 @@ QVariant parseNumber(const QString& text, const Spec& spec, bool* ok)
 }
 
 // ---- dates ---------------------------------------------------------------------------------
-
-const char* const kMonths[] = {"January",   "February", "March",    "April",
-                               "May",       "June",     "July",     "August",
-                               "September", "October",  "November", "December"};
 
 // Walks a Qt date format, skipping quoted literal text.
 template <typename Fn> void forEachField(const QString& fmt, Fn fn)
@@ -390,7 +392,7 @@ Date parseNamedDate(const QString& text)
     const QString name = m.captured(1);
     int month = 0;
     for (int i = 0; i < 12; ++i) {
-        if (QString::fromLatin1(kMonths[i]).startsWith(name, Qt::CaseInsensitive)) {
+        if (QLocale::c().monthName(i + 1).startsWith(name, Qt::CaseInsensitive)) {
             month = i + 1;
             break;
         }
@@ -417,17 +419,11 @@ QString formatDate(const QVariant& value, const Spec& spec)
         return QString();
     switch (spec.variant) {
     case 4:
-        return QStringLiteral("%1 %2, %3")
-            .arg(QString::fromLatin1(kMonths[q.month() - 1]))
-            .arg(q.day())
-            .arg(q.year());
+        return QLocale::c().toString(q, u"MMMM d, yyyy");
     case 17:
         return QLocale::system().toString(q, shortDateFormat(QLocale::system()));
     default:
-        return QStringLiteral("%1/%2/%3")
-            .arg(q.month(), 2, 10, QLatin1Char('0'))
-            .arg(q.day(), 2, 10, QLatin1Char('0'))
-            .arg(q.year(), 4, 10, QLatin1Char('0'));
+        return QLocale::c().toString(q, u"MM/dd/yyyy");
     }
 }
 
@@ -471,11 +467,7 @@ QString formatTime(const QVariant& value, const Spec& spec)
         return QString();
     if (spec.variant == 7)
         return QLocale::system().toString(q, QLocale::ShortFormat);
-    const int h12 = q.hour() % 12 == 0 ? 12 : q.hour() % 12;
-    return QStringLiteral("%1:%2%3")
-        .arg(h12)
-        .arg(q.minute(), 2, 10, QLatin1Char('0'))
-        .arg(q.hour() < 12 ? u"AM" : u"PM");
+    return QLocale::c().toString(q, u"h:mmAP");
 }
 
 QVariant parseTime(const QString& text, const Spec& spec, bool* ok)

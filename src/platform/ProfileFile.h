@@ -1,14 +1,19 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 namespace kenby {
 
 // A settings file in the profile format ("[Section]" lines, then "Key=Value" lines).
 // Section and key names compare case-insensitively; values are read and written exactly as text
 // (surrounding blanks trimmed); other sections, keys, comments and blank lines stay in place.
-// Every write saves the whole file atomically, so a crash never leaves half a file.
+//
+// Each write reads the file again and changes only the key written, so edits made to the file
+// by hand or by another program while Kenby runs survive. Lines Kenby does not change keep their
+// bytes exactly (line ends, byte-order marks, text in another encoding). The file is replaced
+// atomically and only once its new contents are known to be on the disk.
 class ProfileFile {
 public:
     explicit ProfileFile(const QString& path);
@@ -25,17 +30,38 @@ public:
     bool contains(const QString& section, const QString& key) const;
 
     // Writes and saves at once. Returns false (and sets lastError()) when the file could not be
-    // saved; the value is still kept in memory so the run goes on with it. A name or value that
-    // the format cannot hold (a line break anywhere, "=" in a key, "]" in a section, an empty key)
-    // is refused: false, lastError() set, nothing changed.
+    // saved; the value is still kept in memory so the run goes on with it, and the next save
+    // tries it again. A name or value that the format cannot hold (a line break anywhere, "=" in
+    // a key, "]" in a section, an empty key) is refused: false, lastError() set, nothing changed.
     bool write(const QString& section, const QString& key, const QString& value);
+
+    // Tries once more to save the writes that did not reach the disk; true when none is left.
+    bool flush();
 
     const QString& path() const { return m_path; }
     const QString& lastError() const { return m_lastError; }
     // True once any write of this run failed to reach the disk.
     bool hadWriteFailure() const { return m_writeFailed; }
+    // True while some write of this run is only in memory.
+    bool hasUnsavedChanges() const { return !m_pending.isEmpty(); }
 
 private:
+    struct Line {
+        QByteArray bytes; // the line as stored, without its line end
+        QByteArray eol;   // "\n", "\r\n", or empty for a last line without one
+        QString text;     // decoded, a leading byte-order mark dropped: what names are read from
+        bool utf8 = true;
+    };
+    struct Change {
+        QString section;
+        QString key;
+        QString value;
+    };
+
+    // Reads the file's lines into lines; false (with m_lastError) when it exists but is unreadable.
+    bool readLines(QList<Line>* lines, QByteArray* eol);
+    // Applies one change to m_lines; true when a line changed.
+    bool apply(const Change& change);
     bool save();
     int findSection(const QString& section) const;
     int findKey(int sectionLine, const QString& key) const;
@@ -43,15 +69,11 @@ private:
     int sectionEnd(int sectionLine) const;
 
     QString m_path;
-    QStringList m_lines;
+    QList<Line> m_lines;
+    QByteArray m_eol = QByteArrayLiteral("\n");
+    QList<Change> m_pending;
     QString m_lastError;
     bool m_writeFailed = false;
-    // Memory holds changes that did not reach the disk.
-    bool m_dirty = false;
-    // The file exists but could not be read: saving would destroy what is in it.
-    bool m_unreadable = false;
-    bool m_crlf = false;
-    bool m_bom = false;
 };
 
 } // namespace kenby

@@ -67,7 +67,8 @@ void Session::finish()
     Backup::check(m_context->globals, *m_ini, m_clock, m_paths.data, m_paths.backup, m_prompter);
     if (m_dragWasOn)
         Desktop::setDragShowsContents(true);
-    if (m_ini->hadWriteFailure()) {
+    // A write that failed while the frame ran (a full disk) gets one more try before the report.
+    if (!m_ini->flush()) {
         Message m;
         m.title = QStringLiteral("Settings Not Saved");
         m.text = QStringLiteral("Kenby could not save its settings.|%1").arg(m_ini->lastError());

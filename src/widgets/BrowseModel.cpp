@@ -1,32 +1,15 @@
 #include "widgets/BrowseModel.h"
 
-#include "data/Collation.h"
 #include "platform/Picture.h"
 
 #include <QBrush>
-#include <QDebug>
-#include <QTimer>
-
-#include <vector>
 
 namespace kenby {
 
 namespace {
 
-// The folded texts of a search are read once the user pauses, not while a keystroke is shown.
-constexpr int kReadFoldedAfterMs = 100;
-
 // Pages kept in memory; more are read again when scrolled back to.
 constexpr int kPagesKept = 40;
-
-// The narrow folded copy of the names a substring search looks through (kept by triggers).
-const QStringList kPeopleSearchFields{QStringLiteral("LastName"), QStringLiteral("CompanyName"),
-                                      QStringLiteral("Title")};
-
-QString quoted(const QString& name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
 
 Qt::Alignment alignmentOf(QChar align)
 {
@@ -52,17 +35,19 @@ QColor RowColours::fromBgr(qint64 bgr)
 
 BrowseModel::BrowseModel(Database& db, QObject* parent)
     : QAbstractTableModel(parent)
-    , m_db(db)
+    , m_query(db)
+    , m_pages(kPagesKept)
 {
+}
+
+void BrowseModel::dropPages()
+{
+    m_pages.clear();
 }
 
 void BrowseModel::setView(const BrowseView& view)
 {
-    m_view = view;
-    m_foldedField.clear();
-    m_foldedText.clear();
-    m_foldedStart.clear();
-    m_foldedLength.clear();
+    m_query.setView(view);
 }
 
 bool BrowseModel::setFormat(const QString& format, QString* error)
@@ -72,7 +57,7 @@ bool BrowseModel::setFormat(const QString& format, QString* error)
         return false;
     beginResetModel();
     m_columns = *columns;
-    m_pages.clear();
+    dropPages();
     endResetModel();
     return true;
 }
@@ -80,7 +65,7 @@ bool BrowseModel::setFormat(const QString& format, QString* error)
 void BrowseModel::setRowFiller(RowFiller filler)
 {
     m_filler = std::move(filler);
-    m_pages.clear();
+    dropPages();
 }
 
 void BrowseModel::setIcons(IconProvider icons)
@@ -91,203 +76,38 @@ void BrowseModel::setIcons(IconProvider icons)
 void BrowseModel::setColours(ColourProvider colours)
 {
     m_colours = std::move(colours);
-    m_pages.clear();
+    dropPages();
 }
 
 void BrowseModel::setSearch(const QString& field, const QString& text)
 {
-    if (field == m_searchField && text == m_searchText)
+    if (field == m_query.searchField() && text == m_query.searchText())
         return;
-    const bool narrows = field == m_searchField && !m_searchText.isEmpty() &&
-                         text.startsWith(m_searchText) && m_foldedField == field;
-    m_searchField = field;
-    m_searchText = text;
     beginResetModel();
-    m_pages.clear();
-    m_ids = m_searchText.isEmpty() ? m_viewIds : matching(narrows ? m_ids : m_viewIds);
+    dropPages();
+    m_query.setSearch(field, text);
     endResetModel();
-    Q_EMIT countChanged(m_ids.size());
-}
-
-QString BrowseModel::quotedField(const QString& field) const
-{
-    if (!m_view.table || m_view.table->fieldIndex(field) < 0)
-        return {};
-    return QStringLiteral("t.") + quoted(field);
-}
-
-QString BrowseModel::searchCondition() const
-{
-    if (m_view.table && m_view.table->name == QLatin1String("People") &&
-        kPeopleSearchFields.contains(m_searchField))
-        return QStringLiteral("t._id IN (SELECT _id FROM PeopleSearch WHERE instr(%1, ?) > 0)")
-            .arg(quoted(m_searchField));
-    if (const QString f = quotedField(m_searchField); !f.isEmpty())
-        return QStringLiteral("instr(kenby_fold(%1), ?) > 0").arg(f);
-    return {};
-}
-
-QString BrowseModel::where(QVariantList* values, const QString& extra, bool search) const
-{
-    QStringList conditions;
-    if (!m_view.filter.isEmpty()) {
-        conditions << QLatin1Char('(') + m_view.filter + QLatin1Char(')');
-        *values += m_view.filterValues;
-    }
-    if (m_view.key && !m_view.range.isEmpty()) {
-        conditions << Database::keyCondition(*m_view.key, int(m_view.range.size()));
-        *values += m_view.range;
-    }
-    if (m_view.key && m_view.key->optional)
-        conditions << m_view.key->presentCondition();
-    if (search && !m_searchText.isEmpty()) {
-        // A search in a field that is not there finds nothing rather than everything.
-        const QString condition = searchCondition();
-        conditions << (condition.isEmpty() ? QStringLiteral("0") : condition);
-        if (!condition.isEmpty())
-            *values << Collation::fold(m_searchText);
-    }
-    if (!extra.isEmpty())
-        conditions << extra;
-    return conditions.isEmpty()
-               ? QString()
-               : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-}
-
-QString BrowseModel::searchSource(bool withMatch) const
-{
-    if (!m_view.table)
-        return {};
-    if (m_view.table->name == QLatin1String("People") &&
-        kPeopleSearchFields.contains(m_searchField))
-        return withMatch
-                   ? QStringLiteral("SELECT _id FROM PeopleSearch WHERE instr(%1, ?) > 0")
-                         .arg(quoted(m_searchField))
-                   : QStringLiteral("SELECT _id, %1 FROM PeopleSearch").arg(quoted(m_searchField));
-    const QString f = quotedField(m_searchField);
-    if (f.isEmpty())
-        return {};
-    return withMatch
-               ? QStringLiteral("SELECT t._id FROM %1 AS t WHERE instr(kenby_fold(%2), ?) > 0")
-                     .arg(quoted(m_view.table->name), f)
-               : QStringLiteral("SELECT t._id, kenby_fold(%2) FROM %1 AS t")
-                     .arg(quoted(m_view.table->name), f);
-}
-
-void BrowseModel::readFolded() const
-{
-    if (m_foldedField == m_searchField || m_searchText.isEmpty())
-        return;
-    const QString sql = searchSource(false);
-    if (sql.isEmpty())
-        return;
-    // One text for all rows, so that 100,000 names are kept in one allocation.
-    QString text;
-    std::vector<quint32> start(size_t(m_maxViewId) + 1, 0);
-    std::vector<quint32> length(size_t(m_maxViewId) + 1, 0);
-    Query q(m_db, sql);
-    while (q.next()) {
-        const qint64 id = q.integer(0);
-        if (id <= 0 || id > m_maxViewId)
-            continue;
-        const QString t = q.text(1);
-        start[size_t(id)] = quint32(text.size());
-        length[size_t(id)] = quint32(t.size());
-        text += t;
-    }
-    if (!q.ok())
-        return;
-    m_foldedText = std::move(text);
-    m_foldedStart = std::move(start);
-    m_foldedLength = std::move(length);
-    m_foldedField = m_searchField;
-}
-
-QList<qint64> BrowseModel::matching(const QList<qint64>& from) const
-{
-    // The view's order and conditions are kept by walking the ids already read.
-    if (!m_view.table || m_viewIds.isEmpty())
-        return {};
-    const QString needle = Collation::fold(m_searchText);
-    QList<qint64> out;
-    if (m_foldedField == m_searchField) {
-        for (qint64 id : from) {
-            if (id <= 0 || id > m_maxViewId)
-                continue;
-            const QStringView t(m_foldedText.constData() + m_foldedStart[size_t(id)],
-                                qsizetype(m_foldedLength[size_t(id)]));
-            if (t.contains(needle))
-                out.append(id);
-        }
-        return out;
-    }
-    // The first keystroke asks the file; the folded texts are read once the keystroke is shown,
-    // so the next ones look through memory.
-    const QString sql = searchSource(true);
-    if (sql.isEmpty())
-        return {};
-    Query q(m_db, sql);
-    q.bind(1, needle);
-    std::vector<bool> found(size_t(m_maxViewId) + 1, false);
-    while (q.next()) {
-        const qint64 id = q.integer(0);
-        if (id > 0 && id <= m_maxViewId)
-            found[size_t(id)] = true;
-    }
-    if (!q.ok())
-        qWarning() << "search in" << m_view.table->name << "failed:" << q.error();
-    for (qint64 id : from)
-        if (id > 0 && id <= m_maxViewId && found[size_t(id)])
-            out.append(id);
-    QTimer::singleShot(kReadFoldedAfterMs, this, [this] { readFolded(); });
-    return out;
-}
-
-QString BrowseModel::orderBy() const
-{
-    if (m_view.key)
-        return m_view.key->orderBy();
-    return m_view.order.isEmpty() ? QStringLiteral("_id") : m_view.order + QStringLiteral(", _id");
+    Q_EMIT countChanged(count());
 }
 
 void BrowseModel::reload()
 {
     beginResetModel();
-    m_viewIds.clear();
-    m_maxViewId = 0;
-    m_pages.clear();
-    m_foldedField.clear();
-    m_foldedText.clear();
-    m_foldedStart.clear();
-    m_foldedLength.clear();
-    if (m_view.table) {
-        QVariantList values;
-        const QString sql =
-            QStringLiteral("SELECT _id FROM %1 AS t").arg(quoted(m_view.table->name)) +
-            where(&values, {}, false) + QStringLiteral(" ORDER BY ") + orderBy();
-        Query q(m_db, sql);
-        q.bindAll(values);
-        while (q.next()) {
-            const qint64 id = q.integer(0);
-            m_viewIds.append(id);
-            m_maxViewId = qMax(m_maxViewId, id);
-        }
-        if (!q.ok())
-            qWarning() << "browse of" << m_view.table->name << "could not be read:" << q.error();
-    }
-    m_ids = m_searchText.isEmpty() ? m_viewIds : matching(m_viewIds);
+    dropPages();
+    m_query.reload();
     endResetModel();
-    Q_EMIT countChanged(m_ids.size());
+    Q_EMIT countChanged(count());
 }
 
 qint64 BrowseModel::idAt(int row) const
 {
-    return row >= 0 && row < m_ids.size() ? m_ids[row] : 0;
+    const Line* l = line(row);
+    return l ? l->id : 0;
 }
 
 int BrowseModel::rowOfId(qint64 id) const
 {
-    return id ? int(m_ids.indexOf(id)) : -1;
+    return int(m_query.rowOf(id));
 }
 
 QVariantList BrowseModel::fieldsAt(int row) const
@@ -299,123 +119,49 @@ QVariantList BrowseModel::fieldsAt(int row) const
 std::optional<Row> BrowseModel::recordAt(int row) const
 {
     const qint64 id = idAt(row);
-    if (!id || !m_view.table)
+    if (!id || !view().table)
         return std::nullopt;
-    return m_db.fetchRow(*m_view.table, id);
+    return database().fetchRow(*view().table, id);
 }
 
 int BrowseModel::locate(const QString& field, const QString& text) const
 {
-    const QString f = quotedField(field);
-    if (f.isEmpty() || m_ids.isEmpty())
-        return -1;
-    const bool isText = m_view.table->field(field)->isText();
-    QVariantList values;
-    const QString condition =
-        f + (isText ? QStringLiteral(" >= ? COLLATE ") + QLatin1String(Schema::kCollation)
-                    : QStringLiteral(" >= ?"));
-    const QString sql = QStringLiteral("SELECT _id FROM %1 AS t").arg(quoted(m_view.table->name)) +
-                        where(&values, condition) + QStringLiteral(" ORDER BY ") + orderBy() +
-                        QStringLiteral(" LIMIT 1");
-    values << (isText ? QVariant(text) : QVariant(text.toLongLong()));
-    Query q(m_db, sql);
-    q.bindAll(values);
-    return q.next() ? rowOfId(q.integer(0)) : -1;
+    return int(m_query.locate(field, text));
 }
 
 QVariant BrowseModel::value(int row, const QString& field) const
 {
-    const QString f = quotedField(field);
-    const qint64 id = idAt(row);
-    if (f.isEmpty() || !id)
-        return {};
-    Query q(m_db, QStringLiteral("SELECT %1 FROM %2 AS t WHERE t._id = ?")
-                      .arg(f, quoted(m_view.table->name)));
-    q.bind(1, id);
-    return q.next() ? q.value(0) : QVariant();
+    return m_query.value(idAt(row), field);
 }
 
 const BrowseModel::Line* BrowseModel::line(int row) const
 {
-    if (row < 0 || row >= m_ids.size())
+    if (row < 0 || row >= count())
         return nullptr;
     const int page = row / kPageSize;
-    auto it = m_pages.find(page);
-    if (it == m_pages.end()) {
-        if (m_pages.size() >= kPagesKept) {
-            auto oldest = m_pages.begin();
-            for (auto p = m_pages.begin(); p != m_pages.end(); ++p)
-                if (p->used < oldest->used)
-                    oldest = p;
-            m_pages.erase(oldest);
-        }
-        it = m_pages.insert(page, loadPage(page));
-    }
-    it->used = ++m_clock;
+    Page* p = m_pages.object(page);
+    if (!p)
+        p = loadPage(page);
     const int at = row - page * kPageSize;
-    return at < it->lines.size() ? &it->lines[at] : nullptr;
+    return p && at < p->lines.size() ? &p->lines[at] : nullptr;
 }
 
-BrowseModel::Page BrowseModel::loadPage(int page) const
+BrowseModel::Page* BrowseModel::loadPage(int page) const
 {
-    Page out;
-    const TableDef& table = *m_view.table;
-    const int first = page * kPageSize;
-    const int n = int(qMin<qint64>(kPageSize, m_ids.size() - first));
-    QStringList marks(n, QStringLiteral("?"));
-    // The fields the rows need, each in its place; the others read as empty.
-    QList<int> wanted;
-    QString columns = QStringLiteral("t._id, t._version");
-    for (int i = 0; i < table.fields.size(); ++i) {
-        if (!m_view.fields.isEmpty() && !m_view.fields.contains(table.fields[i].name))
-            continue;
-        wanted.append(i);
-        columns += QStringLiteral(", t.") + quoted(table.fields[i].name);
-    }
-    for (const QString& extra : m_view.extraColumns)
-        columns += QStringLiteral(", ") + extra;
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 AS t %3 WHERE t._id IN (%4)")
-                            .arg(columns, quoted(table.name), m_view.join, marks.join(u','));
-    Query q(m_db, sql);
-    for (int i = 0; i < n; ++i)
-        q.bind(i + 1, m_ids[first + i]);
-    QHash<qint64, Row> rows;
-    QVariantList empty;
-    for (const FieldInfo& f : table.fields)
-        empty.append(Schema::emptyValue(f));
-    for (qsizetype e = 0; e < m_view.extraColumns.size(); ++e)
-        empty.append(QString());
-    while (q.next()) {
-        const qint64 id = q.integer(0);
-        if (rows.contains(id)) // a join that matched twice: the first match serves
-            continue;
-        Row row;
-        row.pos.id = id;
-        row.pos.version = q.integer(1);
-        row.values = empty;
-        int c = 2;
-        for (int field : wanted)
-            if (QVariant v = q.value(c++); v.isValid())
-                row.values[field] = v;
-        for (qsizetype e = 0; e < m_view.extraColumns.size(); ++e)
-            if (QVariant v = q.value(c++); v.isValid())
-                row.values[table.fields.size() + e] = v;
-        rows.insert(id, row);
-    }
-    if (!q.ok())
-        qWarning() << "browse page of" << table.name << "could not be read:" << q.error();
-    out.lines.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        auto it = rows.constFind(m_ids[first + i]);
-        // A record deleted since the ids were read shows as a blank row until the next reload.
-        out.lines.append(it == rows.constEnd() ? Line{} : makeLine(*it));
-    }
+    auto* out = new Page;
+    const QList<Row> rows = m_query.rows(qint64(page) * kPageSize, kPageSize);
+    out->lines.reserve(rows.size());
+    for (const Row& row : rows)
+        // A record deleted since the rows were counted shows as a blank row until the next reload.
+        out->lines.append(row.pos.id ? makeLine(row) : Line{});
+    m_pages.insert(page, out);
     return out;
 }
 
 BrowseModel::Line BrowseModel::makeLine(const Row& row) const
 {
     Line l;
+    l.id = row.pos.id;
     l.fields = m_filler ? m_filler(row) : row.values;
     l.texts.reserve(m_columns.size());
     for (const ListColumn& c : m_columns) {
@@ -430,7 +176,7 @@ BrowseModel::Line BrowseModel::makeLine(const Row& row) const
 
 int BrowseModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_ids.size());
+    return parent.isValid() ? 0 : int(count());
 }
 
 int BrowseModel::columnCount(const QModelIndex& parent) const

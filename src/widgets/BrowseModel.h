@@ -1,11 +1,11 @@
 #pragma once
 
-#include "data/Database.h"
+#include "data/BrowseQuery.h"
 #include "platform/ListFormat.h"
 
 #include <QAbstractTableModel>
+#include <QCache>
 #include <QColor>
-#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QStringList>
@@ -13,32 +13,8 @@
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 namespace kenby {
-
-// What a list reads: one table in a key's order, narrowed by a filter and a range. The table is
-// known as "t" in every condition; joined tables serve the extra columns only.
-struct BrowseView {
-    BrowseView() = default;
-    BrowseView(const TableDef* t, const KeyDef* k)
-        : table(t)
-        , key(k)
-    {
-    }
-
-    const TableDef* table = nullptr;
-    const KeyDef* key = nullptr; // the order; an optional key also leaves out rows it does not hold
-    QString order;               // ORDER BY terms when there is no key; "_id" breaks ties
-    QString filter;              // a condition with "?" for each of filterValues
-    QVariantList filterValues;
-    QVariantList range; // values the key's leading components must equal
-    QString join;       // e.g. "LEFT JOIN Category AS c ON c.Category = t.Category COLLATE KENBY"
-    QStringList extraColumns; // appended to each record's values, e.g. "c.Category"
-    // The table's fields the rows need (the others read as empty); none: every field. A list
-    // leaves out the memos it never shows.
-    QStringList fields;
-};
 
 // Colours of a row's '*' columns; an invalid colour keeps the list's own.
 struct RowColours {
@@ -57,9 +33,9 @@ using RowFiller = std::function<QVariantList(const Row&)>;
 using IconProvider = std::function<QIcon(int iconNumber)>;
 using ColourProvider = std::function<RowColours(const QVariantList& fields)>;
 
-// The rows of a list over a view. A (re)load reads only the ordered ids that the view admits, so
-// the row count is known at once; the rows themselves are read when shown, a page at a time, and
-// a few pages are kept.
+// The rows of a list over a view, as a table model: the column format, the row filler, icons and
+// per-row colours over a BrowseQuery, which reads the rows. A (re)load counts the rows; the rows
+// themselves are read when shown, a page at a time, and a few pages are kept.
 class BrowseModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -73,8 +49,9 @@ public:
 
     explicit BrowseModel(Database& db, QObject* parent = nullptr);
 
-    Database& database() const { return m_db; }
-    const BrowseView& view() const { return m_view; }
+    Database& database() const { return m_query.database(); }
+    BrowseQuery& query() { return m_query; }
+    const BrowseView& view() const { return m_query.view(); }
     // Takes effect at the next reload().
     void setView(const BrowseView& view);
     // The column format string; false (and error set) when it cannot be parsed.
@@ -89,19 +66,15 @@ public:
     void setColours(ColourProvider colours);
 
     // The substring search: only rows whose field contains text, ignoring case for every letter.
-    // An empty text lifts it. Applies at once to the rows the last reload() read, so that a
-    // keystroke looks through the search field only, not the whole view again.
+    // An empty text lifts it. Applies at once; a longer text narrows what the last one found.
     void setSearch(const QString& field, const QString& text);
-    const QString& searchText() const { return m_searchText; }
+    const QString& searchText() const { return m_query.searchText(); }
     // Whether further keystrokes of the search look through memory rather than the file.
-    bool searchInMemory() const
-    {
-        return !m_searchText.isEmpty() && m_foldedField == m_searchField;
-    }
+    bool searchInMemory() const { return m_query.searchInMemory(); }
 
-    // Reads the ordered ids of the view again (the search applied) and drops the cached rows.
+    // Counts the rows of the view again (the search applied) and drops the cached rows.
     void reload();
-    qint64 count() const { return m_ids.size(); }
+    qint64 count() const { return m_query.count(); }
 
     qint64 idAt(int row) const;
     int rowOfId(qint64 id) const; // -1 when the record is not listed
@@ -131,49 +104,26 @@ Q_SIGNALS:
 
 private:
     struct Line {
+        qint64 id = 0;
         QVariantList fields;
         QStringList texts;
         RowColours colours;
     };
     struct Page {
         QList<Line> lines;
-        quint64 used = 0;
     };
 
-    // The view's conditions and their values; the search's too unless left out.
-    QString where(QVariantList* values, const QString& extra = {}, bool search = true) const;
-    QString searchCondition() const;
-    // The rows read by the last reload() that the search admits, in their order.
-    // from: the rows to look through (the last matches when the text only grew).
-    QList<qint64> matching(const QList<qint64>& from) const;
-    // The statement that reads the searched field: its matching ids, or every id with its text.
-    QString searchSource(bool withMatch) const;
-    void readFolded() const;
-    QString orderBy() const;
     const Line* line(int row) const;
-    Page loadPage(int page) const;
+    Page* loadPage(int page) const;
     Line makeLine(const Row& row) const;
-    QString quotedField(const QString& field) const;
+    void dropPages();
 
-    Database& m_db;
-    BrowseView m_view;
+    mutable BrowseQuery m_query;
     QList<ListColumn> m_columns;
     RowFiller m_filler;
     IconProvider m_icons;
     ColourProvider m_colours;
-    QString m_searchField;
-    QString m_searchText;
-    QList<qint64> m_viewIds; // the view's rows, before the search
-    qint64 m_maxViewId = 0;
-    // The searched field of every listed row, folded, by id: read once per reload and field, so
-    // that each further keystroke looks through memory instead of the file.
-    mutable QString m_foldedField;
-    mutable QString m_foldedText;               // every row's text, one after the other
-    mutable std::vector<quint32> m_foldedStart; // by id: where its text starts
-    mutable std::vector<quint32> m_foldedLength;
-    QList<qint64> m_ids; // the rows listed
-    mutable QHash<int, Page> m_pages;
-    mutable quint64 m_clock = 0;
+    mutable QCache<int, Page> m_pages;
 };
 
 } // namespace kenby

@@ -4,6 +4,7 @@
 #include "names/BrowsePeople2.h"
 #include "widgets/DialogUnits.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -91,6 +92,8 @@ struct Harness {
         : tc(context)
     {
         window = std::make_unique<BrowsePeople2>(tc.ctx());
+        tester = std::make_unique<QAbstractItemModelTester>(
+            window->list()->browseModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         window->formCall = [this](AppContext&, Request r, People& buffer, QWidget*, bool keep) {
             calls.append({r, buffer, keep});
             return form ? form(r, buffer) : Response::Cancelled;
@@ -127,6 +130,7 @@ struct Harness {
 
     test::TestContext& tc;
     std::unique_ptr<BrowsePeople2> window;
+    std::unique_ptr<QAbstractItemModelTester> tester;
     QList<FormCallSeen> calls;
     std::function<Response(Request, People&)> form;
     QString pick;

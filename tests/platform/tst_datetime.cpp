@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QTest>
 
+#include <limits>
+
 using namespace kenby;
 
 class TestDateTime : public QObject {
@@ -14,6 +16,10 @@ private Q_SLOTS:
     void overflow();
     void weekday();
     void times();
+    void extremeDays_data();
+    void extremeDays();
+    void timesPastTheDay_data();
+    void timesPastTheDay();
 };
 
 void TestDateTime::dayNumbers_data()
@@ -85,6 +91,45 @@ void TestDateTime::times()
     QCOMPARE(Times::toQTime(t), QTime(17, 30, 15, 500));
     QCOMPARE(Times::fromQTime(QTime(17, 30, 15, 500)), t);
     QCOMPARE(Times::toQTime(0), QTime());
+}
+
+void TestDateTime::extremeDays_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::newRow("lowest") << std::numeric_limits<int>::min();
+    QTest::newRow("year 0") << Dates::fromMdy(6, 1, 0);
+    QTest::newRow("year -1") << Dates::fromMdy(12, 31, -1);
+    QTest::newRow("1 Mar 1800") << Dates::fromMdy(3, 1, 1800);
+    QTest::newRow("day 1") << 1;
+    QTest::newRow("highest") << std::numeric_limits<int>::max();
+}
+
+// Every day number, stored by anyone, converts both ways without overflow.
+void TestDateTime::extremeDays()
+{
+    QFETCH(int, number);
+    QCOMPARE(Dates::fromMdy(Dates::month(number), Dates::day(number), Dates::year(number)), number);
+    QCOMPARE(Dates::fromQDate(Dates::toQDate(number)), number);
+}
+
+void TestDateTime::timesPastTheDay_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QTime>("expected");
+    QTest::newRow("last hundredth of the day") << 8640000 << QTime(23, 59, 59, 990);
+    QTest::newRow("a day after midnight") << 8640001 << QTime(0, 0);
+    // Found by fuzzing the name form's stored update time: (t - 1) * 10 overflowed an int.
+    QTest::newRow("last before overflow") << 214748365 << QTime(20, 31, 23, 640);
+    QTest::newRow("first overflow") << 214748366 << QTime(20, 31, 23, 650);
+    QTest::newRow("fuzz 1") << 1000000000 << QTime(17, 46, 39, 990);
+    QTest::newRow("highest") << std::numeric_limits<int>::max() << QTime(13, 13, 56, 460);
+}
+
+void TestDateTime::timesPastTheDay()
+{
+    QFETCH(int, stored);
+    QFETCH(QTime, expected);
+    QCOMPARE(Times::toQTime(stored), expected);
 }
 
 QTEST_GUILESS_MAIN(TestDateTime)

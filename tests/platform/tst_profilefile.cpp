@@ -1,3 +1,4 @@
+#include "DiskFull.h"
 #include "platform/ProfileFile.h"
 
 #include <QDir>
@@ -284,6 +285,103 @@ private Q_SLOTS:
         QVERIFY(!ini.write("Preferences", "AlarmOn", "No"));
         QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(readAll(m_path), kSample);
+    }
+
+    void fullDiskKeepsTheOldFile()
+    {
+        writeAll(m_path, kSample);
+        ProfileFile ini(m_path);
+        QVERIFY(ini.load());
+        {
+            kenby::test::DiskFull full;
+            QVERIFY(!ini.write("Preferences", "AlarmOn", "No"));
+        }
+        QCOMPARE(readAll(m_path), kSample);
+        QVERIFY2(ini.lastError().contains(m_path), qPrintable(ini.lastError()));
+        QVERIFY(ini.hadWriteFailure());
+        QVERIFY(ini.hasUnsavedChanges());
+        QCOMPARE(ini.read("Preferences", "AlarmOn"), QStringLiteral("No"));
+        QCOMPARE(QDir(m_dir.path()).entryList({"Kenby.INI?*"}, QDir::Files), QStringList());
+
+        // Once there is room again, the next save carries the failed write along.
+        QVERIFY(ini.write("BrowsePeople2", "XPos", "11"));
+        QVERIFY(!ini.hasUnsavedChanges());
+        ProfileFile again(m_path);
+        QVERIFY(again.load());
+        QCOMPARE(again.read("Preferences", "AlarmOn"), QStringLiteral("No"));
+        QCOMPARE(again.read("BrowsePeople2", "XPos"), QStringLiteral("11"));
+    }
+
+    void editsMadeWhileRunningSurvive()
+    {
+        writeAll(m_path, kSample);
+        ProfileFile ini(m_path);
+        QVERIFY(ini.load());
+        // Another editor changes a key, adds one and adds a section while Kenby runs.
+        QByteArray edited = kSample;
+        edited.replace("AlarmOn=Yes\n", "AlarmOn=No\nByHand=1\n");
+        edited += "[Mine]\nKeep=me\n";
+        writeAll(m_path, edited);
+
+        QVERIFY(ini.write("BrowsePeople2", "XPos", "42"));
+        QByteArray expected = edited;
+        expected.replace("XPos=10", "XPos=42");
+        QCOMPARE(readAll(m_path), expected);
+        QCOMPARE(ini.read("Preferences", "AlarmOn"), QStringLiteral("No"));
+        QCOMPARE(ini.read("Mine", "Keep"), QStringLiteral("me"));
+
+        // A key removed by hand is not brought back by writing another one.
+        edited = expected;
+        edited.replace("YPos=-5\n", "");
+        writeAll(m_path, edited);
+        QVERIFY(ini.write("BrowsePeople2", "XPos", "43"));
+        QVERIFY(!readAll(m_path).contains("YPos"));
+        QVERIFY(!ini.contains("BrowsePeople2", "YPos"));
+    }
+
+    void untouchedLinesKeepTheirBytes()
+    {
+        // Latin-1 and other stray bytes in a section Kenby does not own, mixed line ends, a
+        // byte-order mark where two files were joined, and no line end at the very end.
+        QByteArray bytes = "\xEF\xBB\xBF[Preferences]\r\n"
+                           "Category=Caf\xe9\r\n"
+                           "Note = Stra\xdf"
+                           "e \n"
+                           "[Other Program]\n"
+                           "Path=C:\\Programme\\M\xfcller\r\n"
+                           "Raw=\xff\xfe\x80\n"
+                           "\xEF\xBB\xBFJoined=yes\n"
+                           "\xEF\xBB\xBF[Joined Section]\n"
+                           "K=v";
+        writeAll(m_path, bytes);
+        ProfileFile ini(m_path);
+        QVERIFY(ini.load());
+        QCOMPARE(ini.read("Preferences", "Category"), QStringLiteral("Café"));
+        QCOMPARE(ini.read("Other Program", "Joined"), QStringLiteral("yes"));
+        QCOMPARE(ini.read("joined section", "k"), QStringLiteral("v"));
+
+        QVERIFY(ini.write("Preferences", "Note", "Weg"));
+        QByteArray expected = bytes;
+        expected.replace("Note = Stra\xdf"
+                         "e \n",
+                         "Note = Weg\n");
+        QCOMPARE(readAll(m_path), expected);
+
+        // A line Kenby writes into is UTF-8 from then on, and reads back as written; the mark
+        // before a key stays.
+        QVERIFY(ini.write("Preferences", "Category", "Müller"));
+        QVERIFY(ini.write("Other Program", "Joined", "no"));
+        expected.replace("Category=Caf\xe9", "Category=M\xc3\xbcller");
+        expected.replace("\xEF\xBB\xBFJoined=yes", "\xEF\xBB\xBFJoined=no");
+        QCOMPARE(readAll(m_path), expected);
+        ProfileFile again(m_path);
+        QVERIFY(again.load());
+        QCOMPARE(again.read("Preferences", "Category"), QStringLiteral("Müller"));
+        QCOMPARE(again.read("Other Program", "Path"), QStringLiteral("C:\\Programme\\Müller"));
+
+        // A key added after a last line without a line end gives that line the file's line end.
+        QVERIFY(ini.write("Joined Section", "New", "1"));
+        QVERIFY(readAll(m_path).endsWith("\xEF\xBB\xBF[Joined Section]\nK=v\r\nNew=1\r\n"));
     }
 
 private:

@@ -1,3 +1,4 @@
+#include "DiskFull.h"
 #include "data/Database.h"
 #include "data/Records.h"
 #include "platform/Clock.h"
@@ -67,6 +68,7 @@ private Q_SLOTS:
     void nudgesWrittenBack();
     void foreignDataFileIsFatalAndUntouched();
     void unsavableSettingsAreReported();
+    void settingsLostToAFullDiskAreSavedAtExit();
 };
 
 void TestSession::firstRunWritesSwitchesAndBacksUp()
@@ -222,6 +224,27 @@ void TestSession::unsavableSettingsAreReported()
     QVERIFY(s.context().globals.backupOn()); // the defaults hold in memory
     s.finish();
     QVERIFY(r.prompter.titles().contains(QStringLiteral("Settings Not Saved")));
+}
+
+void TestSession::settingsLostToAFullDiskAreSavedAtExit()
+{
+    Run r;
+    r.writeIni("[AutoBackup]\nEnable30D_BKUP=Off\n");
+    QVERIFY(r.startAndExit());
+    r.prompter.clear();
+    const QByteArray before = [&] {
+        QFile f(r.file("Kenby.INI"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(r.startAndExit([&](AppContext& c) {
+        kenby::test::DiskFull full;
+        QVERIFY(!c.ini.write("Main", "XPos", "7"));
+        QFile f(r.file("Kenby.INI"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before); // not emptied
+    }));
+    QVERIFY(r.prompter.asked().isEmpty());
+    QCOMPARE(r.ini().read("Main", "XPos"), QStringLiteral("7"));
 }
 
 QTEST_GUILESS_MAIN(TestSession)

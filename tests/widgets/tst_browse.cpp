@@ -4,6 +4,7 @@
 #include "widgets/BrowseWindow.h"
 #include "widgets/DialogUnits.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
@@ -70,6 +71,8 @@ const QStringList kCategories{
 struct Harness {
     Harness(test::TestContext& tc, Request request = Request::None)
         : window(tc.ctx(), QStringLiteral("TestBrowse"), request)
+        , tester(window.list()->browseModel(),
+                 QAbstractItemModelTester::FailureReportingMode::QtTest)
     {
         list()->setView({&Category::table(), Schema::key(QStringLiteral("CAT:KeyCategory"))});
         list()->setFormat(QStringLiteral("80L(2)|M~Category~L(2)@s25@"));
@@ -87,6 +90,7 @@ struct Harness {
     }
     BrowseList* list() { return window.list(); }
     BrowseWindow window;
+    QAbstractItemModelTester tester;
     QStringList calls;
 };
 
@@ -413,6 +417,8 @@ void TestBrowse::pagingOverManyRows()
         names << QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0'));
     addCategories(m_tc->db(), names);
     BrowseList list(m_tc->db());
+    QAbstractItemModelTester tester(list.browseModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     list.setView({&Category::table(), Schema::key(QStringLiteral("CAT:KeyCategory"))});
     list.setFormat(QStringLiteral("80L(2)|M~Category~L(2)@s25@"));
     QSignalSpy counted(&list, &BrowseList::countChanged);

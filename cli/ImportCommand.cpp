@@ -1,0 +1,166 @@
+#include "cli/Cli.h"
+
+#include "data/Database.h"
+#include "platform/StandardMessages.h"
+#include "transfer/ImportRun.h"
+#include "transfer/TransferError.h"
+
+#include <QDir>
+
+namespace kenby::cli {
+
+namespace {
+
+int run(Session& session, const Arguments& args)
+{
+    if (args.positional.size() != 1) {
+        error(QStringLiteral("Usage"), QStringLiteral("import needs one FILE (see kenby-cli "
+                                                      "import --help)."));
+        return kUsage;
+    }
+    const QString file = args.positional.first();
+    const QString name = QDir::toNativeSeparators(file);
+    ImportRun import(session.db(), session.context().clock);
+    switch (import.open(file)) {
+    case ImportRun::OpenResult::Opened:
+        break;
+    case ImportRun::OpenResult::Empty:
+        error(QStringLiteral("Attention!"),
+              QStringLiteral("That file is empty!  Please pick another file."));
+        return kFailed;
+    case ImportRun::OpenResult::NoField:
+        error(QStringLiteral("Attention!"),
+              QStringLiteral("The first line of %1 holds no field.").arg(name));
+        return kFailed;
+    case ImportRun::OpenResult::CannotOpen:
+    case ImportRun::OpenResult::NotText:
+    case ImportRun::OpenResult::Cancelled:
+        error(TransferError::caption(QStringLiteral("OPEN"), name), import.error());
+        return kFailed;
+    }
+
+    for (const QString& part : args.values(QStringLiteral("--assign"))
+                                   .join(QLatin1Char(','))
+                                   .split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        const QString source = part.left(eq).trimmed();
+        const QString target = eq < 0 ? QString() : part.mid(eq + 1).trimmed();
+        if (!import.assign(target, source)) {
+            bool column = false;
+            for (const auto& s : import.sources())
+                column = column || s.SourceName == source;
+            if (!column)
+                error(QStringLiteral("Unknown Column"),
+                      QStringLiteral("%1 has no column %2: its first line has %3 (Field_1 to "
+                                     "Field_%3).")
+                          .arg(name, source)
+                          .arg(import.sources().size()));
+            else
+                error(QStringLiteral("Unknown Field"),
+                      QStringLiteral("\"%1\" is not one of the fields an import fills "
+                                     "(PEO:LastName to PEO:Notes).")
+                          .arg(target));
+            return kUsage;
+        }
+    }
+    if (!import.anyAssigned()) {
+        error(QStringLiteral("No Fields Selected for Import!"),
+              QStringLiteral("You must select one or more fields to import."));
+        return kUsage;
+    }
+    for (const QString& spec : args.values(QStringLiteral("--picture"))) {
+        const qsizetype eq = spec.indexOf(QLatin1Char('='));
+        const QString source = spec.left(eq).trimmed();
+        const QString picture = eq < 0 ? QString() : spec.mid(eq + 1).trimmed();
+        ImportSourceEntry* entry = nullptr;
+        for (auto& s : import.sources()) {
+            if (s.SourceName == source)
+                entry = &s;
+        }
+        if (!entry) {
+            error(QStringLiteral("Unknown Column"),
+                  QStringLiteral("%1 has no column %2.").arg(name, source));
+            return kUsage;
+        }
+        if (!picture.startsWith(QLatin1Char('@'))) {
+            error(QStringLiteral("Invalid Picture!"),
+                  QStringLiteral("Pictures must begin with \"@\""));
+            return kUsage;
+        }
+        if (picture.size() > 30) {
+            error(QStringLiteral("Invalid Picture!"),
+                  QStringLiteral("A picture holds at most 30 characters."));
+            return kUsage;
+        }
+        entry->setPicture(picture);
+    }
+
+    // Batches of 25 people, each in its own transaction, as the import window's timer ticks.
+    auto step = import.begin(args.has(QStringLiteral("--strip-header")));
+    while (step == ImportRun::Step::More) {
+        Transaction batch(session.db());
+        if (!batch.isActive()) {
+            error(StandardMessages::transactionCancelled(batch.error(), QStringLiteral("People")));
+            step = ImportRun::Step::Failed;
+            break;
+        }
+        step = import.step(25);
+        if (!batch.commit()) {
+            error(StandardMessages::transactionCancelled(batch.error(), QStringLiteral("People")));
+            return kFailed;
+        }
+    }
+    if (step == ImportRun::Step::Failed) {
+        if (import.failedOnInsert()) {
+            const DbError& e = import.insertError();
+            error(e.duplicate ? StandardMessages::duplicateKey(e.keyDescription)
+                              : StandardMessages::recordNotUpdated(e.text, e.table));
+        } else {
+            error(TransferError::caption(QStringLiteral("READ"), name), import.error());
+        }
+        print(QStringLiteral("%1 people added; the import stopped at line %2.")
+                  .arg(import.inserted())
+                  .arg(import.linesRead() + (import.failedOnInsert() ? 0 : 1)));
+        return kFailed;
+    }
+    print(QStringLiteral("%1 people added.").arg(import.inserted()));
+    return kOk;
+}
+
+const Command command(
+    QStringLiteral("import"),
+    QStringLiteral("import [--strip-header] --assign \"Field_N=PEO:FIELD,...\" "
+                   "[--picture \"Field_N=PICTURE\"]... FILE"),
+    QStringLiteral("add one person per line of a comma-separated file"),
+    QStringLiteral(
+        "Adds people exactly as the import window does: every line becomes a new person with\n"
+        "a new customer number; existing people are never changed.\n"
+        "\n"
+        "  --assign \"Field_N=PEO:FIELD,...\"  which column fills which field; the columns are\n"
+        "                                 Field_1, Field_2, ... in the order of the first line;\n"
+        "                                 the fields are PEO:LastName, PEO:FirstName,\n"
+        "                                 PEO:MiddleIntial, PEO:Title, PEO:CoDepartment,\n"
+        "                                 PEO:CompanyName, PEO:Category, PEO:CompanyAddress,\n"
+        "                                 PEO:CompanyAddress2, PEO:CompanyAddress3,\n"
+        "                                 PEO:CompanyCity, PEO:CompanyState,\n"
+        "                                 PEO:CompanyZipCode, PEO:Country, PEO:OfficePhone,\n"
+        "                                 PEO:OfficeExtn, PEO:MobilePhone, PEO:OfficeFax,\n"
+        "                                 PEO:HomeAddress, PEO:HomeAddress2, PEO:HomeCity,\n"
+        "                                 PEO:HomeState, PEO:HomeZipCode, PEO:HmCountry,\n"
+        "                                 PEO:HomePhone, PEO:EmailAddress, PEO:Email2,\n"
+        "                                 PEO:Birthday, PEO:SpouseName, PEO:Anniversary,\n"
+        "                                 PEO:Memo, PEO:Notes; may be repeated\n"
+        "  --picture \"Field_N=PICTURE\"      how a column's text is read; a date column needs\n"
+        "                                 a date picture such as \"@d2\"\n"
+        "  --strip-header                   the first line holds the field names: skip it\n"
+        "\n"
+        "The file is read as UTF-8, a line that is not as Windows-1252. When a line cannot be\n"
+        "read the import stops there; the people added before it stay.\n"),
+    {{QStringLiteral("--strip-header"), false},
+     {QStringLiteral("--assign")},
+     {QStringLiteral("--picture")}},
+    &run);
+
+} // namespace
+
+} // namespace kenby::cli

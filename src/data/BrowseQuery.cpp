@@ -1,0 +1,477 @@
+#include "data/BrowseQuery.h"
+
+#include "data/Collation.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+namespace kenby {
+
+namespace {
+
+// Positions remembered for keyset reads; more are forgotten (a read then starts further away).
+constexpr int kAnchorsKept = 512;
+
+// The narrow folded copy of the names a substring search looks through (kept by triggers).
+const QStringList kPeopleSearchFields{QStringLiteral("LastName"), QStringLiteral("CompanyName"),
+                                      QStringLiteral("Title")};
+
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString marks(qsizetype n)
+{
+    QString out;
+    out.reserve(n * 2);
+    for (qsizetype i = 0; i < n; ++i)
+        out += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return out;
+}
+
+// A WHERE clause with one more condition.
+QString alsoWhere(const QString& where, const QString& condition)
+{
+    if (condition.isEmpty())
+        return where;
+    if (where.isEmpty())
+        return QStringLiteral(" WHERE ") + condition;
+    return where + QStringLiteral(" AND ") + condition;
+}
+
+} // namespace
+
+BrowseQuery::BrowseQuery(Database& db)
+    : m_db(db)
+{
+}
+
+void BrowseQuery::setView(const BrowseView& view)
+{
+    m_view = view;
+}
+
+QString BrowseQuery::quotedField(const QString& field) const
+{
+    if (!m_view.table || m_view.table->fieldIndex(field) < 0)
+        return {};
+    return QStringLiteral("t.") + quoted(field);
+}
+
+QString BrowseQuery::where(QVariantList* values, const QStringList& extra) const
+{
+    QStringList conditions;
+    if (!m_view.filter.isEmpty()) {
+        conditions << QLatin1Char('(') + m_view.filter + QLatin1Char(')');
+        *values += m_view.filterValues;
+    }
+    if (m_view.key && !m_view.range.isEmpty()) {
+        conditions << Database::keyCondition(*m_view.key, int(m_view.range.size()));
+        *values += m_view.range;
+    }
+    if (m_view.key && m_view.key->optional)
+        conditions << m_view.key->presentCondition();
+    conditions += extra;
+    return conditions.isEmpty()
+               ? QString()
+               : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+QString BrowseQuery::orderBy(bool reverse) const
+{
+    if (m_view.key)
+        return m_view.key->orderBy(reverse);
+    return m_view.order.isEmpty() ? QStringLiteral("t._id")
+                                  : m_view.order + QStringLiteral(", t._id");
+}
+
+QString BrowseQuery::keyColumns() const
+{
+    QString out;
+    for (const KeyComponent& c : m_view.key->components)
+        out += QStringLiteral(", t.") + quoted(c.field);
+    return out;
+}
+
+QString BrowseQuery::keysetCondition(const Anchor& anchor, bool after, QVariantList* values) const
+{
+    // Built from the last component outwards: "a > ? OR (a = ? AND (…))", the leading component
+    // also as "a >= ?" so that the index is entered at the anchor rather than walked from the
+    // start. Components fixed by the range compare equal anyway and are left out.
+    const QList<KeyComponent>& parts = m_view.key->components;
+    const int fixed = int(qMin<qsizetype>(m_view.range.size(), parts.size()));
+    QString inner = after ? QStringLiteral("_id > ?") : QStringLiteral("_id < ?");
+    QVariantList innerValues{anchor.id};
+    QString lead;
+    QVariant leadValue;
+    for (int i = int(parts.size()) - 1; i >= fixed; --i) {
+        const FieldInfo* f = m_view.table->field(parts[i].field);
+        QString term = quoted(parts[i].field);
+        if (f && f->isText())
+            term += QStringLiteral(" COLLATE ") + QLatin1String(Schema::kCollation);
+        const bool up = after != parts[i].descending;
+        const QString op = up ? QStringLiteral(" > ?") : QStringLiteral(" < ?");
+        const QVariant v = anchor.key.value(i);
+        inner = QLatin1Char('(') + term + op + QStringLiteral(" OR (") + term +
+                QStringLiteral(" = ? AND ") + inner + QStringLiteral("))");
+        innerValues.prepend(v);
+        innerValues.prepend(v);
+        lead = term + (up ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?"));
+        leadValue = v;
+    }
+    if (!lead.isEmpty()) {
+        values->append(leadValue);
+        *values += innerValues;
+        return lead + QStringLiteral(" AND ") + inner;
+    }
+    *values += innerValues;
+    return inner;
+}
+
+void BrowseQuery::remember(qint64 row, const Anchor& anchor)
+{
+    if (m_anchors.size() >= kAnchorsKept)
+        m_anchors.clear();
+    m_anchors.insert(row, anchor);
+}
+
+QList<BrowseQuery::Anchor> BrowseQuery::readIds(const Anchor* from, bool forward, qint64 skip,
+                                                int n)
+{
+    QVariantList values;
+    QStringList extra;
+    const QString base = where(&values);
+    if (from) {
+        QVariantList keyValues;
+        extra << keysetCondition(*from, forward, &keyValues);
+        values += keyValues;
+    }
+    QString sql = QStringLiteral("SELECT t._id") + keyColumns() +
+                  QStringLiteral(" FROM %1 AS t").arg(quoted(m_view.table->name)) +
+                  alsoWhere(base, extra.join(QStringLiteral(" AND ")));
+    sql += QStringLiteral(" ORDER BY ") + orderBy(!forward) +
+           QStringLiteral(" LIMIT %1 OFFSET %2").arg(n).arg(skip);
+    Query q(m_db, sql);
+    q.bindAll(values);
+    QList<Anchor> out;
+    const int keys = int(m_view.key->components.size());
+    while (q.next()) {
+        Anchor a;
+        a.id = q.integer(0);
+        a.key.reserve(keys);
+        for (int i = 0; i < keys; ++i)
+            a.key.append(q.value(1 + i));
+        out.append(a);
+    }
+    if (!q.ok())
+        qWarning() << "browse of" << m_view.table->name << "could not be read:" << q.error();
+    return out;
+}
+
+QList<Row> BrowseQuery::readRows(const QList<qint64>& ids)
+{
+    const TableDef& table = *m_view.table;
+    QList<int> wanted;
+    QString columns = QStringLiteral("t._id, t._version");
+    for (int i = 0; i < table.fields.size(); ++i) {
+        if (!m_view.fields.isEmpty() && !m_view.fields.contains(table.fields[i].name))
+            continue;
+        wanted.append(i);
+        columns += QStringLiteral(", t.") + quoted(table.fields[i].name);
+    }
+    for (const QString& extra : m_view.extraColumns)
+        columns += QStringLiteral(", ") + extra;
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 AS t %3 WHERE t._id IN (%4)")
+                            .arg(columns, quoted(table.name), m_view.join, marks(ids.size()));
+    Query q(m_db, sql);
+    for (int i = 0; i < ids.size(); ++i)
+        q.bind(i + 1, ids[i]);
+    QVariantList empty;
+    for (const FieldInfo& f : table.fields)
+        empty.append(Schema::emptyValue(f));
+    for (qsizetype e = 0; e < m_view.extraColumns.size(); ++e)
+        empty.append(QString());
+    QHash<qint64, Row> byId;
+    while (q.next()) {
+        const qint64 id = q.integer(0);
+        if (byId.contains(id)) // a join that matched twice: the first match serves
+            continue;
+        Row row;
+        row.pos.id = id;
+        row.pos.version = q.integer(1);
+        row.values = empty;
+        int c = 2;
+        for (int field : wanted)
+            if (QVariant v = q.value(c++); v.isValid())
+                row.values[field] = v;
+        for (qsizetype e = 0; e < m_view.extraColumns.size(); ++e)
+            if (QVariant v = q.value(c++); v.isValid())
+                row.values[table.fields.size() + e] = v;
+        byId.insert(id, row);
+    }
+    if (!q.ok())
+        qWarning() << "browse rows of" << table.name << "could not be read:" << q.error();
+    QList<Row> out;
+    out.reserve(ids.size());
+    // A record deleted since its id was read comes back empty (id 0) until the next reload.
+    for (qint64 id : ids)
+        out.append(byId.value(id));
+    return out;
+}
+
+QList<Row> BrowseQuery::rows(qint64 first, int n)
+{
+    if (!m_view.table || first < 0 || first >= m_count || n <= 0)
+        return {};
+    n = int(qMin<qint64>(n, m_count - first));
+    QList<qint64> ids;
+    ids.reserve(n);
+    if (!m_searchText.isEmpty()) {
+        for (qint64 r = first; r < first + n && r < m_matches.size(); ++r)
+            ids.append(m_matches[r].id);
+        return readRows(ids);
+    }
+    if (!keyed()) {
+        for (qint64 r = first; r < first + n && r < m_ids.size(); ++r)
+            ids.append(m_ids[r]);
+        return readRows(ids);
+    }
+    // Start from whatever is nearest: the list's ends or a record whose place is known.
+    const Anchor* from = nullptr;
+    bool forward = true;
+    qint64 skip = first;
+    if (const qint64 fromEnd = m_count - (first + n); fromEnd < skip) {
+        forward = false;
+        skip = fromEnd;
+    }
+    auto after = m_anchors.upperBound(first + n - 1); // first anchor past the rows
+    if (after != m_anchors.end() && after.key() - (first + n) < skip) {
+        from = &after.value();
+        forward = false;
+        skip = after.key() - (first + n);
+    }
+    auto before = m_anchors.lowerBound(first); // anchors before the rows precede this
+    if (before != m_anchors.begin()) {
+        --before;
+        if (first - before.key() - 1 < skip) {
+            from = &before.value();
+            forward = true;
+            skip = first - before.key() - 1;
+        }
+    }
+    const Anchor start = from ? *from : Anchor{};
+    QList<Anchor> read = readIds(from ? &start : nullptr, forward, skip, n);
+    if (!forward)
+        std::reverse(read.begin(), read.end());
+    if (read.isEmpty())
+        return {};
+    // Read backwards short of the start: the rows are the first ones after all.
+    const qint64 at = forward ? first : first + n - read.size();
+    remember(at, read.first());
+    remember(at + read.size() - 1, read.last());
+    for (const Anchor& a : read)
+        ids.append(a.id);
+    QList<Row> out = readRows(ids);
+    if (at > first)
+        out = QList<Row>(at - first) + out;
+    return out;
+}
+
+qint64 BrowseQuery::rowOf(qint64 id)
+{
+    if (!m_view.table || !id)
+        return -1;
+    if (!m_searchText.isEmpty()) {
+        for (qsizetype r = 0; r < m_matches.size(); ++r)
+            if (m_matches[r].id == id)
+                return r;
+        return -1;
+    }
+    if (!keyed())
+        return m_ids.indexOf(id);
+    QVariantList values;
+    const QString sql = QStringLiteral("SELECT t._id") + keyColumns() +
+                        QStringLiteral(" FROM %1 AS t").arg(quoted(m_view.table->name)) +
+                        where(&values, {QStringLiteral("t._id = ?")});
+    values << id;
+    Anchor a;
+    {
+        Query q(m_db, sql);
+        q.bindAll(values);
+        if (!q.next())
+            return -1;
+        a.id = id;
+        for (int i = 0; i < m_view.key->components.size(); ++i)
+            a.key.append(q.value(1 + i));
+    }
+    QVariantList countValues;
+    const QString base = where(&countValues);
+    QVariantList keyValues;
+    const QString before = keysetCondition(a, false, &keyValues);
+    countValues += keyValues;
+    Query c(m_db, QStringLiteral("SELECT count(*) FROM %1 AS t").arg(quoted(m_view.table->name)) +
+                      alsoWhere(base, before));
+    c.bindAll(countValues);
+    if (!c.next())
+        return -1;
+    const qint64 row = c.integer(0);
+    remember(row, a);
+    return row;
+}
+
+qint64 BrowseQuery::locate(const QString& field, const QString& text)
+{
+    const QString f = quotedField(field);
+    if (f.isEmpty() || m_count == 0)
+        return -1;
+    const bool isText = m_view.table->field(field)->isText();
+    const QString condition =
+        f + (isText ? QStringLiteral(" >= ? COLLATE ") + QLatin1String(Schema::kCollation)
+                    : QStringLiteral(" >= ?"));
+    QVariantList values;
+    QStringList extra{condition};
+    QVariantList searchValues;
+    if (!m_searchText.isEmpty()) {
+        QStringList ids;
+        // The matches are few enough to name; their order is the list's.
+        for (const Match& m : std::as_const(m_matches))
+            ids << QString::number(m.id);
+        extra << QStringLiteral("t._id IN (%1)").arg(ids.join(u','));
+    }
+    const QString sql =
+        QStringLiteral("SELECT t._id FROM %1 AS t").arg(quoted(m_view.table->name)) +
+        where(&values, extra) + QStringLiteral(" ORDER BY ") + orderBy(false) +
+        QStringLiteral(" LIMIT 1");
+    values << (isText ? QVariant(text) : QVariant(text.toLongLong()));
+    qint64 id = 0;
+    {
+        Query q(m_db, sql);
+        q.bindAll(values);
+        if (!q.next())
+            return -1;
+        id = q.integer(0);
+    }
+    return rowOf(id);
+}
+
+QVariant BrowseQuery::value(qint64 id, const QString& field)
+{
+    const QString f = quotedField(field);
+    if (f.isEmpty() || !id)
+        return {};
+    Query q(m_db, QStringLiteral("SELECT %1 FROM %2 AS t WHERE t._id = ?")
+                      .arg(f, quoted(m_view.table->name)));
+    q.bind(1, id);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+void BrowseQuery::readAllIds()
+{
+    m_ids.clear();
+    QVariantList values;
+    const QString sql =
+        QStringLiteral("SELECT t._id FROM %1 AS t").arg(quoted(m_view.table->name)) +
+        where(&values) + QStringLiteral(" ORDER BY ") + orderBy(false);
+    Query q(m_db, sql);
+    q.bindAll(values);
+    while (q.next())
+        m_ids.append(q.integer(0));
+    if (!q.ok())
+        qWarning() << "browse of" << m_view.table->name << "could not be read:" << q.error();
+}
+
+QString BrowseQuery::searchSql(QVariantList* values) const
+{
+    const QString f = quotedField(m_searchField);
+    if (f.isEmpty())
+        return {};
+    QString match;
+    if (m_view.table->name == QLatin1String("People") &&
+        kPeopleSearchFields.contains(m_searchField))
+        match = QStringLiteral("t._id IN (SELECT _id FROM PeopleSearch WHERE instr(%1, ?) > 0)")
+                    .arg(quoted(m_searchField));
+    else
+        match = QStringLiteral("instr(kenby_fold(%1), ?) > 0").arg(f);
+    const QString sql = QStringLiteral("SELECT t._id, kenby_fold(%1) FROM %2 AS t")
+                            .arg(f, quoted(m_view.table->name)) +
+                        where(values, {match}) + QStringLiteral(" ORDER BY ") + orderBy(false);
+    values->append(Collation::fold(m_searchText));
+    return sql;
+}
+
+void BrowseQuery::runSearch()
+{
+    m_matches.clear();
+    m_matchesFolded = false;
+    if (!m_view.table)
+        return;
+    QVariantList values;
+    const QString sql = searchSql(&values);
+    if (sql.isEmpty()) // a search in a field that is not there finds nothing
+        return;
+    Query q(m_db, sql);
+    q.bindAll(values);
+    while (q.next())
+        m_matches.append({q.integer(0), q.text(1)});
+    if (!q.ok())
+        qWarning() << "search in" << m_view.table->name << "failed:" << q.error();
+    m_matchesFolded = q.ok();
+}
+
+void BrowseQuery::setSearch(const QString& field, const QString& text)
+{
+    if (field == m_searchField && text == m_searchText)
+        return;
+    const bool narrows = field == m_searchField && !m_searchText.isEmpty() &&
+                         text.startsWith(m_searchText) && m_matchesFolded;
+    m_searchField = field;
+    m_searchText = text;
+    m_anchors.clear();
+    if (m_searchText.isEmpty()) {
+        m_matches.clear();
+        m_matchesFolded = false;
+        reload();
+        return;
+    }
+    if (narrows) {
+        const QString needle = Collation::fold(m_searchText);
+        QList<Match> kept;
+        for (Match& m : m_matches)
+            if (m.folded.contains(needle))
+                kept.append(std::move(m));
+        m_matches = std::move(kept);
+    } else {
+        runSearch();
+    }
+    m_count = m_matches.size();
+}
+
+void BrowseQuery::reload()
+{
+    m_anchors.clear();
+    m_ids.clear();
+    m_count = 0;
+    if (!m_view.table)
+        return;
+    if (!m_searchText.isEmpty()) {
+        runSearch();
+        m_count = m_matches.size();
+    } else if (keyed()) {
+        QVariantList values;
+        Query q(m_db,
+                QStringLiteral("SELECT count(*) FROM %1 AS t").arg(quoted(m_view.table->name)) +
+                    where(&values));
+        q.bindAll(values);
+        if (q.next())
+            m_count = q.integer(0);
+        else
+            qWarning() << "browse of" << m_view.table->name << "could not be counted:" << q.error();
+    } else {
+        readAllIds();
+        m_count = m_ids.size();
+    }
+}
+
+} // namespace kenby

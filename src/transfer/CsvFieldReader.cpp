@@ -1,0 +1,68 @@
+#include "transfer/CsvFieldReader.h"
+
+namespace kenby {
+
+CsvFieldReader::CsvFieldReader(const QString& line)
+{
+    reset(line);
+}
+
+void CsvFieldReader::reset(const QString& line)
+{
+    m_line = line;
+    m_pos = 0;
+}
+
+CsvFieldReader::Kind CsvFieldReader::next(QString& value)
+{
+    value.clear();
+    const qsizetype n = m_line.size();
+    if (m_pos < 0)
+        return NoField;
+    qsizetype p = m_pos;
+    while (p < n && m_line.at(p) == QLatin1Char(' '))
+        ++p;
+    if (p >= n) {
+        m_pos = -1;
+        return NoField;
+    }
+    p = m_pos;
+    const QChar* s = m_line.constData();
+    if (s[p] == QLatin1Char('"')) {
+        qsizetype q = p + 1;
+        bool doubled = false;
+        for (;;) {
+            while (q < n && s[q] != QLatin1Char('"'))
+                ++q;
+            if (q >= n)
+                break;
+            if (q + 1 < n && s[q + 1] == QLatin1Char('"')) {
+                doubled = true;
+                q += 2;
+                continue;
+            }
+            break;
+        }
+        if (q >= n) {
+            value = m_line.mid(p + 1);
+            m_pos = -1;
+        } else {
+            value = m_line.mid(p + 1, q - p - 1);
+            m_pos = q + 2 > n ? -1 : q + 2;
+        }
+        if (doubled)
+            value.replace(QLatin1String("\"\""), QLatin1String("\""));
+        return Quoted;
+    }
+    const qsizetype k = m_line.indexOf(QLatin1Char(','), p);
+    if (k < 0) {
+        value = m_line.mid(p);
+        m_pos = -1;
+    } else {
+        value = m_line.mid(p, k - p);
+        m_pos = k + 1;
+    }
+    return Unquoted;
+}
+
+} // namespace kenby

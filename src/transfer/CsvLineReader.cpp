@@ -1,0 +1,216 @@
+#include "transfer/CsvLineReader.h"
+
+#include <QIODevice>
+
+#include <cstring>
+
+namespace kenby {
+
+namespace {
+
+constexpr qsizetype kChunk = 256 * 1024;
+
+// Windows-1252 at 0x80..0x9F; the rest of the range is Latin-1. Unassigned bytes map to the C1
+// control of the same value, as the decoders of other systems do.
+constexpr char16_t kCp1252[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void appendExpanded(QString& out, QStringView text)
+{
+    if (!text.contains(QLatin1Char('\t'))) {
+        out += text;
+        return;
+    }
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\t')) {
+            const qsizetype spaces = 8 - out.size() % 8;
+            out.append(QString(spaces, QLatin1Char(' ')));
+        } else {
+            out += c;
+        }
+    }
+}
+
+} // namespace
+
+CsvLineReader::CsvLineReader(QIODevice* device)
+{
+    setDevice(device);
+}
+
+void CsvLineReader::setDevice(QIODevice* device)
+{
+    m_device = device;
+    m_buffer.clear();
+    m_pos = 0;
+    m_lines = 0;
+    m_eof = false;
+    m_error = false;
+    m_atStart = true;
+}
+
+bool CsvLineReader::isValidUtf8(const char* data, qsizetype size)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(data);
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        char32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        for (int k = 1; k <= extra; ++k) {
+            if (i + k >= size || (s[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF.
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+QString CsvLineReader::decode(const char* data, qsizetype size)
+{
+    QString out;
+    out.reserve(size);
+    if (isValidUtf8(data, size)) {
+        appendExpanded(out, QString::fromUtf8(data, size));
+        return out;
+    }
+    QString text(size, Qt::Uninitialized);
+    QChar* d = text.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        d[i] = (b >= 0x80 && b <= 0x9F) ? QChar(kCp1252[b - 0x80]) : QChar(b);
+    }
+    appendExpanded(out, text);
+    return out;
+}
+
+bool CsvLineReader::fill()
+{
+    if (m_eof || m_error || !m_device)
+        return false;
+    if (m_pos > 0) {
+        m_buffer.remove(0, m_pos);
+        m_pos = 0;
+    }
+    const qsizetype old = m_buffer.size();
+    m_buffer.resize(old + kChunk);
+    const qint64 got = m_device->read(m_buffer.data() + old, kChunk);
+    if (got < 0) {
+        m_buffer.resize(old);
+        m_error = true;
+        return false;
+    }
+    m_buffer.resize(old + got);
+    if (got == 0)
+        m_eof = true;
+    return got > 0;
+}
+
+CsvLineReader::Status CsvLineReader::readLine(QString& line, qint64* bytes)
+{
+    line.clear();
+    if (bytes)
+        *bytes = 0;
+    if (m_atStart) {
+        while (m_buffer.size() - m_pos < 3 && fill()) {
+        }
+        if (m_buffer.size() - m_pos >= 3 &&
+            std::memcmp(m_buffer.constData() + m_pos, "\xEF\xBB\xBF", 3) == 0) {
+            m_pos += 3;
+            if (bytes)
+                *bytes = 3;
+        }
+        m_atStart = false;
+    }
+    qsizetype scanned = 0; // bytes of the current line already searched
+    qsizetype len = 0;
+    bool hasEnd = false;
+    for (;;) {
+        const char* start = m_buffer.constData() + m_pos;
+        const qsizetype avail = m_buffer.size() - m_pos;
+        const auto* lf =
+            static_cast<const char*>(std::memchr(start + scanned, '\n', size_t(avail - scanned)));
+        const qsizetype until = lf ? lf - start : avail;
+        // A Ctrl-Z ends the file, even inside a line.
+        if (const auto* mark = static_cast<const char*>(
+                std::memchr(start + scanned, 0x1A, size_t(until - scanned)))) {
+            len = mark - start;
+            m_eof = true;
+            m_buffer.truncate(m_pos + len);
+            break;
+        }
+        if (lf) {
+            len = until;
+            hasEnd = true;
+            break;
+        }
+        if (m_eof) {
+            len = avail;
+            break;
+        }
+        if (avail > kMaxLineBytes + 1)
+            return Status::TooLong;
+        scanned = avail;
+        if (!fill() && m_error)
+            return Status::ReadError;
+    }
+    if (!hasEnd && len == 0)
+        return Status::End;
+    const char* start = m_buffer.constData() + m_pos;
+    qsizetype content = len;
+    if (content > 0 && start[content - 1] == '\r')
+        --content;
+    if (content > kMaxLineBytes)
+        return Status::TooLong;
+    if (std::memchr(start, 0, size_t(content)))
+        return Status::NotText;
+    line = decode(start, content);
+    const qsizetype taken = hasEnd ? len + 1 : len;
+    m_pos += taken;
+    ++m_lines;
+    if (bytes)
+        *bytes += taken;
+    return Status::Line;
+}
+
+bool CsvLineReader::rewind()
+{
+    m_buffer.clear();
+    m_pos = 0;
+    m_lines = 0;
+    m_eof = false;
+    m_error = false;
+    m_atStart = true;
+    return m_device && m_device->seek(0);
+}
+
+QString CsvLineReader::errorString() const
+{
+    return m_device ? m_device->errorString() : QString();
+}
+
+} // namespace kenby

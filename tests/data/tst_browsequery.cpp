@@ -1,0 +1,336 @@
+#include "TestSupport.h"
+
+#include "data/BrowseQuery.h"
+#include "data/Collation.h"
+#include "data/Records.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <random>
+
+using namespace kenby;
+
+namespace {
+
+// People whose keys repeat a lot, so that pages begin and end inside runs of equal keys and the
+// record number alone tells them apart. Accents and case vary within a run.
+void addPeople(Database& db, int n)
+{
+    const QStringList last{"Smith", "smith", "Émile", "emile", "Lee", ""};
+    const QStringList company{"Acme", "ACME", "Zeta", ""};
+    const QStringList category{"Friends", "friends", "Work", ""};
+    Transaction t(db);
+    for (int i = 0; i < n; ++i) {
+        People p;
+        p.CustomerNumber = i + 1;
+        p.LastName = last[(i * 7) % last.size()];
+        p.CompanyName = company[(i / 3) % company.size()];
+        p.Title = i % 5 == 0 ? QStringLiteral("Boss") : QString();
+        p.FirstName = QString(QChar(u'a' + char16_t(i % 3)));
+        p.Category = category[(i / 2) % category.size()];
+        QVERIFY(db.insert(p));
+    }
+    for (int i = 0; i < n / 3; ++i) {
+        Log l;
+        l.CustomerNum = 1 + i % 4;
+        l.CallDate = 70000 + (i * 13) % 17;
+        l.Description = QStringLiteral("call %1").arg(i);
+        QVERIFY(db.insert(l));
+    }
+    QVERIFY(t.commit());
+}
+
+// The ids of a view in list order, read in one statement as the reference.
+QList<qint64> expected(Database& db, const BrowseView& v)
+{
+    QStringList conditions;
+    QVariantList values;
+    if (!v.filter.isEmpty()) {
+        conditions << v.filter;
+        values += v.filterValues;
+    }
+    if (v.key && !v.range.isEmpty()) {
+        conditions << Database::keyCondition(*v.key, int(v.range.size()));
+        values += v.range;
+    }
+    if (v.key && v.key->optional)
+        conditions << v.key->presentCondition();
+    QString sql = QStringLiteral("SELECT t._id FROM \"%1\" AS t").arg(v.table->name);
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY ") +
+           (v.key ? v.key->orderBy() : v.order + QStringLiteral(", t._id"));
+    Query q(db, sql);
+    q.bindAll(values);
+    QList<qint64> ids;
+    while (q.next())
+        ids << q.integer(0);
+    return ids;
+}
+
+BrowseView view(const QString& name)
+{
+    if (name == QLatin1String("name"))
+        return {&People::table(), Schema::key(QStringLiteral("PEO:KeyLastName"))};
+    if (name == QLatin1String("category")) {
+        BrowseView v(&People::table(), Schema::key(QStringLiteral("PEO:KeyCategory")));
+        v.range = {QStringLiteral("FRIENDS")};
+        return v;
+    }
+    if (name == QLatin1String("empty category")) {
+        BrowseView v(&People::table(), Schema::key(QStringLiteral("PEO:KeyCategory")));
+        v.range = {QString()};
+        return v;
+    }
+    if (name == QLatin1String("calls newest first")) {
+        BrowseView v(&Log::table(), Schema::key(QStringLiteral("LOG:KeyCustomerNum")));
+        v.range = {qint64(2)};
+        return v;
+    }
+    if (name == QLatin1String("filtered title")) {
+        BrowseView v(&People::table(), Schema::key(QStringLiteral("PEO:KeyTitle")));
+        v.filter = QStringLiteral("t.FirstName <> ?");
+        v.filterValues = {QStringLiteral("b")};
+        return v;
+    }
+    BrowseView v; // no key: an order of its own
+    v.table = &Log::table();
+    v.order = QStringLiteral("t.CallDate DESC, t.Description COLLATE KENBY");
+    return v;
+}
+
+QList<qint64> ids(const QList<Row>& rows)
+{
+    QList<qint64> out;
+    for (const Row& r : rows)
+        out << r.pos.id;
+    return out;
+}
+
+} // namespace
+
+class TestBrowseQuery : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The tests only read, except where they say otherwise.
+    void initTestCase()
+    {
+        m_tc = std::make_unique<test::TestContext>();
+        addPeople(m_tc->db(), 1000);
+    }
+    void cleanupTestCase() { m_tc.reset(); }
+
+    void pagesInAnyOrder_data();
+    void pagesInAnyOrder();
+    void positionOfARecord_data();
+    void positionOfARecord();
+    void locate();
+    void search();
+    void searchOverAFieldOutsideTheSearchTable();
+    void changesAfterTheCount();
+    void fieldsLeftOut();
+
+private:
+    std::unique_ptr<test::TestContext> m_tc;
+};
+
+void TestBrowseQuery::pagesInAnyOrder_data()
+{
+    QTest::addColumn<QString>("viewName");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("size");
+    for (const char* v :
+         {"name", "category", "empty category", "calls newest first", "filtered title", "no key"})
+        for (const char* p : {"forward", "backward", "random"})
+            for (int size : {100, 7})
+                QTest::addRow("%s, %s, %d", v, p, size)
+                    << QString::fromLatin1(v) << QString::fromLatin1(p) << size;
+}
+
+void TestBrowseQuery::pagesInAnyOrder()
+{
+    QFETCH(QString, viewName);
+    QFETCH(QString, pattern);
+    QFETCH(int, size);
+    const BrowseView v = view(viewName);
+    const QList<qint64> want = expected(m_tc->db(), v);
+    QVERIFY(want.size() > 20);
+
+    BrowseQuery q(m_tc->db());
+    q.setView(v);
+    q.reload();
+    QCOMPARE(q.count(), want.size());
+    QList<qint64> starts;
+    for (qint64 s = 0; s < want.size(); s += size)
+        starts << s;
+    if (pattern == QLatin1String("backward"))
+        std::reverse(starts.begin(), starts.end());
+    if (pattern == QLatin1String("random"))
+        std::shuffle(starts.begin(), starts.end(), std::mt19937(7));
+    for (qint64 s : std::as_const(starts)) {
+        const QList<qint64> got = ids(q.rows(s, size));
+        QCOMPARE(got, want.mid(s, size));
+    }
+    QVERIFY(q.rows(want.size(), size).isEmpty());
+    QVERIFY(q.rows(-1, size).isEmpty());
+}
+
+void TestBrowseQuery::positionOfARecord_data()
+{
+    QTest::addColumn<QString>("viewName");
+    for (const char* v : {"name", "category", "calls newest first", "filtered title", "no key"})
+        QTest::newRow(v) << QString::fromLatin1(v);
+}
+
+void TestBrowseQuery::positionOfARecord()
+{
+    QFETCH(QString, viewName);
+    const BrowseView v = view(viewName);
+    const QList<qint64> want = expected(m_tc->db(), v);
+    BrowseQuery q(m_tc->db());
+    q.setView(v);
+    q.reload();
+    for (qsizetype i = 0; i < want.size(); i += 11) {
+        QCOMPARE(q.rowOf(want[i]), i);
+        // The rows around a record whose place was asked for are read from it.
+        QCOMPARE(ids(q.rows(qMax<qsizetype>(0, i - 3), 6)), want.mid(qMax<qsizetype>(0, i - 3), 6));
+    }
+    QCOMPARE(q.rowOf(0), -1);
+    QCOMPARE(q.rowOf(999999), -1);
+    if (v.table == &People::table()) {
+        // A record the view does not admit has no place in it.
+        const QList<qint64> all = expected(m_tc->db(), view(QStringLiteral("name")));
+        for (qint64 id : all)
+            if (!want.contains(id)) {
+                QCOMPARE(q.rowOf(id), -1);
+                break;
+            }
+    }
+}
+
+void TestBrowseQuery::locate()
+{
+    BrowseQuery q(m_tc->db());
+    q.setView(view(QStringLiteral("category")));
+    q.reload();
+    const QList<qint64> want = expected(m_tc->db(), view(QStringLiteral("category")));
+    // Within the category the list is in last-name order: "Émile" sorts beside "emile", before
+    // "Lee" and "Smith", whatever the case.
+    auto lastName = [&](qint64 row) { return q.value(want[row], QStringLiteral("LastName")); };
+    const qint64 lee = q.locate(QStringLiteral("LastName"), QStringLiteral("LE"));
+    QVERIFY(lee > 0);
+    QCOMPARE(lastName(lee).toString(), QStringLiteral("Lee"));
+    QVERIFY(Collation::compare(lastName(lee - 1).toString(), QStringLiteral("LE")) < 0);
+    QCOMPARE(q.locate(QStringLiteral("LastName"), QStringLiteral("e")),
+             q.locate(QStringLiteral("LastName"), QStringLiteral("É")));
+    QCOMPARE(q.locate(QStringLiteral("LastName"), QStringLiteral("zz")), -1);
+    QCOMPARE(q.locate(QStringLiteral("NoSuchField"), QStringLiteral("a")), -1);
+    QCOMPARE(q.locate(QStringLiteral("LastName"), QString()), 0);
+}
+
+void TestBrowseQuery::search()
+{
+    BrowseQuery q(m_tc->db());
+    const BrowseView v = view(QStringLiteral("name"));
+    q.setView(v);
+    q.reload();
+    const QList<qint64> all = expected(m_tc->db(), v);
+    auto matching = [&](const QString& text) {
+        QList<qint64> out;
+        for (qint64 id : all)
+            if (Collation::fold(q.value(id, QStringLiteral("LastName")).toString())
+                    .contains(Collation::fold(text)))
+                out << id;
+        return out;
+    };
+    struct Step {
+        const char* text;
+        bool inMemory;
+    };
+    // Narrowing looks through what was found; widening asks the file again.
+    for (const Step& s : {Step{"m", true}, Step{"mi", true}, Step{"MIL", true}, Step{"mi", true},
+                          Step{"É", true}, Step{"", false}, Step{"zzz", true}}) {
+        const QString text = QString::fromUtf8(s.text);
+        q.setSearch(QStringLiteral("LastName"), text);
+        const QList<qint64> want = text.isEmpty() ? all : matching(text);
+        QCOMPARE(q.count(), want.size());
+        QCOMPARE(ids(q.rows(0, int(want.size()) + 5)), want);
+        QCOMPARE(q.searchInMemory(), s.inMemory);
+        if (!want.isEmpty())
+            QCOMPARE(q.rowOf(want.last()), want.size() - 1);
+    }
+    // A reload keeps the search.
+    q.setSearch(QStringLiteral("LastName"), QStringLiteral("lee"));
+    const qint64 lees = q.count();
+    QVERIFY(lees > 0);
+    q.reload();
+    QCOMPARE(q.count(), lees);
+    // Located among the matches only.
+    QCOMPARE(q.locate(QStringLiteral("LastName"), QStringLiteral("a")), 0);
+    QCOMPARE(q.locate(QStringLiteral("LastName"), QStringLiteral("m")), -1);
+    // A field that is not there finds nothing rather than everything.
+    q.setSearch(QStringLiteral("Nonsense"), QStringLiteral("a"));
+    QCOMPARE(q.count(), 0);
+}
+
+void TestBrowseQuery::searchOverAFieldOutsideTheSearchTable()
+{
+    BrowseQuery q(m_tc->db());
+    q.setView(view(QStringLiteral("calls newest first")));
+    q.reload();
+    q.setSearch(QStringLiteral("Description"), QStringLiteral("CALL 1"));
+    const QList<Row> rows = q.rows(0, 1000);
+    QCOMPARE(rows.size(), q.count());
+    QVERIFY(q.count() > 0);
+    for (const Row& r : rows)
+        QVERIFY(fromRow<Log>(r).Description.str().startsWith(QStringLiteral("call 1")));
+}
+
+void TestBrowseQuery::changesAfterTheCount()
+{
+    // A card file of its own, since this one is changed.
+    m_tc = std::make_unique<test::TestContext>();
+    addPeople(m_tc->db(), 1000);
+    BrowseQuery q(m_tc->db());
+    const BrowseView v = view(QStringLiteral("name"));
+    q.setView(v);
+    q.reload();
+    const QList<qint64> before = expected(m_tc->db(), v);
+    QCOMPARE(ids(q.rows(500, 10)), before.mid(500, 10));
+    // Records removed after the count: the list reads on from where it was and never fails.
+    auto gone = m_tc->db().template fetch<People>(before[511]);
+    QVERIFY(gone);
+    QVERIFY(m_tc->db().remove(*gone));
+    const QList<qint64> next = ids(q.rows(510, 10));
+    QCOMPARE(next.size(), 10);
+    QVERIFY(!next.contains(before[511]));
+    QCOMPARE(next.first(), before[510]);
+    // The end of the list came closer: the last rows read short rather than repeat.
+    const QList<Row> last = q.rows(q.count() - 5, 5);
+    QVERIFY(last.size() <= 5);
+    q.reload();
+    QCOMPARE(q.count(), before.size() - 1);
+}
+
+void TestBrowseQuery::fieldsLeftOut()
+{
+    BrowseQuery q(m_tc->db());
+    BrowseView v = view(QStringLiteral("name"));
+    v.fields = {QStringLiteral("LastName")};
+    v.join = QStringLiteral("LEFT JOIN Category AS c ON c.Category = t.Category COLLATE KENBY");
+    v.extraColumns = {QStringLiteral("'x'")};
+    q.setView(v);
+    q.reload();
+    const QList<Row> rows = q.rows(0, 3);
+    QCOMPARE(rows.size(), 3);
+    const int first = People::table().fieldIndex(QStringLiteral("FirstName"));
+    for (const Row& r : rows) {
+        QCOMPARE(r.values.value(first).toString(), QString());
+        QCOMPARE(r.values.last().toString(), QStringLiteral("x"));
+        QCOMPARE(r.values.size(), People::table().fields.size() + 1);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestBrowseQuery)
+#include "tst_browsequery.moc"

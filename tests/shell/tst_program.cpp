@@ -1,0 +1,109 @@
+#include "TestSupport.h"
+#include "platform/TerminationSignals.h"
+#include "shell/Main.h"
+#include "shell/Program.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+
+using namespace kenby;
+
+class TestProgram : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void signalsArriveOnTheEventLoop();
+    void modalWindowsAreAnsweredBeforeTheFrameCloses();
+    void terminatedProgramRunsItsExitSequence();
+};
+
+void TestProgram::signalsArriveOnTheEventLoop()
+{
+    std::signal(SIGTERM, SIG_IGN);
+    {
+        TerminationSignals watcher;
+        QVERIFY(watcher.isActive());
+        QSignalSpy spy(&watcher, &TerminationSignals::received);
+        std::raise(SIGTERM);
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toInt(), int(SIGTERM));
+        // The next one would take its default course and end the program.
+        struct sigaction now = {};
+        sigaction(SIGTERM, nullptr, &now);
+        QVERIFY(now.sa_handler == SIG_DFL);
+    }
+    struct sigaction restored = {};
+    sigaction(SIGTERM, nullptr, &restored);
+    QVERIFY(restored.sa_handler == SIG_IGN);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+void TestProgram::modalWindowsAreAnsweredBeforeTheFrameCloses()
+{
+    test::TestContext t;
+    Main frame(t.ctx());
+    frame.setStartupProcedures({});
+    frame.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+
+    int answer = -1;
+    QTimer::singleShot(0, &frame, [&] {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Save Changes"),
+                        QStringLiteral("Save?"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, &frame);
+        box.setDefaultButton(QMessageBox::Yes);
+        QTimer::singleShot(0, &frame, [&frame] { Program::endAsOnExit(&frame); });
+        answer = box.exec();
+    });
+    QTRY_VERIFY(!frame.isVisible());
+    QCOMPARE(answer, int(QMessageBox::No));
+    QVERIFY(t.ini().contains(QStringLiteral("Main"), QStringLiteral("Maximize")));
+}
+
+void TestProgram::terminatedProgramRunsItsExitSequence()
+{
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/kenby");
+    if (!QFile::exists(program))
+        QSKIP("the kenby program is not built");
+    QTemporaryDir dir;
+    QFile ini(dir.filePath(QStringLiteral("Kenby.INI")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[AutoBackup]\nEnable30D_BKUP=Off\n");
+    ini.close();
+
+    QProcess kenby;
+    kenby.setWorkingDirectory(dir.path());
+    kenby.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    kenby.start(program, {});
+    QVERIFY(kenby.waitForStarted());
+    // The frame is open once it has written the switches it found empty.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QFile f(ini.fileName());
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("ActivateEmail=On");
+        }(),
+        60000);
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("Kenby.tps-wal"))));
+    QTest::qWait(200);
+    kenby.terminate();
+    QVERIFY(kenby.waitForFinished(60000));
+    QCOMPARE(kenby.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kenby.exitCode(), 0);
+    // The frame saved its place and the data file was closed: one file at rest.
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Kenby.tps-wal"))));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("Kenby.tps"))));
+    QFile after(ini.fileName());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    const QByteArray text = after.readAll();
+    QVERIFY(text.contains("[Main]"));
+    QVERIFY(text.contains("VarHorizRpt1=0"));
+}
+
+QTEST_MAIN(TestProgram)
+#include "tst_program.moc"
