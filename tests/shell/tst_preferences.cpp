@@ -137,9 +137,9 @@ void TestPreferences::nextBackupOnlyWhileTheBackupIsOn()
         QLabel* date = test::control<QLabel>(w.get(), QStringLiteral("LastBackup"));
         QVERIFY(date->isVisible());
         QVERIFY(test::control<QLabel>(w.get(), QStringLiteral("NextBackupPrompt"))->isVisible());
-        QCOMPARE(date->text(), Picture::format(QVariant(Dates::fromMdy(7, 1, 2026)),
-                                               QStringLiteral("@D17B"))
-                                   .trimmed());
+        QCOMPARE(date->text(),
+                 Picture::format(QVariant(Dates::fromMdy(7, 1, 2026)), QStringLiteral("@D17B"))
+                     .trimmed());
         // Clearing the box while the window is open leaves the date shown.
         box(w.get(), "EnableBKUP")->setChecked(false);
         QVERIFY(date->isVisible());
