@@ -29,6 +29,7 @@ struct Globals {
     Text<25> CategoryVar1;
     Text<25> MailingListVar1;
     Text<40> GloMassChangeComp;
+    Text<40> GlobalMassChangeValue; // the new company name
 
     // Switches read as the settings intend: reminders and e-mail are off only when exactly "Off";
     // the backup is on only when exactly "On".
