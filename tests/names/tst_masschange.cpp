@@ -118,8 +118,8 @@ void TestMassChange::defaultLineRule()
 {
     QFETCH(QString, defaultAddress);
     QFETCH(QString, defaultLine1);
-    const People before = addPerson(m_tc->db(), QStringLiteral("Adams"), QStringLiteral("Acme"),
-                                    defaultAddress);
+    const People before =
+        addPerson(m_tc->db(), QStringLiteral("Adams"), QStringLiteral("Acme"), defaultAddress);
     if (defaultAddress == QStringLiteral("Home"))
         QCOMPARE(before.DefaultLine1.str(), QStringLiteral("2 Home Rd"));
     setNames(QStringLiteral("Acme"), QStringLiteral("Zenith"));
@@ -152,7 +152,8 @@ void TestMassChange::changesExactNameEachOnce()
     addPerson(db, QStringLiteral("A4"), QStringLiteral("Acme"), QStringLiteral("Office"));
     addPerson(db, QStringLiteral("A5"), QStringLiteral("acme"));
     for (int i = 0; i < 1200; ++i) // more than one batch
-        addPerson(db, QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Acme"));
+        addPerson(db, QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0')),
+                  QStringLiteral("Acme"));
     setNames(from, to);
     QCOMPARE(MassChgProcess::run(m_tc->ctx()), 1202);
     const QStringList c = companies(db);
@@ -190,9 +191,9 @@ void TestMassChange::failureStopsAndSaysWhere()
     QVERIFY(trigger.exec());
     setNames(QStringLiteral("Acme"), QStringLiteral("Zenith"));
     QCOMPARE(MassChgProcess::run(m_tc->ctx()), 2);
-    QCOMPARE(companies(db), (QStringList{QStringLiteral("Zenith"), QStringLiteral("Zenith"),
-                                         QStringLiteral("Acme"), QStringLiteral("Acme"),
-                                         QStringLiteral("Acme")}));
+    QCOMPARE(companies(db),
+             (QStringList{QStringLiteral("Zenith"), QStringLiteral("Zenith"),
+                          QStringLiteral("Acme"), QStringLiteral("Acme"), QStringLiteral("Acme")}));
     const QList<Message>& asked = m_tc->prompter().asked();
     QCOMPARE(asked.size(), 2);
     QVERIFY(asked[0].text.contains(QStringLiteral("refused by test")));
