@@ -84,7 +84,8 @@ KENBY_BENCH(reports_labels)
                         "p.LastName = m.LastName COLLATE KENBY AND p.FirstName = m.FirstName "
                         "COLLATE KENBY AND p.CustomerNumber = m.CustomerNum AND p.CustomerNumber "
                         "<> 0 WHERE m.ListName = ? COLLATE KENBY AND (m.ListName <> '' OR "
-                        "m.LastName <> '' OR m.FirstName <> '') ORDER BY m.ListName COLLATE KENBY, m.LastName COLLATE "
+                        "m.LastName <> '' OR m.FirstName <> '') ORDER BY m.ListName COLLATE KENBY, "
+                        "m.LastName COLLATE "
                         "KENBY, m.FirstName COLLATE KENBY, m._id"));
         q.bind(1, QStringLiteral("Bench"));
         int rows = 0;

@@ -20,9 +20,8 @@ namespace kenby {
 
 namespace {
 
-const ProcedureRegistrar registrar("MassChange", [](AppContext& ctx) -> QWidget* {
-    return new MassChange(ctx);
-});
+const ProcedureRegistrar registrar("MassChange",
+                                   [](AppContext& ctx) -> QWidget* { return new MassChange(ctx); });
 
 const QString kProcedure = QStringLiteral("MassChange");
 
@@ -66,10 +65,9 @@ MassChange::MassChange(AppContext& ctx, QWidget* parent)
     // A click on it must not count as leaving the entry, which would look the name up as well.
     lookupButton->setFocusPolicy(Qt::NoFocus);
     connect(lookupButton, &QPushButton::clicked, this, &MassChange::lookup);
-    m_value =
-        addEntry(this, du, "GLOBALMASSCHANGEVALUE", QStringLiteral("Mass Change Value:"), 26,
-                 QStringLiteral("New Company Name"),
-                 QStringLiteral("The new company name; it may not be left blank"));
+    m_value = addEntry(this, du, "GLOBALMASSCHANGEVALUE", QStringLiteral("Mass Change Value:"), 26,
+                       QStringLiteral("New Company Name"),
+                       QStringLiteral("The new company name; it may not be left blank"));
 
     m_process = new QPushButton(QStringLiteral("Process Mass Change"), this);
     m_process->setObjectName(QStringLiteral("MASSCHANGE"));

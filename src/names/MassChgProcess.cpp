@@ -133,8 +133,8 @@ qint64 MassChgProcess::run(AppContext& ctx, QWidget* parent)
     if (result == ProgressWindow::Result::Failed) {
         // The last batch was rolled back as a whole.
         process.m_changed = committed;
-        ctx.prompter.ask(StandardMessages::transactionCancelled(progress.error(),
-                                                                People::table().label()));
+        ctx.prompter.ask(
+            StandardMessages::transactionCancelled(progress.error(), People::table().label()));
         process.reportStop();
     } else if (result == ProgressWindow::Result::Cancelled && !failed && !process.atEnd()) {
         process.reportStop();
