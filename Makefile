@@ -1,12 +1,16 @@
 # Front door of the build. `make run` and `make test` are the two commands the README promises.
-.PHONY: all deps build run test format format-check bench clean
+.PHONY: all deps build run test format format-check bench install deb clean
 
-PACKAGES := qt6-base-dev libqt6sql6-sqlite libsqlite3-dev cmake g++ make clang-format \
-            xvfb xauth poppler-utils fonts-liberation2 fonts-dejavu-core
+PACKAGES := qt6-base-dev libqt6sql6-sqlite libsqlite3-dev sqlite3 cmake g++ make clang-format \
+            xvfb xauth poppler-utils fonts-liberation2 fonts-dejavu-core \
+            desktop-file-utils appstream
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_DIR ?= build
 TEST_DIR ?= build-test
 BENCH_DIR ?= build-bench
+DEB_DIR ?= build-deb
+PREFIX ?= /usr/local
+PROGRAMS = kenby $(if $(wildcard cli/main.cpp),kenby-cli)
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find src app cli tests bench -name '*.cpp' -o -name '*.h')
 
 all: build
@@ -24,7 +28,7 @@ deps:
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKENBY_TESTS=OFF >/dev/null
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target kenby $(if $(wildcard cli/main.cpp),kenby-cli)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(PROGRAMS)
 
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
@@ -51,5 +55,17 @@ bench: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target kenby-bench
 	./$(BENCH_DIR)/bin/kenby-bench
 
+# `make install PREFIX=~/.local`; DESTDIR=... stages the tree for a package.
+install: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target kenby_man
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# A Debian package of the programs, in $(DEB_DIR)/.
+deb: deps
+	cmake -S . -B $(DEB_DIR) -DCMAKE_BUILD_TYPE=Release -DKENBY_TESTS=OFF >/dev/null
+	cmake --build $(DEB_DIR) -j $(JOBS) --target $(PROGRAMS) kenby_man
+	cd $(DEB_DIR) && cpack -G DEB
+	@ls $(DEB_DIR)/*.deb
+
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_DIR) $(BENCH_DIR) $(DEB_DIR)

@@ -3,10 +3,12 @@
 #include "Bench.h"
 #include "data/Database.h"
 #include "data/Derived.h"
+#include "data/PeopleBatch.h"
 #include "data/Records.h"
 
 #include <QFile>
 
+#include <map>
 #include <memory>
 #include <random>
 
@@ -95,12 +97,85 @@ QString digits(std::mt19937& rng, int n)
 
 } // namespace
 
-void generateCardFile(Database& db, const CardFileSize& size, const QString& bigCategory)
+PersonMaker::PersonMaker(QStringList categories, QString bigCategory, quint32 seed)
+    : m_rng(seed)
+    , m_categories(std::move(categories))
+    , m_bigCategory(std::move(bigCategory))
+    , m_firstOfYear(Dates::fromMdy(1, 1, 2026))
 {
-    std::mt19937 rng(20261220);
+}
+
+People PersonMaker::make(int n)
+{
+    std::mt19937& rng = m_rng;
+    People p;
+    p.LastName = QString::fromUtf8(pick(rng, kLast));
+    p.FirstName = QString::fromUtf8(pick(rng, kFirst));
+    if (rng() % 3 == 0)
+        p.MiddleIntial = QString(QChar(u'A' + char16_t(rng() % 26)));
+    p.CompanyName = QString::fromUtf8(pick(rng, kCompanyA)) + QLatin1Char(' ') +
+                    QString::fromUtf8(pick(rng, kCompanyB));
+    p.Title = QString::fromUtf8(pick(rng, kTitles));
+    p.CoDepartment = rng() % 2 ? QStringLiteral("Sales") : QStringLiteral("Purchasing");
+    if (!m_categories.isEmpty())
+        p.Category = n % 2 == 0 ? m_bigCategory : m_categories[int(rng() % m_categories.size())];
+    const int city = int(rng() % std::size(kCities));
+    p.CompanyAddress = QString::number(100 + rng() % 9000) + QLatin1Char(' ') +
+                       QString::fromUtf8(pick(rng, kStreets));
+    p.CompanyCity = QString::fromUtf8(kCities[city]);
+    p.CompanyState = QString::fromUtf8(kStates[city]);
+    p.CompanyZipCode = digits(rng, 5);
+    p.Country = QStringLiteral("USA");
+    p.OfficePhone =
+        QStringLiteral("(%1) %2-%3").arg(digits(rng, 3), digits(rng, 3), digits(rng, 4));
+    p.MobilePhone = QStringLiteral("%1-%2").arg(digits(rng, 3), digits(rng, 4));
+    p.HomeAddress = QString::number(1 + rng() % 999) + QLatin1Char(' ') +
+                    QString::fromUtf8(pick(rng, kStreets));
+    p.HomeCity = QString::fromUtf8(kCities[rng() % std::size(kCities)]);
+    p.HomeZipCode = digits(rng, 5);
+    p.EmailAddress = p.FirstName.str().toLower() + QLatin1Char('.') + p.LastName.str().toLower() +
+                     QStringLiteral("@example.com");
+    p.Birthday = Dates::fromMdy(1 + int(rng() % 12), 1 + int(rng() % 28), 1940 + int(rng() % 60));
+    if (rng() % 3 == 0)
+        p.Anniversary =
+            Dates::fromMdy(1 + int(rng() % 12), 1 + int(rng() % 28), 1970 + int(rng() % 50));
+    if (rng() % 10 == 0)
+        p.NextCall = Dates::fromMdy(6, 1 + int(rng() % 30), 2026);
+    p.Memo = words(rng, 40 + int(rng() % 30));
+    p.Notes = words(rng, 10);
+    p.UpdateDate = Dates::fromMdy(1 + int(rng() % 12), 1 + int(rng() % 28), 2025);
+    p.UpdateTime = Times::fromHms(int(rng() % 24), int(rng() % 60));
+    Derived::daysOfYear(p, m_firstOfYear);
+    Derived::names(p);
+    return p;
+}
+
+QString PersonMaker::phoneNumber()
+{
+    return QStringLiteral("555-%1").arg(digits(m_rng, 4));
+}
+
+QString PersonMaker::callDescription(int wordCount)
+{
+    return words(m_rng, wordCount);
+}
+
+Date PersonMaker::dateIn(int year)
+{
+    return Dates::fromMdy(1 + int(m_rng() % 12), 1 + int(m_rng() % 28), year);
+}
+
+QStringList categoryNames(const CardFileSize& size, const QString& bigCategory)
+{
     QStringList categories{bigCategory};
     for (int i = 1; i < size.categories; ++i)
         categories << QStringLiteral("Category %1").arg(i);
+    return categories;
+}
+
+void generateCardFile(Database& db, const CardFileSize& size, const QString& bigCategory)
+{
+    const QStringList categories = categoryNames(size, bigCategory);
     {
         Transaction t(db);
         for (const QString& c : categories) {
@@ -117,66 +192,34 @@ void generateCardFile(Database& db, const CardFileSize& size, const QString& big
         }
         t.commit();
     }
+    PersonMaker maker(categories, bigCategory);
     const Date firstOfYear = Dates::fromMdy(1, 1, 2026);
     const int batch = 2000;
+    BulkRun run(db);
+    QList<People> people;
     for (int start = 0; start < size.people; start += batch) {
+        people.clear();
+        for (int n = start; n < qMin(size.people, start + batch); ++n)
+            people.append(maker.make(n));
+        PeopleBatch::insert(db, people, firstOfYear);
         Transaction t(db);
-        for (int n = start; n < qMin(size.people, start + batch); ++n) {
-            People p;
-            p.CustomerNumber = n + 1;
-            p.LastName = QString::fromUtf8(pick(rng, kLast));
-            p.FirstName = QString::fromUtf8(pick(rng, kFirst));
-            if (rng() % 3 == 0)
-                p.MiddleIntial = QString(QChar(u'A' + char16_t(rng() % 26)));
-            p.CompanyName = QString::fromUtf8(pick(rng, kCompanyA)) + QLatin1Char(' ') +
-                            QString::fromUtf8(pick(rng, kCompanyB));
-            p.Title = QString::fromUtf8(pick(rng, kTitles));
-            p.CoDepartment = rng() % 2 ? QStringLiteral("Sales") : QStringLiteral("Purchasing");
-            p.Category = n % 2 == 0 ? bigCategory : categories[int(rng() % categories.size())];
-            const int city = int(rng() % std::size(kCities));
-            p.CompanyAddress = QString::number(100 + rng() % 9000) + QLatin1Char(' ') +
-                               QString::fromUtf8(pick(rng, kStreets));
-            p.CompanyCity = QString::fromUtf8(kCities[city]);
-            p.CompanyState = QString::fromUtf8(kStates[city]);
-            p.CompanyZipCode = digits(rng, 5);
-            p.Country = QStringLiteral("USA");
-            p.OfficePhone =
-                QStringLiteral("(%1) %2-%3").arg(digits(rng, 3), digits(rng, 3), digits(rng, 4));
-            p.MobilePhone = QStringLiteral("%1-%2").arg(digits(rng, 3), digits(rng, 4));
-            p.HomeAddress = QString::number(1 + rng() % 999) + QLatin1Char(' ') +
-                            QString::fromUtf8(pick(rng, kStreets));
-            p.HomeCity = QString::fromUtf8(kCities[rng() % std::size(kCities)]);
-            p.HomeZipCode = digits(rng, 5);
-            p.EmailAddress = p.FirstName.str().toLower() + QLatin1Char('.') +
-                             p.LastName.str().toLower() + QStringLiteral("@example.com");
-            p.Birthday =
-                Dates::fromMdy(1 + int(rng() % 12), 1 + int(rng() % 28), 1940 + int(rng() % 60));
-            if (rng() % 3 == 0)
-                p.Anniversary = Dates::fromMdy(1 + int(rng() % 12), 1 + int(rng() % 28),
-                                               1970 + int(rng() % 50));
-            if (rng() % 10 == 0)
-                p.NextCall = Dates::fromMdy(6, 1 + int(rng() % 30), 2026);
-            p.Memo = words(rng, 40 + int(rng() % 30));
-            p.Notes = words(rng, 10);
-            p.UpdateDate = Dates::fromMdy(1 + int(rng() % 12), 1 + int(rng() % 28), 2025);
-            p.UpdateTime = Times::fromHms(int(rng() % 24), int(rng() % 60));
-            Derived::daysOfYear(p, firstOfYear);
-            Derived::names(p);
-            db.insert(p);
+        for (int i = 0; i < people.size(); ++i) {
+            const int n = start + i;
+            const People& p = people[i];
             if (size.phonesEvery && n % size.phonesEvery == 0) {
                 Phones ph;
                 ph.CustomerNumber = p.CustomerNumber;
                 ph.PhoneDescription = QStringLiteral("Cabin");
-                ph.PhoneNumber = QStringLiteral("555-%1").arg(digits(rng, 4));
+                ph.PhoneNumber = maker.phoneNumber();
                 db.insert(ph);
             }
             if (size.callsEvery && n % size.callsEvery == 0) {
                 for (int c = 0; c < 2; ++c) {
                     Log l;
                     l.CustomerNum = p.CustomerNumber;
-                    l.CallDate = Dates::fromMdy(1 + int(rng() % 12), 1 + int(rng() % 28), 2025);
-                    l.Description = words(rng, 6);
-                    l.Notes = words(rng, 20);
+                    l.CallDate = maker.dateIn(2025);
+                    l.Description = maker.callDescription(6);
+                    l.Notes = maker.callDescription(20);
                     db.insert(l);
                 }
             }
@@ -196,16 +239,20 @@ void generateCardFile(Database& db, const CardFileSize& size, const QString& big
     t.commit();
 }
 
-Database& sharedCardFile()
+Database& sharedCardFile(int people)
 {
-    static std::unique_ptr<Database> db = [] {
-        const QString path = scratch(QStringLiteral("shared.tps"));
+    static std::map<int, std::unique_ptr<Database>> files;
+    auto& db = files[people];
+    if (!db) {
+        const QString path = scratch(QStringLiteral("shared-%1.tps").arg(people));
         QFile::remove(path);
         auto opened = Database::open(path);
         Q_ASSERT(opened.db);
-        generateCardFile(*opened.db);
-        return std::move(opened.db);
-    }();
+        CardFileSize size;
+        size.people = people;
+        generateCardFile(*opened.db, size);
+        db = std::move(opened.db);
+    }
     return *db;
 }
 

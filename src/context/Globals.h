@@ -21,6 +21,8 @@ struct Globals {
     Text<3> GloAlarmShowing = "No";
     qint32 GloBDaySnooze = 0;
     qint32 GloAnnivSnooze = 0;
+    qint32 GloBDayMinimize = 0; // 1: the user keeps the window minimized
+    qint32 GloAnnivMinimize = 0;
 
     // Selections handed to reports and the mass change.
     qint32 VarReptRecord = 0;
@@ -29,6 +31,7 @@ struct Globals {
     Text<25> CategoryVar1;
     Text<25> MailingListVar1;
     Text<40> GloMassChangeComp;
+    Text<40> GlobalMassChangeValue; // the new company name
 
     // Switches read as the settings intend: reminders and e-mail are off only when exactly "Off";
     // the backup is on only when exactly "On".

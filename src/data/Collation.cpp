@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
 namespace kenby::Collation {
 
 namespace {
@@ -132,6 +134,106 @@ int collate(void*, int lenA, const void* va, int lenB, const void* vb)
                          QString::fromUtf8(reinterpret_cast<const char*>(b + i), lenB - i));
 }
 
+// One UTF-16 unit of a sort key, in an encoding whose byte order is the units' order and that
+// never holds a zero byte: printable ASCII as itself (so keys stay readable), control characters
+// behind 0x02, everything else as UTF-8 spells a code point of that value. 0x01 stays free to
+// part the base letters from the folded text.
+void appendUnit(QByteArray& out, char16_t u)
+{
+    if (u >= 0x20 && u < 0x80) {
+        out.append(char(u));
+    } else if (u < 0x20) {
+        out.append('\x02');
+        out.append(char(u + 1));
+    } else if (u < 0x800) {
+        out.append(char(0xC0 | (u >> 6)));
+        out.append(char(0x80 | (u & 0x3F)));
+    } else {
+        out.append(char(0xE0 | (u >> 12)));
+        out.append(char(0x80 | ((u >> 6) & 0x3F)));
+        out.append(char(0x80 | (u & 0x3F)));
+    }
+}
+
+bool printableAscii(const char16_t* p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] < 0x20 || p[i] >= 0x80)
+            return false;
+    return true;
+}
+
+// The base letters, then 0x01, then the folded text: byte order is compare()'s order. Text that
+// folds to plain ASCII, whose folded text is its base letters, keeps the base letters alone: any
+// other text with the same base letters has a folded text that sorts after them, as compare()
+// puts it. (A NUL
+// character, which no entry lets through, is the one exception to that.)
+QByteArray sortKeyOf(const char16_t* p, qsizetype length)
+{
+    qsizetype n = length;
+    while (n > 0 && p[n - 1] == u' ')
+        --n;
+    QByteArray out;
+    if (printableAscii(p, n)) {
+        out.resize(n);
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = char(lowerAscii((unsigned char)p[i]));
+        return out;
+    }
+    const FoldTables& t = tables();
+    out.reserve(n * 4 + 1);
+    for (qsizetype i = 0; i < n; ++i)
+        if (const char16_t b = t.base[p[i]])
+            appendUnit(out, b);
+    const qsizetype baseLength = out.size();
+    bool asciiFold = true;
+    for (qsizetype i = 0; i < n && asciiFold; ++i)
+        asciiFold = t.folded[p[i]] >= 0x20 && t.folded[p[i]] < 0x80;
+    if (asciiFold && baseLength == n)
+        return out; // folds to plain ASCII (the Kelvin sign to k): keyed as that ASCII text
+    out.append('\x01');
+    for (qsizetype i = 0; i < n; ++i)
+        appendUnit(out, t.folded[p[i]]);
+    return out;
+}
+
+void sortKeyFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        // Numbers compare as numbers.
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    const auto* text = reinterpret_cast<const unsigned char*>(sqlite3_value_text(argv[0]));
+    int bytes = sqlite3_value_bytes(argv[0]);
+    while (bytes > 0 && text[bytes - 1] == ' ')
+        --bytes;
+    bool ascii = true;
+    for (int i = 0; i < bytes && ascii; ++i)
+        ascii = text[i] >= 0x20 && text[i] < 0x80;
+    if (ascii) {
+        // The common case, without a detour through UTF-16.
+        char buffer[256];
+        std::unique_ptr<char[]> large;
+        char* out = buffer;
+        if (bytes > int(sizeof buffer)) {
+            large.reset(new char[size_t(bytes)]);
+            out = large.get();
+        }
+        for (int i = 0; i < bytes; ++i)
+            out[i] = char(lowerAscii(text[i]));
+        sqlite3_result_text(ctx, out, bytes, SQLITE_TRANSIENT);
+        return;
+    }
+    const QString s = QString::fromUtf8(reinterpret_cast<const char*>(text), bytes);
+    const QByteArray key = sortKeyOf(reinterpret_cast<const char16_t*>(s.constData()), s.size());
+    sqlite3_result_text(ctx, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+}
+
 void foldFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -140,6 +242,17 @@ void foldFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const int bytes = sqlite3_value_bytes(argv[0]);
+    bool ascii = true;
+    for (int i = 0; i < bytes && ascii; ++i)
+        ascii = (unsigned char)text[i] < 0x80;
+    if (ascii) {
+        // Case folding of plain ASCII is lowering A to Z.
+        QByteArray lowered(text, bytes);
+        for (char& c : lowered)
+            c = char(lowerAscii((unsigned char)c));
+        sqlite3_result_text(ctx, lowered.constData(), bytes, SQLITE_TRANSIENT);
+        return;
+    }
     const QByteArray folded = fold(QString::fromUtf8(text, bytes)).toUtf8();
     sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
@@ -161,10 +274,19 @@ bool equal(const QString& a, const QString& b)
     return foldedCompare(a, b) == 0;
 }
 
+QByteArray sortKey(const QString& text)
+{
+    return sortKeyOf(reinterpret_cast<const char16_t*>(text.constData()), text.size());
+}
+
 bool install(sqlite3* handle)
 {
     if (sqlite3_create_collation_v2(handle, Schema::kCollation, SQLITE_UTF8, nullptr, &collate,
                                     nullptr) != SQLITE_OK)
+        return false;
+    if (sqlite3_create_function_v2(handle, "kenby_key", 1,
+                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                   &sortKeyFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
     return sqlite3_create_function_v2(
                handle, "kenby_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,

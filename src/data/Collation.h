@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 struct sqlite3;
@@ -12,7 +13,12 @@ QString fold(const QString& text);
 int compare(const QString& a, const QString& b);
 bool equal(const QString& a, const QString& b);
 
-// Registers the key collation and the fold() SQL function on a connection.
+// The sort key of a text: bytes whose plain byte order is compare()'s order, equal exactly when
+// compare() says equal. Text key components are stored as these keys (their sort key columns), so
+// that SQLite compares keys itself. The SQL function kenby_key(text) gives the same bytes.
+QByteArray sortKey(const QString& text);
+
+// Registers the key collation, kenby_key() and kenby_fold() on a connection.
 bool install(sqlite3* handle);
 
 } // namespace kenby::Collation

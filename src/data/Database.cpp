@@ -3,22 +3,24 @@
 #include "data/Collation.h"
 #include "platform/StandardMessages.h"
 
+#include "data/SearchTable.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QUuid>
+#include <QUrl>
 
 #include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace kenby {
 
 namespace {
 
-QString quoted(const QString& name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
+using Schema::quoted;
 
 QString engineText(sqlite3* h)
 {
@@ -45,29 +47,27 @@ QString columnType(const FieldInfo& f)
                       : QStringLiteral("INTEGER NOT NULL DEFAULT 0");
 }
 
-QString createTableSql(const TableDef& t)
+// A row id is never given twice (AUTOINCREMENT), so a version read with a row can never be taken
+// for that of a later record. Text key components keep their sort keys beside them, computed by
+// the file itself on every write, whoever writes.
+QString createTableSql(const TableDef& t, const QString& name)
 {
-    QStringList cols{QStringLiteral("_id INTEGER PRIMARY KEY"),
+    QStringList cols{QStringLiteral("_id INTEGER PRIMARY KEY AUTOINCREMENT"),
                      QStringLiteral("_version INTEGER NOT NULL DEFAULT 1")};
     for (const FieldInfo& f : t.fields)
         cols << quoted(f.name) + QLatin1Char(' ') + columnType(f);
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
-        .arg(quoted(t.name), cols.join(u", "));
+    for (const FieldInfo& f : t.fields)
+        if (Schema::hasSortKey(t, f.name))
+            cols << QStringLiteral("%1 TEXT GENERATED ALWAYS AS (kenby_key(%2)) STORED")
+                        .arg(quoted(Schema::sortKeyColumn(f.name)), quoted(f.name));
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(quoted(name), cols.join(u", "));
 }
 
 QString createIndexSql(const KeyDef& k)
 {
-    const TableDef* t = Schema::table(k.table);
     QStringList parts;
-    for (const KeyComponent& c : k.components) {
-        const FieldInfo* f = t->field(c.field);
-        QString part = quoted(c.field);
-        if (f->isText())
-            part += QStringLiteral(" COLLATE ") + QLatin1String(Schema::kCollation);
-        if (c.descending)
-            part += QStringLiteral(" DESC");
-        parts << part;
-    }
+    for (int i = 0; i < k.components.size(); ++i)
+        parts << k.term(i) + (k.components[i].descending ? QStringLiteral(" DESC") : QString());
     QString sql = QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
                       .arg(k.unique ? QStringLiteral("UNIQUE ") : QString(), quoted(k.indexName()),
                            quoted(k.table), parts.join(u", "));
@@ -76,22 +76,6 @@ QString createIndexSql(const KeyDef& k)
     return sql;
 }
 
-// A narrow copy of the searched names, folded, so that a substring search over every person
-// reads a few bytes per person instead of whole records.
-const char* const kSearchSchema[] = {
-    "CREATE TABLE IF NOT EXISTS PeopleSearch (_id INTEGER PRIMARY KEY, LastName TEXT NOT NULL, "
-    "CompanyName TEXT NOT NULL, Title TEXT NOT NULL)",
-    "CREATE TRIGGER IF NOT EXISTS PeopleSearchInsert AFTER INSERT ON People BEGIN "
-    "INSERT INTO PeopleSearch VALUES (new._id, kenby_fold(new.LastName), "
-    "kenby_fold(new.CompanyName), kenby_fold(new.Title)); END",
-    "CREATE TRIGGER IF NOT EXISTS PeopleSearchUpdate AFTER UPDATE OF LastName, CompanyName, Title "
-    "ON People BEGIN UPDATE PeopleSearch SET LastName = kenby_fold(new.LastName), "
-    "CompanyName = kenby_fold(new.CompanyName), Title = kenby_fold(new.Title) "
-    "WHERE _id = new._id; END",
-    "CREATE TRIGGER IF NOT EXISTS PeopleSearchDelete AFTER DELETE ON People BEGIN "
-    "DELETE FROM PeopleSearch WHERE _id = old._id; END",
-};
-
 void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
 {
     switch (v.typeId()) {
@@ -99,8 +83,9 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
         sqlite3_bind_null(stmt, index);
         break;
     case QMetaType::QString: {
-        const QString s = v.toString();
-        sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        // The file holds UTF-8: binding UTF-8 spares SQLite a translation of every text.
+        const QByteArray utf8 = static_cast<const QString*>(v.constData())->toUtf8();
+        sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         break;
     }
     case QMetaType::Double:
@@ -124,8 +109,8 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
         break;
     }
     default: {
-        const QString s = v.toString();
-        sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        const QByteArray utf8 = v.toString().toUtf8();
+        sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     }
     }
 }
@@ -138,8 +123,8 @@ QVariant columnValue(sqlite3_stmt* stmt, int column)
     case SQLITE_FLOAT:
         return sqlite3_column_double(stmt, column);
     case SQLITE_TEXT: {
-        const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
-        return QString::fromUtf16(p, sqlite3_column_bytes16(stmt, column) / 2);
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        return QString::fromUtf8(p, sqlite3_column_bytes(stmt, column));
     }
     case SQLITE_BLOB:
         return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
@@ -192,7 +177,7 @@ const TableSql& sqlFor(const TableDef& t)
         QStringLiteral("UPDATE %1 SET %2 WHERE _id = ?").arg(quoted(t.name), sets.join(u", "));
     s.updateChecked = s.update + QStringLiteral(" AND _version = ? RETURNING _version");
     s.update += QStringLiteral(" RETURNING _version");
-    s.remove = QStringLiteral("DELETE FROM %1 WHERE _id = ?").arg(quoted(t.name));
+    s.remove = QStringLiteral("DELETE FROM %1 WHERE _id = ? AND _version = ?").arg(quoted(t.name));
     s.fetch = QStringLiteral("SELECT _id, _version, %1 FROM %2 WHERE _id = ?")
                   .arg(t.columnList(), quoted(t.name));
     return *all.insert(&t, s);
@@ -336,9 +321,95 @@ void Transaction::rollback()
 
 // ---------------------------------------------------------------- Database
 
+namespace {
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// Why a new file cannot be made in the folder, or "" when it can.
+QString folderProblem(const QString& path)
+{
+    const QString dir = QFileInfo(path).absolutePath();
+    if (::access(QFile::encodeName(dir).constData(), W_OK) == 0)
+        return {};
+    return QStringLiteral("the folder %1 cannot be written to: %2")
+        .arg(QDir::toNativeSeparators(dir), systemError(errno));
+}
+
+qint64 logSize(const QString& path)
+{
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    return log.exists() ? log.size() : 0;
+}
+
+QString uriFor(const QString& path, bool immutable)
+{
+    QString uri = QStringLiteral("file:") +
+                  QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(),
+                                                              QByteArrayLiteral("/")));
+    uri += immutable ? QStringLiteral("?mode=ro&immutable=1") : QStringLiteral("?mode=ro");
+    return uri;
+}
+
+// Opens the file through the C API. A read-only connection never writes the file and, closed,
+// never folds a write-ahead log into it.
+sqlite3* openHandle(const QString& path, bool readOnly, bool immutable, QString* error)
+{
+    sqlite3* handle = nullptr;
+    int rc;
+    if (readOnly)
+        rc = sqlite3_open_v2(uriFor(path, immutable).toUtf8().constData(), &handle,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    else
+        rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = handle ? engineText(handle) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(handle);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_busy_timeout(handle, 2000);
+    if (readOnly)
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (!Collation::install(handle)) {
+        if (error)
+            *error = QStringLiteral("the record engine could not be started");
+        sqlite3_close(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+// "" when the engine finds the file sound; otherwise the first problems it names.
+QString integrityProblems(sqlite3* handle)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, "PRAGMA integrity_check(5)", -1, &stmt, nullptr) != SQLITE_OK) {
+        const QString text = engineText(handle);
+        sqlite3_finalize(stmt);
+        return text;
+    }
+    QStringList problems;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        problems << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    if (rc != SQLITE_DONE)
+        problems << engineText(handle);
+    sqlite3_finalize(stmt);
+    if (problems == QStringList{QStringLiteral("ok")})
+        return {};
+    return problems.join(QStringLiteral("; "));
+}
+
+} // namespace
+
 Database::Database(const QString& path)
     : m_path(path)
-    , m_connection(QStringLiteral("kenby-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
 }
 
@@ -347,11 +418,24 @@ Database::~Database()
     close();
 }
 
-Database::OpenResult Database::open(const QString& path)
+QString Database::checkIntegrity(const QString& path)
+{
+    QString error;
+    sqlite3* handle = openHandle(path, true, false, &error);
+    if (!handle)
+        return error;
+    error = integrityProblems(handle);
+    sqlite3_close(handle);
+    return error;
+}
+
+Database::OpenResult Database::open(const QString& path, Access access)
 {
     OpenResult result;
     const QFileInfo info(path);
     bool created = !info.exists();
+    bool readOnly = access == Access::ReadOnly;
+    const qint64 log = logSize(path);
     if (info.exists()) {
         if (!info.isFile()) {
             result.error = QStringLiteral("it is not a file");
@@ -361,35 +445,83 @@ Database::OpenResult Database::open(const QString& path)
             result.error = checkFileFormat(path);
             if (!result.error.isEmpty())
                 return result;
+        } else if (log > 0) {
+            // Not an empty file with nothing to lose: its content may be in the log.
+            result.error = QStringLiteral("it is empty, but a write-ahead log of %1 bytes lies "
+                                          "beside it")
+                               .arg(log);
+            return result;
         } else {
             created = true; // an empty file holds nothing to lose
+        }
+        if (!readOnly && ::access(QFile::encodeName(path).constData(), W_OK) != 0) {
+            if (created) {
+                result.error =
+                    QStringLiteral("it cannot be written to: %1").arg(systemError(errno));
+                return result;
+            }
+            readOnly = true; // still good for reading
+        }
+    } else if (readOnly) {
+        result.error = QStringLiteral("it does not exist");
+        return result;
+    }
+    if (!readOnly) {
+        if (const QString problem = folderProblem(path); !problem.isEmpty()) {
+            if (created) {
+                result.error = problem;
+                return result;
+            }
+            readOnly = true; // the log cannot be kept beside it: read it as it is
+        }
+    }
+
+    // A log left beside the file is applied when it is opened: it may come from another card file
+    // or from before a backup was copied back. Looked at first on a connection that can never
+    // write, so that a bad one is named and nothing is touched.
+    if (!created && log > 0) {
+        QString error;
+        sqlite3* check = openHandle(path, true, false, &error);
+        if (check) {
+            error = integrityProblems(check);
+            sqlite3_close(check);
+        }
+        if (!error.isEmpty()) {
+            result.error = QStringLiteral("it does not agree with its write-ahead log %1 (%2)")
+                               .arg(QDir::toNativeSeparators(path + QStringLiteral("-wal")), error);
+            return result;
         }
     }
 
     std::unique_ptr<Database> db(new Database(path));
-    {
-        QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db->m_connection);
-        sql.setDatabaseName(path);
-        sql.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
-        if (!sql.open()) {
-            result.error = sql.lastError().driverText();
-            if (result.error.isEmpty())
-                result.error = sql.lastError().text();
-            return result;
-        }
-        const QVariant handle = sql.driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-            db->m_handle = *static_cast<sqlite3* const*>(handle.constData());
+    db->m_readOnly = readOnly;
+    db->m_handle = openHandle(path, readOnly, false, &result.error);
+    if (db->m_handle && readOnly && !db->readable()) {
+        // A file in a folder we cannot write to has no room for the log's index: as nobody can
+        // write it through us, read it as it stands.
+        sqlite3_close(db->m_handle);
+        db->m_handle = openHandle(path, true, true, &result.error);
     }
-    if (!db->m_handle || !Collation::install(db->m_handle)) {
-        result.error = QStringLiteral("the record engine could not be started");
+    if (!db->m_handle)
         return result;
-    }
     if (!created && !db->checkOwner(&created, &result.error)) {
         db->close();
         return result;
     }
-    if (!db->setUp(created, &result.error)) {
+    if (readOnly) {
+        if (created) {
+            result.error = QStringLiteral("it cannot be written to");
+            db->close();
+            return result;
+        }
+        if (db->m_fileVersion < Schema::kVersion && access != Access::ReadOnly) {
+            result.error = QStringLiteral("it was written by an older version of Kenby and "
+                                          "cannot be brought up to date, as it cannot be written "
+                                          "to");
+            db->close();
+            return result;
+        }
+    } else if (!db->setUp(created, &result.error)) {
         db->close();
         if (created && !info.exists())
             QFile::remove(path);
@@ -399,8 +531,15 @@ Database::OpenResult Database::open(const QString& path)
     return result;
 }
 
+bool Database::readable()
+{
+    Query q(*this, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    return q.next();
+}
+
 // Reads, without writing anything, whether the file is a Kenby data file this version can keep.
-// A database that holds no table at all is taken as a new one: there is nothing in it to lose.
+// A database that holds nothing at all, and names no other program as its owner, is taken as a
+// new one: there is nothing in it to lose.
 bool Database::checkOwner(bool* created, QString* error)
 {
     Query q(*this, QStringLiteral("SELECT (SELECT application_id FROM pragma_application_id), "
@@ -413,8 +552,9 @@ bool Database::checkOwner(bool* created, QString* error)
     const quint32 owner = quint32(q.integer(0));
     const qint64 version = q.integer(1);
     const qint64 objects = q.integer(2);
+    m_fileVersion = int(version);
     if (owner != Schema::kApplicationId) {
-        if (objects == 0) {
+        if (objects == 0 && owner == 0) {
             *created = true;
             return true;
         }
@@ -428,9 +568,29 @@ bool Database::checkOwner(bool* created, QString* error)
     return true;
 }
 
+// Brings a file of the first layout to this one, inside the caller's transaction: each table is
+// rebuilt with row ids that are never given twice and the sort keys of its text key components;
+// the keys and the search table follow.
+bool Database::upgrade(QString* error)
+{
+    for (const TableDef* table : Schema::tables()) {
+        const QString temp = QStringLiteral("_upgrade_") + table->name;
+        const QString cols = QStringLiteral("_id, _version, ") + table->columnList();
+        if (!execute(createTableSql(*table, temp), error) ||
+            !execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+                         .arg(quoted(temp), cols, quoted(table->name)),
+                     error) ||
+            !execute(QStringLiteral("DROP TABLE %1").arg(quoted(table->name)), error) ||
+            !execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                         .arg(quoted(temp), quoted(table->name)),
+                     error))
+            return false;
+    }
+    return execute(QStringLiteral("DROP TABLE IF EXISTS PeopleSearch"), error);
+}
+
 bool Database::setUp(bool created, QString* error)
 {
-    sqlite3_busy_timeout(m_handle, 2000);
     // Committed writes survive a crash or power loss; the log is folded back on a clean close.
     if (!execute(QStringLiteral("PRAGMA journal_mode=WAL"), error) ||
         !execute(QStringLiteral("PRAGMA synchronous=FULL"), error))
@@ -446,6 +606,7 @@ bool Database::setUp(bool created, QString* error)
             *error = t.error();
         return false;
     }
+    bool rebuildSearch = created;
     if (!created) {
         // Names the problem before anything is written, should the file be damaged.
         Query check(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
@@ -460,7 +621,7 @@ bool Database::setUp(bool created, QString* error)
         for (const TableDef* table : Schema::tables()) {
             if (!present.contains(table->name))
                 continue; // created below
-            Query cols(*this, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table->name)));
+            Query cols(*this, QStringLiteral("PRAGMA table_xinfo(%1)").arg(quoted(table->name)));
             QStringList names;
             while (cols.next())
                 names << cols.text(1);
@@ -473,21 +634,30 @@ bool Database::setUp(bool created, QString* error)
                 }
             }
         }
+        if (m_fileVersion < Schema::kVersion) {
+            if (!upgrade(error))
+                return false;
+            rebuildSearch = true;
+        }
     } else {
-        if (!execute(QStringLiteral("PRAGMA application_id=%1").arg(Schema::kApplicationId),
-                     error) ||
-            !execute(QStringLiteral("PRAGMA user_version=%1").arg(Schema::kVersion), error))
+        if (!execute(QStringLiteral("PRAGMA application_id=%1").arg(Schema::kApplicationId), error))
             return false;
     }
+    if (m_fileVersion != Schema::kVersion &&
+        !execute(QStringLiteral("PRAGMA user_version=%1").arg(Schema::kVersion), error))
+        return false;
+    m_fileVersion = Schema::kVersion;
     for (const TableDef* table : Schema::tables())
-        if (!execute(createTableSql(*table), error))
+        if (!execute(createTableSql(*table, table->name), error))
             return false;
     for (const KeyDef& key : Schema::keys())
         if (!execute(createIndexSql(key), error))
             return false;
-    for (const char* sql : kSearchSchema)
-        if (!execute(QString::fromLatin1(sql), error))
+    for (const QString& sql : SearchTable::schema())
+        if (!execute(sql, error))
             return false;
+    if (rebuildSearch && !created && !execute(SearchTable::rebuild(), error))
+        return false;
     if (!t.commit()) {
         if (error)
             *error = t.error();
@@ -495,14 +665,9 @@ bool Database::setUp(bool created, QString* error)
     }
     // The header that names the file as ours belongs in the file itself at once, not only in
     // the log, so that a crash right after creation leaves a file that opens again.
-    if (created)
+    if (created || rebuildSearch)
         execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     return true;
-}
-
-QSqlDatabase Database::sql() const
-{
-    return QSqlDatabase::database(m_connection, false);
 }
 
 QString Database::lastEngineError() const
@@ -626,12 +791,25 @@ bool Database::deleteRow(const TableDef& table, const Row& row, DbError* error)
         return false;
     }
     sqlite3_bind_int64(stmt, 1, row.pos.id);
+    sqlite3_bind_int64(stmt, 2, row.pos.version);
     const int rc = sqlite3_step(stmt);
     const int code = sqlite3_extended_errcode(m_handle);
     const QString text = lastEngineError();
     sqlite3_reset(stmt);
     if (rc != SQLITE_DONE) {
         fill(error, table, code, text);
+        return false;
+    }
+    if (sqlite3_changes(m_handle) == 0) {
+        // Only the record as it was read is deleted, never what stands there now.
+        const bool exists = fetchRow(table, row.pos.id).has_value();
+        fill(error, table, 0,
+             exists ? QStringLiteral("Record Changed by Another Station")
+                    : QStringLiteral("Record Not Found"));
+        if (error) {
+            error->changedElsewhere = exists;
+            error->notFound = !exists;
+        }
         return false;
     }
     return true;
@@ -685,16 +863,7 @@ qint64 Database::count(const TableDef& table, const QString& where, const QVaria
 
 QString Database::keyCondition(const KeyDef& key, int components)
 {
-    const TableDef* t = Schema::table(key.table);
-    QStringList parts;
-    for (int i = 0; i < components && i < key.components.size(); ++i) {
-        const FieldInfo* f = t->field(key.components[i].field);
-        parts << quoted(key.components[i].field) +
-                     (f->isText()
-                          ? QStringLiteral(" = ? COLLATE ") + QLatin1String(Schema::kCollation)
-                          : QStringLiteral(" = ?"));
-    }
-    return parts.join(QStringLiteral(" AND "));
+    return key.condition(components);
 }
 
 bool Database::copyTo(const QString& path, QString* error)
@@ -709,20 +878,33 @@ bool Database::copyTo(const QString& path, QString* error)
     return true;
 }
 
+bool Database::inTransaction() const
+{
+    return m_handle && !sqlite3_get_autocommit(m_handle);
+}
+
+void Database::setAutoCheckpoint(bool on)
+{
+    if (m_handle)
+        sqlite3_wal_autocheckpoint(m_handle, on ? 1000 : 0);
+}
+
+bool Database::checkpoint(QString* error)
+{
+    if (m_readOnly)
+        return true;
+    return execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), error);
+}
+
 void Database::close()
 {
     for (sqlite3_stmt* stmt : std::as_const(m_cache))
         sqlite3_finalize(stmt);
     m_cache.clear();
     if (m_handle) {
+        sqlite3_close(m_handle);
         m_handle = nullptr;
-        {
-            QSqlDatabase sql = QSqlDatabase::database(m_connection, false);
-            sql.close();
-        }
     }
-    if (QSqlDatabase::contains(m_connection))
-        QSqlDatabase::removeDatabase(m_connection);
 }
 
 } // namespace kenby

@@ -5,7 +5,6 @@
 
 #include <QByteArrayView>
 #include <QHash>
-#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 
@@ -116,23 +115,33 @@ private:
     QString m_error;
 };
 
-// The data file: six tables in one SQLite file, their keys as indexes.
+// The data file: six tables in one SQLite file, their keys as indexes. The one door to the file:
+// nothing else opens it or speaks to the engine but through this class and its Query.
 class Database {
 public:
     struct OpenResult {
         std::unique_ptr<Database> db;
         QString error; // why the file could not be opened
     };
+    enum class Access {
+        ReadWrite, // creates a missing file, brings an older one up to date
+        ReadOnly,  // writes nothing at all, not even the folding of a left write-ahead log
+    };
 
     // Opens (creating when missing) the data file. A file that exists but is not a Kenby data file
-    // is never written to: the result carries the reason instead.
-    static OpenResult open(const QString& path);
+    // is never written to: the result carries the reason instead. A file this user cannot write
+    // opens read-only (see readOnly()); a write-ahead log left beside the file is checked first,
+    // and a file that does not agree with it is refused untouched.
+    static OpenResult open(const QString& path, Access access = Access::ReadWrite);
+    // "" when the file at path is sound; otherwise what the engine found wrong. Writes nothing.
+    static QString checkIntegrity(const QString& path);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
     const QString& path() const { return m_path; }
-    QSqlDatabase sql() const;
+    // Open for reading only: the file or its folder cannot be written (or ReadOnly was asked).
+    bool readOnly() const { return m_readOnly; }
     sqlite3* handle() const { return m_handle; }
     QString lastEngineError() const;
 
@@ -140,6 +149,8 @@ public:
     bool insertRow(const TableDef& table, Row& row, DbError* error = nullptr);
     // Writes a stored row; with checkVersion, refuses a row saved elsewhere since it was read.
     bool updateRow(const TableDef& table, Row& row, bool checkVersion, DbError* error = nullptr);
+    // Deletes the row only as it was read (its id and version); a row changed or deleted
+    // elsewhere since is left alone and reported (changedElsewhere or notFound).
     bool deleteRow(const TableDef& table, const Row& row, DbError* error = nullptr);
     std::optional<Row> fetchRow(const TableDef& table, qint64 id);
     // Rows that satisfy a condition (with bound values), in a key's order or the table's.
@@ -186,7 +197,7 @@ public:
         auto rows = selectRows(R::table(), keyCondition(key, int(values.size())), values, &key, 1);
         return rows.isEmpty() ? std::nullopt : std::optional<R>(fromRow<R>(rows.first()));
     }
-    // "c1 = ? COLLATE KENBY AND c2 = ?" for the first n components of a key.
+    // The condition "equal in the first n components of a key" (KeyDef::condition()).
     static QString keyCondition(const KeyDef& key, int components);
 
     // Copies the whole data file, consistent, to path (which must not exist yet).
@@ -195,20 +206,29 @@ public:
     void close();
 
     int transactionDepth() const { return m_depth; }
+    // Whether the engine holds a transaction open (it may end one itself after a failure).
+    bool inTransaction() const;
+    // Folding the write-ahead log back after commits (on by default); a bulk run turns it off.
+    void setAutoCheckpoint(bool on);
+    // Folds the write-ahead log back into the file now and empties it.
+    bool checkpoint(QString* error = nullptr);
 
 private:
     friend class Query;
     friend class Transaction;
     explicit Database(const QString& path);
     bool checkOwner(bool* created, QString* error);
+    bool readable();
+    bool upgrade(QString* error);
     bool setUp(bool created, QString* error);
     bool execute(const QString& sql, QString* error = nullptr);
     sqlite3_stmt* cached(const QString& sql);
     void fill(DbError* error, const TableDef& table, int code, const QString& text);
 
     QString m_path;
-    QString m_connection;
     sqlite3* m_handle = nullptr;
+    bool m_readOnly = false;
+    int m_fileVersion = 0;
     int m_depth = 0;
     QHash<QString, sqlite3_stmt*> m_cache;
 };

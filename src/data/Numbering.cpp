@@ -3,6 +3,8 @@
 #include "platform/Prompter.h"
 #include "platform/StandardMessages.h"
 
+#include <limits>
+
 namespace kenby::Numbering {
 
 qint32 nextCustomerNumber(Database& db)
@@ -11,6 +13,8 @@ qint32 nextCustomerNumber(Database& db)
                                "WHERE CustomerNumber <> 0), 0), coalesce((SELECT "
                                "max(CustomerNum) FROM Members), 0))"));
     const qint64 highest = q.next() ? q.integer(0) : 0;
+    if (highest >= std::numeric_limits<qint32>::max())
+        return 0;
     return qint32(qMax<qint64>(highest, 0) + 1);
 }
 
@@ -20,8 +24,12 @@ bool reserveCustomerNumber(Database& db, People& record, Prompter& prompter)
     for (;;) {
         record.CustomerNumber = nextCustomerNumber(db);
         DbError error;
-        if (db.insert(record, &error))
+        if (record.CustomerNumber == 0) {
+            error.text = QString::fromLatin1(kNumbersUsedUp);
+            failures = 2; // trying again cannot help
+        } else if (db.insert(record, &error)) {
             return true;
+        }
         if (++failures < 3)
             continue;
         failures = 0;

@@ -7,10 +7,7 @@ namespace kenby::Relations {
 
 namespace {
 
-QString quoted(const QString& name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
+using Schema::quoted;
 
 bool isEmptyValue(const QVariant& v)
 {
@@ -42,12 +39,8 @@ Link resolve(const TableDef& parent, const Relation& rel)
 QString matchCondition(const Link& link)
 {
     QStringList parts;
-    for (int i : link.childIndexes) {
-        const FieldInfo& f = link.child->fields[i];
-        parts << quoted(f.name) + (f.isText() ? QStringLiteral(" = ? COLLATE ") +
-                                                    QLatin1String(Schema::kCollation)
-                                              : QStringLiteral(" = ?"));
-    }
+    for (int i : link.childIndexes)
+        parts << Schema::equalTerm(*link.child, link.child->fields[i].name);
     // Spelled out so that the engine may use the key's index when the key leaves out empty
     // records; the children of a non-empty link always satisfy it.
     if (link.key && link.key->optional)
@@ -248,6 +241,18 @@ UpdateResult deleteRowQuietly(Database& db, const TableDef& table, const Row& ro
     if (!t.isActive())
         return transactionFailure(table, t.error());
     UpdateResult r;
+    // The rules act on the children of the record as it was read; a record changed or deleted
+    // elsewhere since (its row id is never given to another) is left as it stands.
+    const std::optional<Row> current = db.fetchRow(table, row.pos.id);
+    if (!current || current->pos.version != row.pos.version) {
+        r.status = UpdateStatus::ChangedElsewhere;
+        r.error.table = table.label();
+        r.error.changedElsewhere = current.has_value();
+        r.error.notFound = !current;
+        r.error.text = current ? QStringLiteral("Record Changed by Another Station")
+                               : QStringLiteral("Record Not Found");
+        return r;
+    }
     if (!applyDelete(db, table, row, &r.error)) {
         r.status = UpdateStatus::Failed;
         r.childFailed = true;
@@ -271,6 +276,10 @@ DeleteStatus deleteRow(Database& db, const TableDef& table, const Row& row, bool
         const UpdateResult r = deleteRowQuietly(db, table, row);
         if (r.ok())
             return DeleteStatus::Deleted;
+        if (r.status == UpdateStatus::ChangedElsewhere) {
+            prompter.ask(StandardMessages::changedByAnotherStation());
+            return DeleteStatus::Failed;
+        }
         if (r.status == UpdateStatus::TransactionFailed)
             prompter.ask(StandardMessages::transactionCancelled(r.error.text, r.error.table));
         else

@@ -1,5 +1,6 @@
 #include "data/Schema.h"
 
+#include "data/Collation.h"
 #include "data/Records.h"
 
 namespace kenby {
@@ -89,11 +90,6 @@ template <class R> TableDef makeTable(const char* name, const char* tablePrefix)
     return t;
 }
 
-QString quoted(const QString& name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 } // namespace
 
 QString KeyDef::indexName() const
@@ -103,24 +99,35 @@ QString KeyDef::indexName() const
     return n;
 }
 
-QString KeyDef::orderBy(bool reverse) const
+QString KeyDef::term(int component, const QString& alias) const
 {
-    const TableDef* t = Schema::table(table);
+    return Schema::compareTerm(*Schema::table(table), components.at(component).field, alias);
+}
+
+QString KeyDef::orderBy(bool reverse, const QString& alias) const
+{
     QStringList terms;
-    for (const KeyComponent& part : components) {
-        const FieldInfo* f = t->field(part.field);
-        QString term = quoted(part.field);
-        if (f && f->isText())
-            term += QStringLiteral(" COLLATE ") + QLatin1String(Schema::kCollation);
-        if (part.descending != reverse)
-            term += QStringLiteral(" DESC");
-        terms << term;
+    for (int i = 0; i < components.size(); ++i) {
+        QString t = term(i, alias);
+        if (components[i].descending != reverse)
+            t += QStringLiteral(" DESC");
+        terms << t;
     }
-    terms << (reverse ? QStringLiteral("_id DESC") : QStringLiteral("_id"));
+    const QString id = alias.isEmpty() ? QStringLiteral("_id") : alias + QStringLiteral("._id");
+    terms << (reverse ? id + QStringLiteral(" DESC") : id);
     return terms.join(QStringLiteral(", "));
 }
 
-QString KeyDef::presentCondition() const
+QString KeyDef::condition(int count, const QString& alias) const
+{
+    const TableDef* t = Schema::table(table);
+    QStringList parts;
+    for (int i = 0; i < count && i < components.size(); ++i)
+        parts << Schema::equalTerm(*t, components[i].field, alias);
+    return parts.join(QStringLiteral(" AND "));
+}
+
+QString KeyDef::presentCondition(const QString& alias) const
 {
     if (!optional)
         return {};
@@ -128,7 +135,7 @@ QString KeyDef::presentCondition() const
     QStringList parts;
     for (const KeyComponent& part : components) {
         const FieldInfo* f = t->field(part.field);
-        parts << quoted(part.field) +
+        parts << Schema::quoted(part.field, alias) +
                      (f && f->isText() ? QStringLiteral(" <> ''") : QStringLiteral(" <> 0"));
     }
     return QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
@@ -161,7 +168,7 @@ QString TableDef::columnList(const QString& alias) const
     QStringList cols;
     const QString qualifier = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
     for (const FieldInfo& f : fields)
-        cols << qualifier + quoted(f.name);
+        cols << qualifier + Schema::quoted(f.name);
     return cols.join(QStringLiteral(", "));
 }
 
@@ -204,6 +211,63 @@ const KeyDef* key(const QString& name)
 QVariant emptyValue(const FieldInfo& field)
 {
     return field.isText() ? QVariant(QString()) : QVariant(qint64(0));
+}
+
+QString quoted(const QString& name, const QString& alias)
+{
+    QString out;
+    if (!alias.isEmpty())
+        out = alias + QLatin1Char('.');
+    out += QLatin1Char('"');
+    out += name;
+    out += QLatin1Char('"');
+    return out;
+}
+
+QString sortKeyColumn(const QString& field)
+{
+    return QStringLiteral("_key_") + field;
+}
+
+bool hasSortKey(const TableDef& table, const QString& field)
+{
+    const FieldInfo* f = table.field(field);
+    if (!f || f->type != FieldType::Text)
+        return false;
+    for (const KeyDef* k : table.keys)
+        for (const KeyComponent& c : k->components)
+            if (c.field == field)
+                return true;
+    return false;
+}
+
+QString compareTerm(const TableDef& table, const QString& field, const QString& alias)
+{
+    const FieldInfo* f = table.field(field);
+    if (!f || !f->isText())
+        return quoted(field, alias);
+    if (hasSortKey(table, field))
+        return quoted(sortKeyColumn(field), alias);
+    return QStringLiteral("kenby_key(") + quoted(field, alias) + QLatin1Char(')');
+}
+
+QString compareParam(const FieldInfo& field)
+{
+    return field.isText() ? QStringLiteral("kenby_key(?)") : QStringLiteral("?");
+}
+
+QString equalTerm(const TableDef& table, const QString& field, const QString& alias)
+{
+    const FieldInfo* f = table.field(field);
+    return compareTerm(table, field, alias) + QStringLiteral(" = ") +
+           (f ? compareParam(*f) : QStringLiteral("?"));
+}
+
+QVariant compareValue(const FieldInfo& field, const QVariant& typed)
+{
+    if (!field.isText())
+        return typed.toLongLong();
+    return Collation::sortKey(typed.toString());
 }
 
 } // namespace Schema

@@ -23,12 +23,18 @@ struct KeyDef {
     QString description; // named by the duplicate-key message
 
     QString indexName() const; // "PEO_KeyLastName"
-    // "ORDER BY" terms in key order (text compared by the key collation), rowid last for a stable
-    // order among equal keys.
-    QString orderBy(bool reverse = false) const;
+    // The SQL term component i is ordered and compared by: Schema::compareTerm() of its field.
+    QString term(int component, const QString& alias = {}) const;
+    // "ORDER BY" terms in key order (the terms above, "DESC" where the key or reverse says so),
+    // the row id last for a stable order among equal keys. The key's index serves this order.
+    QString orderBy(bool reverse = false, const QString& alias = {}) const;
+    // "term1 = kenby_key(?) AND term2 = ?" for the first n components: bind the typed values as
+    // they are (text as text, numbers as numbers).
+    QString condition(int components, const QString& alias = {}) const;
     // For an optional key: the condition that leaves out records whose components are all empty
-    // ("" when the key is not optional). A browse in this key's order applies it too.
-    QString presentCondition() const;
+    // ("" when the key is not optional). A browse in this key's order applies it too, so that the
+    // engine may use the key's partial index.
+    QString presentCondition(const QString& alias = {}) const;
 };
 
 struct TableDef {
@@ -58,7 +64,31 @@ const QList<KeyDef>& keys();
 // Empty value of a field's type: "" for text, 0 for numbers and dates.
 QVariant emptyValue(const FieldInfo& field);
 
-inline constexpr int kVersion = 1;
+// A name quoted for SQL ("LastName" becomes "\"LastName\""), qualified by alias when given.
+QString quoted(const QString& name, const QString& alias = {});
+
+// How keys compare, as SQL. Text key components are kept beside their field as sort keys
+// (Collation::sortKey(), stored by the file itself in "_key_<Field>" columns), so that SQLite
+// orders and compares them by their bytes and the keys' indexes hold them. Every query that orders
+// or compares as a key does must use these terms, or it neither uses the index nor agrees with it:
+//   compareTerm(People, "LastName", "t")  gives  t."_key_LastName"
+//   compareTerm(People, "Memo")           gives  kenby_key("Memo")  (no key holds it)
+//   compareTerm(People, "NextCall")       gives  "NextCall"
+//   compareParam(LastName)                gives  kenby_key(?)  (bind the typed text as it is)
+// so "term >= param" locates a typed text, "term = param" finds it regardless of letter case.
+QString sortKeyColumn(const QString& field); // "_key_LastName"
+bool hasSortKey(const TableDef& table, const QString& field);
+QString compareTerm(const TableDef& table, const QString& field, const QString& alias = {});
+QString compareParam(const FieldInfo& field);
+// "term = param" for one field: the one spelling of "equal as the keys compare".
+QString equalTerm(const TableDef& table, const QString& field, const QString& alias = {});
+// The value compareTerm() holds for a typed value: Collation::sortKey() of a text, the number
+// itself otherwise. For comparing in C++ (a keyset page's boundary kept in memory, a test).
+QVariant compareValue(const FieldInfo& field, const QVariant& typed);
+
+// 1: keys compared by the KENBY collation, row ids reusable. 2: keys over stored sort keys, row ids
+// never given twice. Older files are upgraded when opened.
+inline constexpr int kVersion = 2;
 inline constexpr quint32 kApplicationId = 0x4B4E4259; // "KNBY"
 // Collation every key and every name comparison uses: case-insensitive for every letter.
 inline constexpr const char* kCollation = "KENBY";

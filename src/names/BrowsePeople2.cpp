@@ -654,13 +654,12 @@ void BrowsePeople2::showEvent(QShowEvent* event)
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
             m_watching = true;
             connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] {
-                if (m_fresh) {
-                    m_fresh = false;
-                    return;
-                }
                 if (!m_busy)
                     QTimer::singleShot(0, this, &BrowsePeople2::refresh);
             });
+            // The frame may have activated it before it was first shown: what changed since the
+            // constructor read the list shows all the same.
+            QTimer::singleShot(0, this, &BrowsePeople2::refresh);
         }
     }
 }
@@ -670,10 +669,6 @@ void BrowsePeople2::changeEvent(QEvent* event)
     BrowseWindow::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || m_watching || !isActiveWindow())
         return;
-    if (m_fresh) {
-        m_fresh = false;
-        return;
-    }
     if (!m_busy)
         refresh();
 }

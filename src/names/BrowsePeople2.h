@@ -102,7 +102,6 @@ private:
     Text<25> m_memCategory;
     bool m_duplicateRequested = false;
     bool m_opening = true;   // the list still has the format it opened with
-    bool m_fresh = true;     // read by the constructor, not yet activated
     bool m_busy = false;     // inside a call to another window
     bool m_watching = false; // the child window's activation is followed
 };

@@ -2,9 +2,11 @@
 
 #include "context/AppContext.h"
 #include "data/Database.h"
+#include "data/Schema.h"
 #include "platform/Clock.h"
 #include "reports/ReportLayouts.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace kenby {
@@ -44,13 +46,27 @@ QString columnFor(const QString& name)
     return {};
 }
 
+// An optional key's condition over an alias ("(p.\"LastName\" <> '' OR ...)"): named in a query,
+// it lets the engine use the key's index, which leaves out the rows it excludes.
+QString present(const char* key, const char* alias)
+{
+    static const QRegularExpression column(QStringLiteral("\"(\\w+)\""));
+    QString c = Schema::key(QString::fromLatin1(key))->presentCondition();
+    c.replace(column, QString::fromLatin1(alias) + QStringLiteral(".\"\\1\""));
+    return c;
+}
+
 // Members of one list, joined to their people (by name and number, as the membership key
 // matches them) and to the list.
-const QString kMembersFrom =
-    QStringLiteral("Members m JOIN People p ON p.\"LastName\" = m.\"LastName\" COLLATE KENBY AND "
-                   "p.\"FirstName\" = m.\"FirstName\" COLLATE KENBY AND "
-                   "p.\"CustomerNumber\" = m.\"CustomerNum\" "
-                   "LEFT JOIN List l ON l.\"ListName\" = m.\"ListName\" COLLATE KENBY");
+QString membersFrom()
+{
+    return QStringLiteral(
+               "Members m JOIN People p ON p.\"LastName\" = m.\"LastName\" COLLATE KENBY "
+               "AND p.\"FirstName\" = m.\"FirstName\" COLLATE KENBY AND "
+               "p.\"CustomerNumber\" = m.\"CustomerNum\" AND ") +
+           present("PEO:KeyCustomerNumber", "p") +
+           QStringLiteral(" LEFT JOIN List l ON l.\"ListName\" = m.\"ListName\" COLLATE KENBY");
+}
 
 QString trimmed(QString s)
 {
@@ -108,13 +124,14 @@ std::unique_ptr<ReportJob> ReportJob::create(const QString& p, Database& db, con
     j.m_paginator.setValue(QLatin1String(ReportValue::kToday), today);
     j.m_paginator.setValue(QStringLiteral("ListNameVar1"), list);
 
-    const QString byListName = QStringLiteral("m.\"ListName\" = ? COLLATE KENBY");
+    const QString byListName = QStringLiteral("m.\"ListName\" = ? COLLATE KENBY AND ") +
+                               present("MEM:KeyListLastName", "m");
     const QString listOrder = order("m", {"ListName", "LastName", "FirstName"});
     const QString lastNameOrder = order("p", {"LastName", "CompanyName", "Title", "FirstName"});
     QStringList extra;
     if (ReportLayouts::isLabelReport(p) || p == QLatin1String("PrintCustomPhoneList1") ||
         p == QLatin1String("PrintDetailedInfoByMailList")) {
-        j.m_from = kMembersFrom;
+        j.m_from = membersFrom();
         j.m_where = byListName;
         j.m_binds = {list};
         j.m_order = listOrder;
@@ -128,20 +145,23 @@ std::unique_ptr<ReportJob> ReportJob::create(const QString& p, Database& db, con
     } else if (p == QLatin1String("PrintByCategoryNm")) {
         // Every category, with or without people: one without prints its header and a blank card.
         j.m_from = QStringLiteral("Category c LEFT JOIN People p ON p.\"Category\" = "
-                                  "c.\"Category\" COLLATE KENBY");
+                                  "c.\"Category\" COLLATE KENBY AND ") +
+                   present("PEO:KeyCategory", "p");
         j.m_order = order("c", {"Category"}) + QStringLiteral(", ") + col("p", "LastName") +
                     kCollate + QStringLiteral(", ") + col("p", "FirstName") + kCollate +
                     QStringLiteral(", p._id");
     } else if (p == QLatin1String("PrintDetailedInfoByCat")) {
         j.m_from = QStringLiteral("People p LEFT JOIN Category c ON c.\"Category\" = "
                                   "p.\"Category\" COLLATE KENBY");
-        j.m_where = QStringLiteral("p.\"Category\" = ? COLLATE KENBY");
+        j.m_where = QStringLiteral("p.\"Category\" = ? COLLATE KENBY AND ") +
+                    present("PEO:KeyCategory", "p");
         j.m_binds = {category};
         j.m_order = lastNameOrder;
         j.m_empty = category.isEmpty();
     } else if (p == QLatin1String("OneNameRept")) {
         j.m_from = QStringLiteral("People p");
-        j.m_where = QStringLiteral("p.\"CustomerNumber\" = ?");
+        j.m_where =
+            QStringLiteral("p.\"CustomerNumber\" = ? AND ") + present("PEO:KeyCustomerNumber", "p");
         j.m_binds = {s.person};
         j.m_order = QStringLiteral("p.\"CustomerNumber\"");
         j.m_empty = s.person == 0;

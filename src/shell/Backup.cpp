@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <cerrno>
 #include <cstdio>
@@ -35,32 +34,66 @@ bool syncFile(const QString& path, QString* error)
     return true;
 }
 
+// Copies left by a backup that was killed half-way, under the names older versions gave them.
+void removeStaleCopies(const QFileInfo& target)
+{
+    QDir dir = target.absoluteDir();
+    const QStringList stale =
+        dir.entryList({target.fileName() + QStringLiteral(".tmp-*")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : stale)
+        dir.remove(name);
+}
+
 } // namespace
+
+QString temporaryPath(const QString& backupPath)
+{
+    return backupPath + QStringLiteral(".tmp");
+}
 
 bool copyDataFile(const QString& dataPath, const QString& backupPath, QString* error)
 {
-    auto opened = Database::open(dataPath);
-    if (!opened.db) {
+    auto fail = [error](const QString& why) {
         if (error)
-            *error = opened.error;
+            *error = why;
         return false;
-    }
+    };
+    const QFileInfo source(dataPath);
+    if (!source.exists())
+        return fail(QStringLiteral("%1 does not exist").arg(QDir::toNativeSeparators(dataPath)));
+    // Read-only: the check that the file is ours writes nothing, not even a left log's fold.
+    auto opened = Database::open(dataPath, Database::Access::ReadOnly);
+    if (!opened.db)
+        return fail(opened.error);
+
     const QFileInfo target(backupPath);
-    const QString temp =
-        target.absoluteDir().filePath(target.fileName() + QStringLiteral(".tmp-") +
-                                      QUuid::createUuid().toString(QUuid::Id128).left(8));
+    removeStaleCopies(target);
+    const QString temp = temporaryPath(backupPath);
+    QFile::remove(temp);
     const bool copied = opened.db->copyTo(temp, error);
     opened.db->close();
     if (!copied || !syncFile(temp, error)) {
         QFile::remove(temp);
         return false;
     }
+    // A damaged copy never replaces the older backup.
+    if (const QString problems = Database::checkIntegrity(temp); !problems.isEmpty()) {
+        QFile::remove(temp);
+        return fail(QStringLiteral("the copy is damaged (%1)").arg(problems));
+    }
+    // The backup holds what the data file holds: it is no more open to others than the data file,
+    // and a backup the user made read-only stays read-only.
+    QFile::Permissions mode =
+        source.permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
+    if (target.exists() && !(target.permissions() & QFile::WriteOwner))
+        mode &= ~(QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther);
+    QFile::setPermissions(temp, mode);
     if (std::rename(QFile::encodeName(temp).constData(),
                     QFile::encodeName(backupPath).constData()) != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(temp);
-        return false;
+        return fail(why);
     }
     return true;
 }

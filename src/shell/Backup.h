@@ -19,9 +19,13 @@ enum class Outcome { Disabled, SwitchedOn, NotDue, Done, Failed };
 Outcome check(Globals& globals, ProfileFile& ini, const Clock& clock, const QString& dataPath,
               const QString& backupPath, Prompter& prompter);
 
-// A consistent copy written beside the target and renamed over it: an older copy survives a
-// failed one.
+// A consistent copy written beside the target under one temporary name and renamed over it once
+// the engine finds it sound: an older copy survives a failed or damaged one. A missing data file
+// is a failure, not an empty backup; the data file is only read. The copy takes the data file's
+// permission bits (without write bits when the older backup had none).
 bool copyDataFile(const QString& dataPath, const QString& backupPath, QString* error);
+// The one name of the copy while it is written.
+QString temporaryPath(const QString& backupPath);
 
 } // namespace Backup
 

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/TerminationSignals.h"
+#include "shell/DataFolder.h"
 #include "shell/Main.h"
 #include "shell/Session.h"
 #include "widgets/GuiFileChooser.h"
@@ -10,12 +11,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDialog>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace kenby::Program {
 
@@ -64,6 +68,40 @@ void endAsOnExit(QPointer<Main> frame, int attempts)
         QTimer::singleShot(20, frame, [frame, attempts] { endAsOnExit(frame, attempts - 1); });
 }
 
+void describe(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral(
+        "Kenby keeps a card file of people and their companies: addresses, phone "
+        "numbers, e-mail, birthdays, calls, mailing lists and reports. The card file "
+        "(Kenby.tps) and the settings (Kenby.INI) are kept in the working directory "
+        "unless a folder is given."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    DataFolder::addOptions(parser);
+}
+
+void setNames()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Kenby"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Kenby"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KENBY_VERSION));
+}
+
+// "--help" and "--version" answer without a display, so they work on any terminal.
+void answerWithoutDisplay(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-h" || arg == "--help" || arg == "-v" || arg == "--version") {
+            QCoreApplication app(argc, argv);
+            setNames();
+            QCommandLineParser parser;
+            describe(parser);
+            parser.process(app); // prints and ends the program
+        }
+    }
+}
+
 } // namespace
 
 void endAsOnExit(Main* frame)
@@ -73,15 +111,28 @@ void endAsOnExit(Main* frame)
 
 int run(int argc, char** argv)
 {
+    answerWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kenby"));
-    QApplication::setOrganizationName(QStringLiteral("Kenby"));
+    setNames();
+    QCommandLineParser parser;
+    describe(parser);
+    parser.process(app);
     Resources::init();
 
     GuiPrompter prompter;
+    const DataFolder::Choice folder = DataFolder::use(parser);
+    if (!folder.ok) {
+        std::fprintf(stderr, "kenby: %s\n", qPrintable(folder.error));
+        Message m;
+        m.title = QStringLiteral("Kenby");
+        m.text = folder.error;
+        m.icon = MessageIcon::Hand;
+        prompter.ask(m);
+        return 1;
+    }
     GuiFileChooser files;
     SystemClock clock;
-    Session session(Session::Paths::in(QDir::current()), prompter, files, clock);
+    Session session(Session::Paths::in(QDir(folder.path)), prompter, files, clock);
     if (!session.start())
         return 1;
     int code = 0;

@@ -46,6 +46,16 @@ bool Session::start()
         return false;
     }
     m_db = std::move(opened.db);
+    if (m_db->readOnly()) {
+        // Said now rather than at the first save that fails: reading still works.
+        Message m;
+        m.title = QStringLiteral("Read-Only Data File");
+        m.text = QStringLiteral("%1 cannot be written to.|Kenby opens it for reading only: "
+                                "changes cannot be saved.")
+                     .arg(QDir::toNativeSeparators(m_paths.data));
+        m.icon = MessageIcon::Exclamation;
+        m_prompter.ask(m);
+    }
     m_context.reset(new AppContext{*m_db, *m_ini, m_prompter, m_files, m_clock, globals});
     return true;
 }

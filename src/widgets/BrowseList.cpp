@@ -7,6 +7,8 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
 
 namespace kenby {
 
@@ -36,6 +38,119 @@ BrowseList::BrowseList(Database& db, QWidget* parent)
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setStretchLastSection(false);
     connect(m_model, &BrowseModel::countChanged, this, &BrowseList::countChanged);
+    setUpFixed();
+}
+
+void BrowseList::setUpFixed()
+{
+    m_fixed = new QTableView(this);
+    m_fixed->setObjectName(QStringLiteral("FixedColumns"));
+    m_fixed->setModel(m_model);
+    m_fixed->setSelectionModel(selectionModel());
+    m_fixed->setItemDelegate(new BrowseDelegate(m_fixed));
+    m_fixed->setFocusPolicy(Qt::NoFocus);
+    m_fixed->setSelectionBehavior(SelectRows);
+    m_fixed->setSelectionMode(SingleSelection);
+    m_fixed->setEditTriggers(NoEditTriggers);
+    m_fixed->setShowGrid(false);
+    m_fixed->setWordWrap(false);
+    m_fixed->setTextElideMode(Qt::ElideNone);
+    m_fixed->setFrameShape(QFrame::NoFrame);
+    m_fixed->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_fixed->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_fixed->setVerticalScrollMode(verticalScrollMode());
+    m_fixed->verticalHeader()->hide();
+    m_fixed->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_fixed->verticalHeader()->setMinimumSectionSize(1);
+    m_fixed->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    m_fixed->setIconSize(iconSize());
+    m_fixed->horizontalHeader()->setHighlightSections(false);
+    m_fixed->horizontalHeader()->setSectionsClickable(false);
+    m_fixed->horizontalHeader()->setStretchLastSection(false);
+    m_fixed->setContextMenuPolicy(Qt::NoContextMenu);
+    m_fixed->viewport()->installEventFilter(this);
+    m_fixed->hide();
+    // The two views scroll up and down as one.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, m_fixed->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(m_fixed->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(),
+            &QScrollBar::setValue);
+    // A fixed column the user widens widens the list's column beneath it too.
+    connect(m_fixed->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int size) {
+                if (section < m_fixedColumns && horizontalHeader()->sectionSize(section) != size)
+                    horizontalHeader()->resizeSection(section, size);
+                placeFixed();
+            });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int size) {
+                if (section < m_fixedColumns &&
+                    m_fixed->horizontalHeader()->sectionSize(section) != size)
+                    m_fixed->horizontalHeader()->resizeSection(section, size);
+                placeFixed();
+            });
+}
+
+void BrowseList::placeFixed()
+{
+    if (!m_fixed) // still being built
+        return;
+    int width = 0;
+    for (int i = 0; i < m_fixedColumns; ++i)
+        width += horizontalHeader()->sectionSize(i);
+    // Nothing to hold in place when every column fits, or when the fixed ones fill the list.
+    const bool needed =
+        m_fixedColumns > 0 && width < viewport()->width() && horizontalScrollBar()->maximum() > 0;
+    m_fixed->setVisible(needed);
+    if (!needed)
+        return;
+    const int header = horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0;
+    m_fixed->horizontalHeader()->setVisible(header > 0);
+    m_fixed->horizontalHeader()->setFixedHeight(qMax(header, 1));
+    m_fixed->setGeometry(frameWidth(), frameWidth(), width, viewport()->height() + header);
+    m_fixed->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void BrowseList::updateGeometries()
+{
+    QTableView::updateGeometries();
+    placeFixed();
+}
+
+void BrowseList::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    // Rows are moved to without scrolling sideways: the columns in view stay in view.
+    const int x = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    if (index.column() == 0)
+        horizontalScrollBar()->setValue(x);
+}
+
+bool BrowseList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_fixed && watched == m_fixed->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonDblClick: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const QModelIndex i = m_fixed->indexAt(e->position().toPoint());
+            if (i.isValid() && e->button() == Qt::LeftButton) {
+                setCurrentRow(i.row());
+                Q_EMIT rowDoubleClicked(i.row());
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonPress:
+            setFocus(Qt::MouseFocusReason);
+            break;
+        case QEvent::ContextMenu:
+            Q_EMIT menuRequested(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        default:
+            break;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 bool BrowseList::setFormat(const QString& format, QString* error)
@@ -53,6 +168,18 @@ bool BrowseList::setFormat(const QString& format, QString* error)
         headings = headings || !c.heading.isEmpty();
     }
     header->setVisible(headings);
+    m_fixedColumns = 0;
+    while (m_fixedColumns < m_model->columns().size() && m_model->columns()[m_fixedColumns].fixed)
+        ++m_fixedColumns;
+    QHeaderView* fixedHeader = m_fixed->horizontalHeader();
+    for (int i = 0; i < m_model->columns().size(); ++i) {
+        m_fixed->setColumnHidden(i, i >= m_fixedColumns);
+        if (i < m_fixedColumns) {
+            fixedHeader->setSectionResizeMode(i, header->sectionResizeMode(i));
+            fixedHeader->resizeSection(i, header->sectionSize(i));
+        }
+    }
+    placeFixed();
     return true;
 }
 
@@ -170,6 +297,12 @@ void BrowseList::keyPressEvent(QKeyEvent* event)
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::ControlModifier) {
         Q_EMIT commandRequested(BrowseCommand::Change);
+        return;
+    }
+    // As in a list box: the first and the last row, not the first and the last column.
+    if ((key == Qt::Key_Home || key == Qt::Key_End) &&
+        (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+        setCurrentRow(key == Qt::Key_Home ? 0 : int(count() - 1));
         return;
     }
     if (key == Qt::Key_Backspace && mods == Qt::NoModifier &&

@@ -58,6 +58,10 @@ public:
     void locate(const QString& field, const QString& text);
     // Rows that fit in the list at once.
     int pageRows() const;
+    // The leading columns marked "F" stay in place while the rest scroll sideways: they are
+    // shown by a second view over the same model and selection, laid over the list's left edge.
+    int fixedColumns() const { return m_fixedColumns; }
+    QTableView* fixedView() const { return m_fixed; }
 
 Q_SIGNALS:
     void commandRequested(kenby::BrowseCommand command);
@@ -73,12 +77,19 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyboardSearch(const QString& search) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void updateGeometries() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 private:
     void applyLocator();
+    void setUpFixed();
+    void placeFixed();
 
     BrowseModel* m_model;
     Locator m_locator;
+    QTableView* m_fixed = nullptr;
+    int m_fixedColumns = 0;
 };
 
 } // namespace kenby

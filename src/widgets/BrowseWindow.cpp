@@ -4,6 +4,7 @@
 #include "widgets/DialogUnits.h"
 #include "widgets/WindowPlacement.h"
 
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
 
@@ -153,6 +154,17 @@ void BrowseWindow::showEvent(QShowEvent* event)
             WindowPlacement::restore(this, m_ctx.ini, m_procedure);
         m_list->setFocus();
     }
+}
+
+void BrowseWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape cancels a selection list called modally; a list window of its own stays open with
+    // its search, as the frame's other child windows do.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !isModal()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void BrowseWindow::done(int result)

@@ -286,6 +286,8 @@ void TestDatabase::foreignFilesAreNeverOverwritten_data()
         << QByteArray("sqlite") << "it is not a Kenby data file";
     QTest::newRow("newer version")
         << QByteArray("newer") << "it was written by a newer version of Kenby";
+    QTest::newRow("another program's empty database")
+        << QByteArray("owned") << "it is not a Kenby data file";
 }
 
 void TestDatabase::foreignFilesAreNeverOverwritten()
@@ -294,13 +296,16 @@ void TestDatabase::foreignFilesAreNeverOverwritten()
     QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
-    if (content == "sqlite" || content == "newer") {
+    if (content == "sqlite" || content == "newer" || content == "owned") {
         {
             auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
             db.setDatabaseName(path);
             QVERIFY(db.open());
             QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("CREATE TABLE t (x)")));
+            if (content == "owned")
+                QVERIFY(q.exec(QStringLiteral("PRAGMA application_id=1234")));
+            else
+                QVERIFY(q.exec(QStringLiteral("CREATE TABLE t (x)")));
             if (content == "newer") {
                 QVERIFY(
                     q.exec(QStringLiteral("PRAGMA application_id=%1").arg(Schema::kApplicationId)));

@@ -172,6 +172,8 @@ private Q_SLOTS:
     void mailUrl();
     void callList();
     void readAgainWhenActivated();
+    void firstActivationReadsAgain_data();
+    void firstActivationReadsAgain();
 
 private:
     std::unique_ptr<test::TestContext> m_tc;
@@ -813,6 +815,36 @@ void TestBrowsePeople::readAgainWhenActivated()
     QVERIFY(browse->list()->hasFocus());
     QCOMPARE(lastNames(browse->list()).value(browse->list()->currentRow()),
              QStringLiteral("Clark")); // still on the person it was on
+}
+
+void TestBrowsePeople::firstActivationReadsAgain_data()
+{
+    QTest::addColumn<bool>("child");
+    QTest::newRow("child window of the frame") << true;
+    QTest::newRow("window of its own") << false;
+}
+
+void TestBrowsePeople::firstActivationReadsAgain()
+{
+    QFETCH(bool, child);
+    add(m_tc->db(), {person("Adams"), person("Clark")});
+    QMdiArea area;
+    area.resize(1000, 700);
+    auto* browse = new BrowsePeople2(m_tc->ctx());
+    std::unique_ptr<BrowsePeople2> own(child ? nullptr : browse);
+    QCOMPARE(browse->countRecords(), qint64(2));
+    // Changed by another window between the start and the first time this one is active.
+    add(m_tc->db(), {person("Baker")});
+    if (child) {
+        area.addSubWindow(browse)->show();
+        area.show();
+        QVERIFY(QTest::qWaitForWindowActive(&area));
+    } else {
+        browse->show();
+        browse->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(browse));
+    }
+    QTRY_COMPARE(browse->countRecords(), qint64(3));
 }
 
 QTEST_MAIN(TestBrowsePeople)

@@ -390,7 +390,7 @@ void TestCategory::closesItsChildWindow_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("Close button") << "button";
-    QTest::newRow("Escape") << "escape";
+    QTest::newRow("Escape leaves it open") << "escape";
     QTest::newRow("the child window's own close") << "frame";
 }
 
@@ -408,9 +408,14 @@ void TestCategory::closesItsChildWindow()
     QPointer<QWidget> gone = frame;
     if (how == QLatin1String("button"))
         QTest::mouseClick(child<QPushButton>(browse, "Close"), Qt::LeftButton);
-    else if (how == QLatin1String("escape"))
+    else if (how == QLatin1String("escape")) {
+        // Escape has no role in a list window of its own: the window and its search stay.
         QTest::keyClick(browse->list(), Qt::Key_Escape);
-    else
+        QCoreApplication::processEvents();
+        QVERIFY(gone);
+        QVERIFY(frame->isVisible());
+        frame->close();
+    } else
         frame->close();
     QTRY_VERIFY(!gone);
     QCOMPARE(m_tc->ini().read(QStringLiteral("BrowseCategory"), QStringLiteral("XPos")),

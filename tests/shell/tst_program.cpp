@@ -3,6 +3,7 @@
 #include "shell/Main.h"
 #include "shell/Program.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
@@ -20,6 +21,7 @@ class TestProgram : public QObject {
 private Q_SLOTS:
     void signalsArriveOnTheEventLoop();
     void modalWindowsAreAnsweredBeforeTheFrameCloses();
+    void terminatedProgramRunsItsExitSequence_data();
     void terminatedProgramRunsItsExitSequence();
 };
 
@@ -66,21 +68,38 @@ void TestProgram::modalWindowsAreAnsweredBeforeTheFrameCloses()
     QVERIFY(t.ini().contains(QStringLiteral("Main"), QStringLiteral("Maximize")));
 }
 
+void TestProgram::terminatedProgramRunsItsExitSequence_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("folder"); // where the files go, under the test's folder
+    QTest::newRow("working directory") << QStringList() << QString();
+    QTest::newRow("--dir") << QStringList{"--dir", "cards/2026"} << "cards/2026";
+    QTest::newRow("--user-data") << QStringList{"--user-data"} << "xdg/kenby";
+}
+
 void TestProgram::terminatedProgramRunsItsExitSequence()
 {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, folder);
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/kenby");
     if (!QFile::exists(program))
         QSKIP("the kenby program is not built");
     QTemporaryDir dir;
-    QFile ini(dir.filePath(QStringLiteral("Kenby.INI")));
+    const QString data = folder.isEmpty() ? dir.path() : dir.filePath(folder);
+    QVERIFY(QDir().mkpath(data));
+    QFile ini(data + QStringLiteral("/Kenby.INI"));
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[AutoBackup]\nEnable30D_BKUP=Off\n");
     ini.close();
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     QProcess kenby;
     kenby.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("xdg")));
+    kenby.setProcessEnvironment(env);
     kenby.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    kenby.start(program, {});
+    kenby.start(program, arguments);
     QVERIFY(kenby.waitForStarted());
     // The frame is open once it has written the switches it found empty.
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -89,20 +108,23 @@ void TestProgram::terminatedProgramRunsItsExitSequence()
             return f.open(QIODevice::ReadOnly) && f.readAll().contains("ActivateEmail=On");
         }(),
         60000);
-    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("Kenby.tps-wal"))));
+    QVERIFY(QFile::exists(data + QStringLiteral("/Kenby.tps-wal")));
     QTest::qWait(200);
     kenby.terminate();
     QVERIFY(kenby.waitForFinished(60000));
     QCOMPARE(kenby.exitStatus(), QProcess::NormalExit);
     QCOMPARE(kenby.exitCode(), 0);
     // The frame saved its place and the data file was closed: one file at rest.
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Kenby.tps-wal"))));
-    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("Kenby.tps"))));
+    QVERIFY(!QFile::exists(data + QStringLiteral("/Kenby.tps-wal")));
+    QVERIFY(QFile::exists(data + QStringLiteral("/Kenby.tps")));
     QFile after(ini.fileName());
     QVERIFY(after.open(QIODevice::ReadOnly));
     const QByteArray text = after.readAll();
     QVERIFY(text.contains("[Main]"));
     QVERIFY(text.contains("VarHorizRpt1=0"));
+    // Nothing was written anywhere else.
+    if (!folder.isEmpty())
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 }
 
 QTEST_MAIN(TestProgram)

@@ -9,8 +9,10 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace kenby;
 
@@ -122,6 +124,10 @@ private Q_SLOTS:
     void keyRouting_data();
     void keyRouting();
     void disallowedCommandDoesNothing();
+    void homeAndEndMoveBetweenRows_data();
+    void homeAndEndMoveBetweenRows();
+    void escapeKeepsAListWindowOpen();
+    void fixedColumnsStayInPlace();
     void selectButtonRules();
 
     void stepLocator_data();
@@ -219,6 +225,101 @@ void TestBrowse::disallowedCommandDoesNothing()
     QTest::keyClick(h.list(), Qt::Key_Insert);
     QVERIFY(h.calls.isEmpty());
     QVERIFY(!h.window.buttons()->press(BrowseCommand::Delete));
+}
+
+void TestBrowse::homeAndEndMoveBetweenRows_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("expected"); // -1: the last row
+    const int none = Qt::NoModifier, ctrl = Qt::ControlModifier;
+    QTest::newRow("Home") << int(Qt::Key_Home) << none << 5 << 0;
+    QTest::newRow("End") << int(Qt::Key_End) << none << 2 << -1;
+    QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << ctrl << 7 << 0;
+    QTest::newRow("Ctrl+End") << int(Qt::Key_End) << ctrl << 0 << -1;
+}
+
+void TestBrowse::homeAndEndMoveBetweenRows()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, from);
+    QFETCH(int, expected);
+    addCategories(m_tc->db(), kCategories);
+    Harness h(*m_tc);
+    // Two columns, so that the table's own Home and End would move sideways instead.
+    h.list()->setFormat(QStringLiteral("80L(2)|M~Category~L(2)@s25@80L(2)|M~Again~L(2)@s25@#1#"));
+    h.list()->reload();
+    h.list()->setFocus();
+    h.list()->setCurrentRow(from);
+    QTest::keyClick(h.list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(h.list()->currentRow(), expected < 0 ? int(h.list()->count() - 1) : expected);
+    QVERIFY(h.calls.isEmpty());
+}
+
+void TestBrowse::escapeKeepsAListWindowOpen()
+{
+    addCategories(m_tc->db(), kCategories);
+    Harness h(*m_tc);
+    h.list()->setFocus();
+    QTest::keyClick(h.list(), Qt::Key_Escape);
+    QVERIFY(h.window.isVisible());
+
+    // Called modally to select, Escape cancels as in any dialog.
+    BrowseWindow picker(m_tc->ctx(), QStringLiteral("TestPick"), Request::Select);
+    picker.list()->setView({&Category::table(), Schema::key(QStringLiteral("CAT:KeyCategory"))});
+    picker.list()->setFormat(QStringLiteral("80L(2)|M~Category~L(2)@s25@"));
+    picker.list()->reload();
+    bool stuck = false;
+    QTimer::singleShot(0, &picker, [&picker] { QTest::keyClick(picker.list(), Qt::Key_Escape); });
+    QTimer::singleShot(5000, &picker, [&picker, &stuck] {
+        stuck = picker.isVisible();
+        picker.reject();
+    });
+    QCOMPARE(picker.run(), Response::Cancelled);
+    QVERIFY(!stuck);
+}
+
+void TestBrowse::fixedColumnsStayInPlace()
+{
+    addCategories(m_tc->db(), kCategories);
+    Harness h(*m_tc);
+    BrowseList* l = h.list();
+    l->setFormat(QStringLiteral("40L(2)|F~First~@s25@60L(2)|FM~Second~@s25@#1#"
+                                "200L(2)|M~Third~@s25@#1#200L(2)|M~Fourth~@s25@#1#"));
+    l->reload();
+    l->resize(DialogUnits(l->font()).size(200, 120));
+    QCOMPARE(l->fixedColumns(), 2);
+    QTRY_VERIFY(l->horizontalScrollBar()->maximum() > 0);
+    QTableView* fixed = l->fixedView();
+    QTRY_VERIFY(fixed->isVisible());
+    QCOMPARE(fixed->width(), l->columnWidth(0) + l->columnWidth(1));
+    QVERIFY(!fixed->isColumnHidden(0) && !fixed->isColumnHidden(1));
+    QVERIFY(fixed->isColumnHidden(2) && fixed->isColumnHidden(3));
+
+    // Scrolled all the way right, the fixed columns are still what shows at the left edge.
+    l->setFocus();
+    l->horizontalScrollBar()->setValue(l->horizontalScrollBar()->maximum());
+    QTest::keyClick(l, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(l->horizontalScrollBar()->value(), l->horizontalScrollBar()->maximum());
+    const QPoint left = l->viewport()->mapTo(l, QPoint(5, 5));
+    QCOMPARE(l->childAt(left), fixed->viewport());
+    const int last = int(l->count() - 1);
+    QCOMPARE(fixed->verticalScrollBar()->value(), l->verticalScrollBar()->value());
+    QVERIFY(fixed->visualRect(fixed->model()->index(last, 1)).isValid());
+    QVERIFY(
+        fixed->viewport()->rect().intersects(fixed->visualRect(fixed->model()->index(last, 1))));
+
+    // A row picked in the fixed columns is the list's current row; a double-click changes it.
+    const QRect second = fixed->visualRect(fixed->model()->index(last - 1, 1));
+    QTest::mouseDClick(fixed->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(l->currentRow(), last - 1);
+    QCOMPARE(h.calls, QStringList{QStringLiteral("change")});
+
+    // Wide enough for every column: nothing is laid over the list.
+    l->resize(DialogUnits(l->font()).size(600, 120));
+    QTRY_VERIFY(!fixed->isVisible());
 }
 
 void TestBrowse::selectButtonRules()

@@ -1,0 +1,542 @@
+#include "TestSupport.h"
+
+#include "data/Collation.h"
+#include "data/Database.h"
+#include "data/Numbering.h"
+#include "data/PeopleBatch.h"
+#include "data/Records.h"
+#include "data/Relations.h"
+#include "data/SearchTable.h"
+#include "platform/StandardMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <limits>
+#include <unistd.h>
+
+using namespace kenby;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+std::unique_ptr<Database> openDb(const QString& path)
+{
+    auto opened = Database::open(path);
+    if (!opened.db)
+        qWarning() << "open failed:" << opened.error;
+    return std::move(opened.db);
+}
+
+People person(const QString& last, const QString& first = {})
+{
+    People p;
+    p.LastName = last;
+    p.FirstName = first;
+    return p;
+}
+
+// A stored row of any table with one text field set, so that each table can be driven alike.
+Row rowOf(const TableDef& table, const QString& text)
+{
+    Row row;
+    for (const FieldInfo& f : table.fields)
+        row.values << Schema::emptyValue(f);
+    for (int i = 0; i < table.fields.size(); ++i)
+        if (table.fields[i].type == FieldType::Text) {
+            row.values[i] = text;
+            break;
+        }
+    return row;
+}
+
+qint64 scalar(Database& db, const QString& sql)
+{
+    Query q(db, sql);
+    return q.next() ? q.integer(0) : -1;
+}
+
+bool runningAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+} // namespace
+
+class TestDataFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sortKeysOrderAsKeysCompare();
+    void keyTermsInSql();
+    void twoStations_data();
+    void twoStations();
+    void staleDeleteChangesNothing();
+    void upgradeOfTodaysFormat();
+    void failedUpgradeLeavesTheFileAsItWas();
+    void strayLogIsRefusedUntouched_data();
+    void strayLogIsRefusedUntouched();
+    void readOnlyFileOpensForReading();
+    void unwritableFolderIsNamed();
+    void numberingAtTheTopOfItsRange();
+    void batchInsert();
+    void fullDiskLosesNothing();
+};
+
+// Every pair of texts: the bytes of their sort keys order them as the key collation does, and are
+// equal exactly when it says equal.
+void TestDataFile::sortKeysOrderAsKeysCompare()
+{
+    const QStringList texts{
+        QString(),
+        QStringLiteral(" "),
+        QStringLiteral("a"),
+        QStringLiteral("A"),
+        QStringLiteral("a  "),
+        QStringLiteral("ab"),
+        QStringLiteral("a b"),
+        QStringLiteral("abc"),
+        QStringLiteral("Abc"),
+        QStringLiteral("  abc"),
+        QString::fromUtf8("émile"),
+        QString::fromUtf8("Émile"),
+        QStringLiteral("emile"),
+        QStringLiteral("Emilf"),
+        QString::fromUtf8("e\u0301mile"), // e and a combining accent
+        QString::fromUtf8("Zoë"),
+        QStringLiteral("Zoe"),
+        QStringLiteral("Zoey"),
+        QString::fromUtf8("Müller"),
+        QStringLiteral("Muller"),
+        QStringLiteral("Mullerz"),
+        QString::fromUtf8("straße"),
+        QStringLiteral("strasse"),
+        QString::fromUtf8("Ωmega"),
+        QString::fromUtf8("ωmega"),
+        QString::fromUtf8("中文"),
+        QString::fromUtf8("a中"),
+        QString::fromUtf8("a\u0301中"),
+        QString::fromUtf8("\u2000x"),
+        QString::fromUtf8("\u2002x"),
+        QString::fromUtf8("\U0001F600 smile"),
+        QString::fromUtf8("\uFF21"),      // fullwidth A
+        QString::fromUtf8("\u212Aelvin"), // Kelvin sign folds to k
+        QStringLiteral("kelvin"),
+        QStringLiteral("tab\there"),
+        QStringLiteral("tab here"),
+        QStringLiteral("O'Brien"),
+        QStringLiteral("OBrien"),
+        QStringLiteral("~"),
+        QString::fromUtf8("\u00A0"),
+    };
+    auto sign = [](int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
+    for (const QString& a : texts) {
+        for (const QString& b : texts) {
+            const int expected = sign(Collation::compare(a, b));
+            const QByteArray ka = Collation::sortKey(a), kb = Collation::sortKey(b);
+            const int got = sign(ka.compare(kb));
+            if (got != expected)
+                QFAIL(qPrintable(QStringLiteral("\"%1\" vs \"%2\": collation %3, sort keys %4")
+                                     .arg(a, b)
+                                     .arg(expected)
+                                     .arg(got)));
+            QVERIFY(!ka.contains('\0'));
+        }
+    }
+}
+
+// SQL computes the same keys, stores them with the record and finds by them; the terms that
+// browse queries use come from the one place.
+void TestDataFile::keyTermsInSql()
+{
+    test::TestContext t;
+    const QStringList names{QStringLiteral("Smith"), QString::fromUtf8("Émile"),
+                            QString::fromUtf8("e\u0301mile"), QString::fromUtf8("\U0001F600"),
+                            QStringLiteral("  lead")};
+    for (const QString& n : names) {
+        People p = person(n);
+        QVERIFY(t.db().insert(p));
+        Query q(t.db(),
+                QStringLiteral("SELECT _key_LastName, kenby_key(?) FROM People WHERE _id = ?"));
+        q.bind(1, n).bind(2, p.pos.id);
+        QVERIFY(q.next());
+        QCOMPARE(q.text(0), q.text(1));
+    }
+    const TableDef& people = People::table();
+    QCOMPARE(Schema::compareTerm(people, QStringLiteral("LastName"), QStringLiteral("t")),
+             QStringLiteral("t.\"_key_LastName\""));
+    QCOMPARE(Schema::compareTerm(people, QStringLiteral("Memo")),
+             QStringLiteral("kenby_key(\"Memo\")"));
+    QCOMPARE(Schema::compareTerm(people, QStringLiteral("NextCall")),
+             QStringLiteral("\"NextCall\""));
+    const KeyDef* byName = Schema::key(QStringLiteral("PEO:KeyLastName"));
+    QCOMPARE(byName->orderBy(),
+             QStringLiteral("\"_key_LastName\", \"_key_CompanyName\", \"_key_Title\", "
+                            "\"_key_FirstName\", _id"));
+    // The key's order is served by its index, without a sort.
+    Query plan(t.db(), QStringLiteral("EXPLAIN QUERY PLAN SELECT _id FROM People ORDER BY ") +
+                           byName->orderBy());
+    QString steps;
+    while (plan.next())
+        steps += plan.text(3) + QLatin1Char('\n');
+    QVERIFY2(steps.contains(QStringLiteral("PEO_KeyLastName")), qPrintable(steps));
+    QVERIFY2(!steps.contains(QStringLiteral("TEMP B-TREE")), qPrintable(steps));
+    // Equal as the keys compare: letter case and trailing spaces aside.
+    const auto found = t.db().select<People>(byName->condition(1), {QString::fromUtf8("ÉMILE  ")});
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().LastName.str(), QString::fromUtf8("Émile"));
+    QVERIFY(SearchTable::holds(QStringLiteral("People"), QStringLiteral("CompanyName")));
+    Query search(t.db(), SearchTable::matchingIds(QStringLiteral("LastName")));
+    search.bind(1, Collation::fold(QStringLiteral("MIL")));
+    int hits = 0;
+    while (search.next())
+        ++hits;
+    QCOMPARE(hits, 2); // "Émile" and the decomposed "émile"
+}
+
+void TestDataFile::twoStations_data()
+{
+    QTest::addColumn<QString>("table");
+    for (const TableDef* t : Schema::tables())
+        QTest::newRow(qPrintable(t->name)) << t->name;
+}
+
+// Two windows, or two programs, on one file: a stale row never deletes or overwrites the record
+// that stands in its place now.
+void TestDataFile::twoStations()
+{
+    QFETCH(QString, table);
+    const TableDef& def = *Schema::table(table);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
+    auto a = openDb(path);
+    auto b = openDb(path);
+    QVERIFY(a && b);
+
+    Row first = rowOf(def, QStringLiteral("First"));
+    Row last = rowOf(def, QStringLiteral("Last"));
+    QVERIFY(a->insertRow(def, first));
+    QVERIFY(a->insertRow(def, last));
+    Row staleLast = *b->fetchRow(def, last.pos.id);
+    Row staleFirst = *b->fetchRow(def, first.pos.id);
+
+    // The last-added row goes and a new one comes: it gets a row id of its own.
+    QVERIFY(a->deleteRow(def, last));
+    Row added = rowOf(def, QStringLiteral("Added"));
+    QVERIFY(a->insertRow(def, added));
+    QVERIFY(added.pos.id > last.pos.id);
+
+    DbError error;
+    QVERIFY(!b->deleteRow(def, staleLast, &error));
+    QVERIFY(error.notFound);
+    QVERIFY(!b->updateRow(def, staleLast, true, &error));
+    QVERIFY(a->fetchRow(def, added.pos.id));
+    QCOMPARE(a->fetchRow(def, added.pos.id)->values, added.values);
+
+    // A row saved elsewhere since it was read is not deleted either.
+    Row changed = first;
+    changed.values[def.fieldIndex(def.fields.first().name)] =
+        def.fields.first().isText() ? QVariant(QStringLiteral("Changed")) : QVariant(qint64(5));
+    QVERIFY(a->updateRow(def, changed, true));
+    QVERIFY(!b->deleteRow(def, staleFirst, &error));
+    QVERIFY(error.changedElsewhere);
+    QVERIFY(b->fetchRow(def, first.pos.id));
+    QCOMPARE(b->count(def), 2);
+}
+
+// Through the delete rules: the person that took the place of a deleted one keeps the call log.
+void TestDataFile::staleDeleteChangesNothing()
+{
+    test::TestContext t;
+    auto other = openDb(t.db().path());
+    QVERIFY(other);
+    People ann = person(QStringLiteral("Lee"), QStringLiteral("Ann"));
+    ann.CustomerNumber = 1;
+    QVERIFY(t.db().insert(ann));
+    const People stale = *other->fetch<People>(ann.pos.id);
+
+    QCOMPARE(Relations::remove(t.db(), ann, false, t.prompter()), Relations::DeleteStatus::Deleted);
+    People bob = person(QStringLiteral("Bell"), QStringLiteral("Bob"));
+    bob.CustomerNumber = 1; // the number is free again
+    QVERIFY(t.db().insert(bob));
+    Log call;
+    call.CustomerNum = 1;
+    call.Description = QStringLiteral("Bob's call");
+    QVERIFY(t.db().insert(call));
+
+    ScriptedPrompter prompter;
+    prompter.answer(ButtonOk);
+    QCOMPARE(Relations::remove(*other, stale, false, prompter), Relations::DeleteStatus::Failed);
+    QCOMPARE(prompter.asked().size(), 1);
+    QCOMPARE(prompter.asked().first().text, StandardMessages::changedByAnotherStation().text);
+    QCOMPARE(t.db().count(People::table()), 1);
+    QCOMPARE(t.db().count(Log::table()), 1);
+}
+
+// A file of the first layout opens, is brought up to date in place and keeps every record, its
+// row ids and versions, and its keys' orders.
+void TestDataFile::upgradeOfTodaysFormat()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
+    QVERIFY(QFile::copy(test::fixture(QStringLiteral("Kenby-v1.tps")), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    auto db = openDb(path);
+    QVERIFY(db);
+    QCOMPARE(scalar(*db, QStringLiteral("PRAGMA user_version")), qint64(Schema::kVersion));
+    QCOMPARE(db->count(People::table()), 7);
+    QCOMPARE(db->count(Phones::table()), 7);
+    QCOMPARE(db->count(Log::table()), 7);
+    QCOMPARE(db->count(Category::table()), 2);
+    QCOMPARE(db->count(Members::table()), 1);
+    QCOMPARE(db->fetch<People>(2)->LastName.str(), QString::fromUtf8("émile"));
+    QCOMPARE(db->fetch<People>(2)->Memo.str(), QStringLiteral("Memo of 2"));
+
+    QStringList order;
+    for (const People& p :
+         db->select<People>({}, {}, Schema::key(QStringLiteral("PEO:KeyLastName"))))
+        order << p.LastName.str();
+    QCOMPARE(order, QString::fromUtf8("émile,Émile,Lee,O'Brien,Smith,smith,Zoë").split(u','));
+
+    // Keys, the search table and numbering work as in a new file.
+    Category dup;
+    dup.Category = QStringLiteral("FRIENDS");
+    DbError error;
+    QVERIFY(!db->insert(dup, &error));
+    QVERIFY(error.duplicate);
+    Query search(*db, SearchTable::matchingIds(QStringLiteral("LastName")));
+    search.bind(1, QStringLiteral("brien"));
+    QVERIFY(search.next());
+    QCOMPARE(search.integer(0), 6);
+    People added = person(QStringLiteral("New"));
+    ScriptedPrompter prompter;
+    QVERIFY(Numbering::reserveCustomerNumber(*db, added, prompter));
+    QCOMPARE(added.CustomerNumber, 8);
+    QVERIFY(added.pos.id > 7);
+    QCOMPARE(Database::checkIntegrity(path), QString());
+
+    // Opening again changes nothing more.
+    db.reset();
+    auto again = openDb(path);
+    QVERIFY(again);
+    QCOMPARE(again->count(People::table()), 8);
+}
+
+// The upgrade is one transaction: when a step fails, the file is as it was.
+void TestDataFile::failedUpgradeLeavesTheFileAsItWas()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
+    QVERIFY(QFile::copy(test::fixture(QStringLiteral("Kenby-v1.tps")), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        // A table in the way of the rebuild of the last table, put there by another program.
+        auto other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("CREATE TABLE \"_upgrade_Log\" (x)")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    const QByteArray before = readAll(path);
+    auto opened = Database::open(path);
+    QVERIFY(!opened.db);
+    QVERIFY(!opened.error.isEmpty());
+    QCOMPARE(readAll(path), before);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")) ||
+            readAll(path + QStringLiteral("-wal")).isEmpty());
+}
+
+void TestDataFile::strayLogIsRefusedUntouched_data()
+{
+    QTest::addColumn<bool>("emptyFile");
+    QTest::newRow("another card file's log") << false;
+    QTest::newRow("an empty file beside a log") << true;
+}
+
+// A log that is not the file's own is named, and neither file nor log is touched.
+void TestDataFile::strayLogIsRefusedUntouched()
+{
+    QFETCH(bool, emptyFile);
+    QTemporaryDir dir;
+    const QString mine = dir.filePath(QStringLiteral("Kenby.tps"));
+    const QString other = dir.filePath(QStringLiteral("Other.tps"));
+    {
+        auto db = openDb(mine);
+        QVERIFY(db);
+        for (int i = 0; i < 50; ++i) {
+            People p = person(QStringLiteral("Mine %1").arg(i));
+            QVERIFY(db->insert(p));
+        }
+    }
+    QByteArray strayLog;
+    {
+        auto db = openDb(other);
+        QVERIFY(db);
+        for (int i = 0; i < 200; ++i) {
+            People p = person(QStringLiteral("Stranger %1").arg(i));
+            p.Memo = QString(300, QLatin1Char('x'));
+            QVERIFY(db->insert(p));
+        }
+        // Taken while the other file is open: its latest records are only in its log.
+        strayLog = readAll(other + QStringLiteral("-wal"));
+        QVERIFY(strayLog.size() > 0);
+    }
+    if (emptyFile)
+        QVERIFY(writeAll(mine, {}));
+    QVERIFY(writeAll(mine + QStringLiteral("-wal"), strayLog));
+    const QByteArray before = readAll(mine);
+
+    auto opened = Database::open(mine);
+    QVERIFY(!opened.db);
+    QVERIFY2(opened.error.contains(emptyFile
+                                       ? QStringLiteral("write-ahead log of")
+                                       : QStringLiteral("does not agree with its write-ahead")),
+             qPrintable(opened.error));
+    QCOMPARE(readAll(mine), before);
+    QCOMPARE(readAll(mine + QStringLiteral("-wal")), strayLog);
+}
+
+void TestDataFile::readOnlyFileOpensForReading()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
+    {
+        auto db = openDb(path);
+        People p = person(QStringLiteral("Lee"));
+        QVERIFY(db->insert(p));
+    }
+    const QByteArray before = readAll(path);
+    auto opened = Database::open(path, Database::Access::ReadOnly);
+    QVERIFY(opened.db);
+    QVERIFY(opened.db->readOnly());
+    QCOMPARE(opened.db->count(People::table()), 1);
+    People p = person(QStringLiteral("Bell"));
+    DbError error;
+    QVERIFY(!opened.db->insert(p, &error));
+    opened.db.reset();
+    QCOMPARE(readAll(path), before);
+
+    if (runningAsRoot())
+        QSKIP("permissions do not bind root");
+    QFile::setPermissions(path, QFile::ReadOwner);
+    auto plain = Database::open(path);
+    QVERIFY(plain.db);
+    QVERIFY(plain.db->readOnly());
+    QCOMPARE(plain.db->count(People::table()), 1);
+}
+
+void TestDataFile::unwritableFolderIsNamed()
+{
+    if (runningAsRoot())
+        QSKIP("permissions do not bind root");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkdir(folder));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    auto opened = Database::open(QDir(folder).filePath(QStringLiteral("Kenby.tps")));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!opened.db);
+    QVERIFY2(opened.error.contains(QDir::toNativeSeparators(folder)), qPrintable(opened.error));
+    QVERIFY2(opened.error.contains(QStringLiteral("ermission denied")), qPrintable(opened.error));
+}
+
+void TestDataFile::numberingAtTheTopOfItsRange()
+{
+    test::TestContext t;
+    People top = person(QStringLiteral("Top"));
+    top.CustomerNumber = std::numeric_limits<qint32>::max();
+    QVERIFY(t.db().insert(top));
+    QCOMPARE(Numbering::nextCustomerNumber(t.db()), 0);
+    People next = person(QStringLiteral("Next"));
+    t.prompter().answer(ButtonNo);
+    QVERIFY(!Numbering::reserveCustomerNumber(t.db(), next, t.prompter()));
+    QCOMPARE(t.prompter().asked().size(), 1);
+    QCOMPARE(t.prompter().asked().first().title, QStringLiteral("Auto Increment Error"));
+    QCOMPARE(t.db().count(People::table()), 1);
+
+    QList<People> batch{person(QStringLiteral("A"))};
+    const BatchOutcome out = PeopleBatch::insert(t.db(), batch, Dates::fromMdy(1, 1, 2026));
+    QCOMPARE(out.stored, 0);
+    QCOMPARE(out.failed, QList<int>{0});
+    QCOMPARE(t.db().count(People::table()), 1);
+}
+
+void TestDataFile::batchInsert()
+{
+    test::TestContext t;
+    Members gone;
+    gone.ListName = QStringLiteral("Cards");
+    gone.CustomerNum = 10; // a deleted person's membership: the number stays taken
+    QVERIFY(t.db().insert(gone));
+    QList<People> batch;
+    for (const char* n : {"Lee", "Émile", "Bell"}) {
+        People p = person(QString::fromUtf8(n), QStringLiteral("Ann"));
+        p.Birthday = Dates::fromMdy(3, 1, 1980);
+        p.CompanyCity = QStringLiteral("Dayton");
+        p.CompanyState = QStringLiteral("OH");
+        batch << p;
+    }
+    const BatchOutcome out = PeopleBatch::insert(t.db(), batch, Dates::fromMdy(1, 1, 2004));
+    QVERIFY(out.ok());
+    QCOMPARE(out.stored, 3);
+    QCOMPARE(batch[0].CustomerNumber, 11);
+    QCOMPARE(batch[2].CustomerNumber, 13);
+    const People back = *t.db().fetch<People>(batch[1].pos.id);
+    QCOMPARE(back.FullName.str(), QString::fromUtf8("Ann Émile"));
+    QCOMPARE(back.CoCityStateZip.str(), QStringLiteral("Dayton OH"));
+    QCOMPARE(back.BDayDayOfYear, qint16(61));
+    QCOMPARE(t.db().count(People::table()), 3);
+    Query search(t.db(), SearchTable::matchingIds(QStringLiteral("LastName")));
+    search.bind(1, QString::fromUtf8("émi"));
+    QVERIFY(search.next());
+    QCOMPARE(search.integer(0), batch[1].pos.id);
+}
+
+// A full disk (a file at the page limit the engine is given) fails the batch with the engine's
+// text; what was stored before stays, and the file opens again.
+void TestDataFile::fullDiskLosesNothing()
+{
+    test::TestContext t;
+    QList<People> first{person(QStringLiteral("Kept"))};
+    QVERIFY(PeopleBatch::insert(t.db(), first, Dates::fromMdy(1, 1, 2026)).ok());
+    const qint64 pages = scalar(t.db(), QStringLiteral("PRAGMA page_count"));
+    QVERIFY(pages > 0);
+    Query limit(t.db(), QStringLiteral("PRAGMA max_page_count=%1").arg(pages + 2));
+    QVERIFY(limit.next());
+    QList<People> batch;
+    for (int i = 0; i < 200; ++i) {
+        People p = person(QStringLiteral("Filler %1").arg(i));
+        p.Memo = QString(2000, QLatin1Char('m'));
+        batch << p;
+    }
+    const BatchOutcome out = PeopleBatch::insert(t.db(), batch, Dates::fromMdy(1, 1, 2026));
+    QVERIFY(!out.ok());
+    QVERIFY(!out.errors.isEmpty());
+    QVERIFY2(out.errors.first().text.contains(QStringLiteral("full")),
+             qPrintable(out.errors.first().text));
+    QCOMPARE(t.db().count(People::table()), qint64(1 + out.stored));
+    QVERIFY(out.stored < 200);
+    QCOMPARE(Database::checkIntegrity(t.db().path()), QString());
+    People later = person(QStringLiteral("Later"));
+    QVERIFY(!t.db().inTransaction());
+    Q_UNUSED(later);
+}
+
+QTEST_GUILESS_MAIN(TestDataFile)
+#include "tst_datafile.moc"
