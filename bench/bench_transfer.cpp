@@ -87,6 +87,9 @@ KENBY_BENCH(transfer_export)
     compare(QStringLiteral("export 100,000 people, 32 fields (%1 MB)")
                 .arg(QFileInfo(path).size() / 1e6, 0, 'f', 1),
             ms, reference);
+    // The machines are shared: what is measured goes again at once.
+    QFile::remove(path);
+    QFile::remove(scratch(QStringLiteral("reference.csv")));
 }
 
 // 100,000 lines through the insert path in batches of 25, each its own transaction, against
@@ -149,4 +152,7 @@ KENBY_BENCH(transfer_import)
     std::printf("  steps %.0f ms, commits %.0f ms, wal %lld\n", steps, commits,
                 QFileInfo(path + QStringLiteral("-wal")).size());
     compare(QStringLiteral("import 100,000 lines (%1 added)").arg(in.inserted()), ms, reference);
+    db->close();
+    for (const QString& f : {csv, rows, refDb, path, schemaFile})
+        QFile::remove(f);
 }
