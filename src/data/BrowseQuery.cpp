@@ -1,6 +1,7 @@
 #include "data/BrowseQuery.h"
 
 #include "data/Collation.h"
+#include "data/SearchTable.h"
 
 #include <QDebug>
 
@@ -14,10 +15,6 @@ namespace {
 
 // Positions remembered for keyset reads; more are forgotten (a read then starts further away).
 constexpr int kAnchorsKept = 512;
-
-// The narrow folded copy of the names a substring search looks through (kept by triggers).
-const QStringList kPeopleSearchFields{QStringLiteral("LastName"), QStringLiteral("CompanyName"),
-                                      QStringLiteral("Title")};
 
 QString quoted(const QString& name)
 {
@@ -90,20 +87,19 @@ bool BrowseQuery::readGroups()
     if (component < 0)
         return false;
     const KeyComponent& part = m_view.key->components[component];
-    const QString term = QStringLiteral("t.") + quoted(part.field) + QStringLiteral(" COLLATE ") +
-                         QLatin1String(Schema::kCollation);
+    // The key's own term, so that the walk is over the key's index and the groups are its values.
+    const QString term = m_view.key->term(component, QStringLiteral("t"));
     QVariantList values;
-    const QString sql = QStringLiteral("SELECT t.%1, count(*) FROM %2 AS t")
-                            .arg(quoted(part.field), quoted(m_view.table->name)) +
-                        where(&values) + QStringLiteral(" GROUP BY ") + term +
-                        QStringLiteral(" ORDER BY ") + term +
-                        (part.descending ? QStringLiteral(" DESC") : QString());
+    const QString sql =
+        QStringLiteral("SELECT %1, count(*) FROM %2 AS t").arg(term, quoted(m_view.table->name)) +
+        where(&values) + QStringLiteral(" GROUP BY ") + term + QStringLiteral(" ORDER BY ") + term +
+        (part.descending ? QStringLiteral(" DESC") : QString());
     m_groupsStamp = dataStamp();
     Query q(m_db, sql);
     q.bindAll(values);
     while (q.next()) {
-        const QString text = q.text(0);
-        m_groups.append({text, Collation::fold(text), q.integer(1)});
+        const QVariant key = q.value(0);
+        m_groups.append({key, Collation::foldedOfSortKey(q.utf8(0).toByteArray()), q.integer(1)});
     }
     if (!q.ok()) {
         qWarning() << "search values of" << m_view.table->name << "could not be read:" << q.error();
@@ -144,12 +140,8 @@ QList<BrowseQuery::Anchor> BrowseQuery::readGroupIds(qint64 first, int n)
     auto at = std::upper_bound(m_foundStart.begin(), m_foundStart.end(), first);
     qsizetype g = (at - m_foundStart.begin()) - 1;
     qint64 pos = first;
-    const KeyComponent& part = m_view.key->components[m_groupsFor];
-    const FieldInfo* f = m_view.table->field(part.field);
     const QString same =
-        quoted(part.field) + QStringLiteral(" = ?") +
-        (f && f->isText() ? QStringLiteral(" COLLATE ") + QLatin1String(Schema::kCollation)
-                          : QString());
+        m_view.key->term(m_groupsFor, QStringLiteral("t")) + QStringLiteral(" = ?");
     const int keys = int(m_view.key->components.size());
     while (g >= 0 && g < m_found.size() && out.size() < n) {
         const Group& group = m_groups[m_found[g]];
@@ -233,8 +225,8 @@ QString BrowseQuery::orderBy(bool reverse) const
 QString BrowseQuery::keyColumns() const
 {
     QString out;
-    for (const KeyComponent& c : m_view.key->components)
-        out += QStringLiteral(", t.") + quoted(c.field);
+    for (int i = 0; i < m_view.key->components.size(); ++i)
+        out += QStringLiteral(", ") + m_view.key->term(i, QStringLiteral("t"));
     return out;
 }
 
@@ -245,15 +237,13 @@ QString BrowseQuery::keysetCondition(const Anchor& anchor, bool after, QVariantL
     // start. Components fixed by the range compare equal anyway and are left out.
     const QList<KeyComponent>& parts = m_view.key->components;
     const int fixed = int(qMin<qsizetype>(m_view.range.size(), parts.size()));
-    QString inner = after ? QStringLiteral("_id > ?") : QStringLiteral("_id < ?");
+    QString inner = after ? QStringLiteral("t._id > ?") : QStringLiteral("t._id < ?");
     QVariantList innerValues{anchor.id};
     QString lead;
     QVariant leadValue;
     for (int i = int(parts.size()) - 1; i >= fixed; --i) {
-        const FieldInfo* f = m_view.table->field(parts[i].field);
-        QString term = quoted(parts[i].field);
-        if (f && f->isText())
-            term += QStringLiteral(" COLLATE ") + QLatin1String(Schema::kCollation);
+        // The anchor holds the terms' values as stored (sort keys), bound as they are.
+        const QString term = m_view.key->term(i, QStringLiteral("t"));
         const bool up = after != parts[i].descending;
         const QString op = up ? QStringLiteral(" > ?") : QStringLiteral(" < ?");
         const QVariant v = anchor.key.value(i);
@@ -463,21 +453,18 @@ qint64 BrowseQuery::rowOf(qint64 id)
         const bool down = m_view.key->components[m_groupsFor].descending;
         auto g = std::lower_bound(m_groups.cbegin(), m_groups.cend(), lead,
                                   [down](const Group& group, const QString& v) {
-                                      const int c = Collation::compare(group.value.toString(), v);
+                                      // Sort keys compare by their bytes, as their index does.
+                                      const int c = group.value.toString().compare(v);
                                       return down ? c > 0 : c < 0;
                                   });
-        if (g == m_groups.cend() || !Collation::equal(g->value.toString(), lead))
+        if (g == m_groups.cend() || g->value.toString() != lead)
             return -1;
         const int index = int(g - m_groups.cbegin());
         auto found = std::lower_bound(m_found.cbegin(), m_found.cend(), index);
         if (found == m_found.cend() || *found != index)
             return -1;
         first = m_foundStart[found - m_found.cbegin()];
-        const FieldInfo* f = m_view.table->field(m_view.key->components[m_groupsFor].field);
-        extra << quoted(m_view.key->components[m_groupsFor].field) + QStringLiteral(" = ?") +
-                     (f && f->isText()
-                          ? QStringLiteral(" COLLATE ") + QLatin1String(Schema::kCollation)
-                          : QString());
+        extra << m_view.key->term(m_groupsFor, QStringLiteral("t")) + QStringLiteral(" = ?");
         extraValues << g->value;
     }
     extra << keysetCondition(a, false, &extraValues);
@@ -500,9 +487,9 @@ qint64 BrowseQuery::locate(const QString& field, const QString& text)
     if (f.isEmpty() || m_count == 0)
         return -1;
     const bool isText = m_view.table->field(field)->isText();
-    const QString condition =
-        f + (isText ? QStringLiteral(" >= ? COLLATE ") + QLatin1String(Schema::kCollation)
-                    : QStringLiteral(" >= ?"));
+    const QString condition = Schema::compareTerm(*m_view.table, field, QStringLiteral("t")) +
+                              QStringLiteral(" >= ") +
+                              Schema::compareParam(*m_view.table->field(field));
     QVariantList values;
     QStringList extra{condition};
     if (grouped()) {
@@ -564,10 +551,9 @@ QString BrowseQuery::searchSql(QVariantList* values) const
     if (f.isEmpty())
         return {};
     QString match;
-    if (m_view.table->name == QLatin1String("People") &&
-        kPeopleSearchFields.contains(m_searchField))
-        match = QStringLiteral("t._id IN (SELECT _id FROM PeopleSearch WHERE instr(%1, ?) > 0)")
-                    .arg(quoted(m_searchField));
+    if (SearchTable::holds(m_view.table->name, m_searchField))
+        match = QStringLiteral("t._id IN (") + SearchTable::matchingIds(m_searchField) +
+                QLatin1Char(')');
     else
         match = QStringLiteral("instr(kenby_fold(%1), ?) > 0").arg(f);
     const QString sql = QStringLiteral("SELECT t._id, kenby_fold(%1) FROM %2 AS t")
