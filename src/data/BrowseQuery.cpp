@@ -107,18 +107,19 @@ QString BrowseQuery::keysetCondition(const Anchor& anchor, bool after, QVariantL
     QString lead;
     QVariant leadValue;
     for (int i = int(parts.size()) - 1; i >= fixed; --i) {
+        // The key's own terms, so that the engine walks the key's index.
         const FieldInfo* f = m_view.table->field(parts[i].field);
-        QString term = quoted(parts[i].field);
-        if (f && f->isText())
-            term += QStringLiteral(" COLLATE ") + QLatin1String(Schema::kCollation);
+        const QString term = m_view.key->term(i);
+        const QString param = f ? Schema::compareParam(*f) : QStringLiteral("?");
         const bool up = after != parts[i].descending;
-        const QString op = up ? QStringLiteral(" > ?") : QStringLiteral(" < ?");
+        const QString op = (up ? QStringLiteral(" > ") : QStringLiteral(" < ")) + param;
         const QVariant v = anchor.key.value(i);
         inner = QLatin1Char('(') + term + op + QStringLiteral(" OR (") + term +
-                QStringLiteral(" = ? AND ") + inner + QStringLiteral("))");
+                QStringLiteral(" = ") + param + QStringLiteral(" AND ") + inner +
+                QStringLiteral("))");
         innerValues.prepend(v);
         innerValues.prepend(v);
-        lead = term + (up ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?"));
+        lead = term + (up ? QStringLiteral(" >= ") : QStringLiteral(" <= ")) + param;
         leadValue = v;
     }
     if (!lead.isEmpty()) {
@@ -327,9 +328,9 @@ qint64 BrowseQuery::locate(const QString& field, const QString& text)
     if (f.isEmpty() || m_count == 0)
         return -1;
     const bool isText = m_view.table->field(field)->isText();
-    const QString condition =
-        f + (isText ? QStringLiteral(" >= ? COLLATE ") + QLatin1String(Schema::kCollation)
-                    : QStringLiteral(" >= ?"));
+    const QString condition = Schema::compareTerm(*m_view.table, field, QStringLiteral("t")) +
+                              QStringLiteral(" >= ") +
+                              Schema::compareParam(*m_view.table->field(field));
     QVariantList values;
     QStringList extra{condition};
     QVariantList searchValues;
