@@ -622,6 +622,19 @@ void TestMain::editCommandsActOnFocus()
     edit->setCursorPosition(edit->text().size());
     findAction(menus, QStringLiteral("&Paste"))->trigger();
     QCOMPARE(edit->text(), QStringLiteral(" WidgetsAcme"));
+
+    // Opened from the keyboard (Alt+E), the menu bar has the focus while the command runs: the
+    // command still acts on the entry.
+    edit->setText(QStringLiteral("Kenby Cards"));
+    edit->setSelection(6, 5);
+    QTest::keyClick(frame.menuBar(), Qt::Key_E, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_C);
+    QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("Cards"));
+    frame.menuBar()->setFocus(Qt::MenuBarFocusReason);
+    QVERIFY(!edit->hasFocus());
+    findAction(menus, QStringLiteral("Cu&t"))->trigger();
+    QCOMPARE(edit->text(), QStringLiteral("Kenby "));
 }
 
 void TestMain::arrangeIcons()
