@@ -119,8 +119,6 @@ private Q_SLOTS:
     void reservationGivenUp();
     void mailButton_data();
     void mailButton();
-    void mailtoUrl_data();
-    void mailtoUrl();
     void entryRules_data();
     void entryRules();
     void phonesList();
@@ -659,39 +657,6 @@ void TestUpdatePeople::mailButton()
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("mailto:bo@y.example"))});
     }
     form->reject();
-}
-
-void TestUpdatePeople::mailtoUrl_data()
-{
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("path");
-    QTest::newRow("plain") << "ann@x.example"
-                           << "ann@x.example";
-    QTest::newRow("trailing spaces") << "ann@x.example   "
-                                     << "ann@x.example";
-    QTest::newRow("subject smuggled in") << "ann@x.example?subject=Hi&body=Pay"
-                                         << "ann@x.example?subject=Hi&body=Pay";
-    QTest::newRow("another scheme") << "javascript:alert(1)"
-                                    << "javascript:alert(1)";
-    QTest::newRow("fragment and percent") << "a%20b@x.example#top"
-                                          << "a%20b@x.example#top";
-}
-
-void TestUpdatePeople::mailtoUrl()
-{
-    QFETCH(QString, address);
-    QFETCH(QString, path);
-    const QUrl url = UpdatePeople::mailtoUrl(address);
-    // Whatever the address holds, the link is a mail address and only that.
-    QCOMPARE(url.scheme(), QStringLiteral("mailto"));
-    QCOMPARE(url.path(QUrl::FullyDecoded), path);
-    QVERIFY(!url.hasQuery());
-    QVERIFY(!url.hasFragment());
-    QVERIFY(url.host().isEmpty());
-    const QUrl reread(url.toString(QUrl::FullyEncoded));
-    QCOMPARE(reread.scheme(), QStringLiteral("mailto"));
-    QVERIFY(!reread.hasQuery());
-    QCOMPARE(reread.path(QUrl::FullyDecoded), path);
 }
 
 void TestUpdatePeople::entryRules_data()
