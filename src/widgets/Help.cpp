@@ -95,7 +95,7 @@ QWidget* build(QWidget* owner)
     window->setObjectName(QStringLiteral("Help"));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QStringLiteral("Kenby Help"));
-    window->setWindowIcon(QIcon(QStringLiteral(":/icons/kenby-32.png")));
+    window->setWindowIcon(Resources::icon(QStringLiteral("kenby")));
 
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -113,14 +113,14 @@ QWidget* build(QWidget* owner)
         browser->document()->setDefaultStyleSheet(QString::fromUtf8(style.readAll()));
 
     QAction* contents =
-        bar->addAction(QIcon(QStringLiteral(":/icons/help-16.png")), QStringLiteral("&Contents"));
+        bar->addAction(Resources::icon(QStringLiteral("help")), QStringLiteral("&Contents"));
     contents->setObjectName(QStringLiteral("Contents"));
     QAction* back =
-        bar->addAction(QIcon(QStringLiteral(":/icons/prior-16.png")), QStringLiteral("&Back"));
+        bar->addAction(Resources::icon(QStringLiteral("prior")), QStringLiteral("&Back"));
     back->setObjectName(QStringLiteral("Back"));
     back->setEnabled(false);
     QAction* forward =
-        bar->addAction(QIcon(QStringLiteral(":/icons/next-16.png")), QStringLiteral("&Forward"));
+        bar->addAction(Resources::icon(QStringLiteral("next")), QStringLiteral("&Forward"));
     forward->setObjectName(QStringLiteral("Forward"));
     forward->setEnabled(false);
     QObject::connect(contents, &QAction::triggered, browser,

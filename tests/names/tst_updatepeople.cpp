@@ -1,6 +1,7 @@
 #include "names/UpdatePeople.h"
 
 #include "FormTesting.h"
+#include "ModalAnswerer.h"
 #include "TestSupport.h"
 #include "calls/UpdateCallLog.h"
 #include "context/ProcedureRegistry.h"
@@ -80,16 +81,6 @@ Log callOf(qint64 owner, Date day, const QString& description)
     l.CallDate = day;
     l.Description = description;
     return l;
-}
-
-// Answers the next modal window of type W (a nested form) with `act`.
-template <class W> void whenModal(QObject* context, std::function<void(W*)> act)
-{
-    QTimer::singleShot(0, context, [act] {
-        auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
-        QVERIFY2(w, "the nested form did not open");
-        act(w);
-    });
 }
 
 } // namespace
@@ -540,13 +531,13 @@ void TestUpdatePeople::cancelAfterPhoneAndCall()
     form->setCallForm([this](Request r, Log& l) {
         return UpdateCallLog::run(m_test->ctx(), r, l, m_form.get());
     });
-    whenModal<UpdatePhones>(this, [](UpdatePhones* phones) {
+    test::answerNextModal<UpdatePhones>([](UpdatePhones* phones) {
         entry(phones, "PHO:PhoneDescription")->setText(QStringLiteral("Cottage"));
         entry(phones, "PHO:PhoneNumber")->setText(QStringLiteral("555-1234"));
         button(phones, "OK")->click();
     });
     button(form, "Insert:2")->click();
-    whenModal<UpdateCallLog>(this, [](UpdateCallLog* call) {
+    test::answerNextModal<UpdateCallLog>([](UpdateCallLog* call) {
         entry(call, "LOG:Description")->setText(QStringLiteral("First contact"));
         button(call, "OK")->click();
     });

@@ -1,3 +1,4 @@
+#include "ModalAnswerer.h"
 #include "TestSupport.h"
 
 #include "context/ProcedureRegistry.h"
@@ -621,6 +622,19 @@ void TestMain::editCommandsActOnFocus()
     edit->setCursorPosition(edit->text().size());
     findAction(menus, QStringLiteral("&Paste"))->trigger();
     QCOMPARE(edit->text(), QStringLiteral(" WidgetsAcme"));
+
+    // Opened from the keyboard (Alt+E), the menu bar has the focus while the command runs: the
+    // command still acts on the entry.
+    edit->setText(QStringLiteral("Kenby Cards"));
+    edit->setSelection(6, 5);
+    QTest::keyClick(frame.menuBar(), Qt::Key_E, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_C);
+    QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("Cards"));
+    frame.menuBar()->setFocus(Qt::MenuBarFocusReason);
+    QVERIFY(!edit->hasFocus());
+    findAction(menus, QStringLiteral("Cu&t"))->trigger();
+    QCOMPARE(edit->text(), QStringLiteral("Kenby "));
 }
 
 void TestMain::arrangeIcons()
@@ -650,10 +664,7 @@ void TestMain::printSetupUsesOnePrinter()
     TestContext t;
     Main frame(t.ctx());
     QPrinter* seen = nullptr;
-    QTimer::singleShot(0, &frame, [&seen] {
-        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
+    test::answerNextModal<QPrintDialog>([&seen](QPrintDialog* dialog) {
         seen = dialog->printer();
         dialog->reject();
     });
