@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -189,9 +190,16 @@ bool Session::open(const QString& dir)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Reports lay their text out in fonts, which only a GUI application has (drawn off screen).
+    bool fonts = false;
+    for (int i = 1; i < argc; ++i)
+        fonts = fonts || qstrcmp(argv[i], "report") == 0;
+    if (fonts && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app(fonts ? new QGuiApplication(argc, argv)
+                                                      : new QCoreApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("kenby-cli"));
-    QStringList words = app.arguments().mid(1);
+    QStringList words = QCoreApplication::arguments().mid(1);
 
     // Options before the command: --dir and --help.
     QString dir;

@@ -632,6 +632,36 @@ void tag(QPainter& p)
     p.drawLine(QPointF(13, 16), QPointF(20, 23));
 }
 
+// A smiling face under a party hat: the reminders of birthdays and anniversaries.
+void face(QPainter& p)
+{
+    disc(p, QPointF(16, 18.5), 11.5, kAmberLight, kAmber);
+    // the hat, a little askew
+    QPainterPath hat;
+    hat.moveTo(10.5, 9.5);
+    hat.lineTo(19, 1.5);
+    hat.lineTo(21.5, 8.5);
+    hat.closeSubpath();
+    p.setPen(ink(1.6, kRed.darker(160)));
+    p.setBrush(down(hat.boundingRect(), kRedLight, kRed));
+    p.drawPath(hat);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kPaper);
+    p.drawEllipse(QPointF(19, 1.8), 1.8, 1.8);
+    // eyes and smile
+    p.setBrush(kInk);
+    p.drawEllipse(QPointF(12, 17), 1.6, 2.0);
+    p.drawEllipse(QPointF(20, 17), 1.6, 2.0);
+    p.setPen(ink(2.0));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(10, 15.5, 12, 9.5), -20 * 16, -140 * 16);
+    // cheeks
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xf0, 0x7a, 0x6e, 110));
+    p.drawEllipse(QPointF(8.8, 21.5), 2.0, 1.4);
+    p.drawEllipse(QPointF(23.2, 21.5), 2.0, 1.4);
+}
+
 // --- output -----------------------------------------------------------------------------------
 
 bool save(const QImage& image, const QString& path)
@@ -852,6 +882,7 @@ int main(int argc, char** argv)
         {"arrange", arrange},     {"preferences", gear},    {"reports", reports},
         {"listing", listing},     {"transfer", transfer},   {"maintenance", wrench},
         {"categories", tag},      {"calendar", calendar},   {"note", note},
+        {"face", face},
     };
     for (const auto& icon : all)
         if (!drawIcon(icons, QString::fromLatin1(icon.name), icon.draw, sizes))

@@ -29,6 +29,8 @@ struct AppContext {
     Clock& clock;
     Globals globals;
     ProcedureStarter* starter = nullptr;
+    // The frame is closing: the windows that would stay (the reminders) close without a word.
+    bool frameClosing = false;
 
     bool start(const QString& procedure) { return starter && starter->start(procedure); }
 };

@@ -21,6 +21,8 @@ struct Globals {
     Text<3> GloAlarmShowing = "No";
     qint32 GloBDaySnooze = 0;
     qint32 GloAnnivSnooze = 0;
+    qint32 GloBDayMinimize = 0; // 1: the user keeps the window minimized
+    qint32 GloAnnivMinimize = 0;
 
     // Selections handed to reports and the mass change.
     qint32 VarReptRecord = 0;

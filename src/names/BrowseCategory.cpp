@@ -24,6 +24,10 @@ BrowseCategory::BrowseCategory(AppContext& ctx, Request request, QWidget* parent
 {
     setWindowTitle(QStringLiteral("Categories"));
     setDialogSize(155, 155);
+    // The lookup opens over the form that called it, placed on the screen; the child window
+    // keeps its place inside the frame under "BrowseCategory". One must not open at the other's.
+    if (request == Request::Select)
+        setPlacementSection(QStringLiteral("BrowseCategory:Select"));
 
     BrowseList* l = list();
     l->setView({&Category::table(), Schema::key(QStringLiteral("CAT:KeyCategory"))});

@@ -4,6 +4,7 @@
 #include "context/ProcedureRegistry.h"
 #include "names/SelectCategory.h"
 #include "names/UpdatePeople.h"
+#include "platform/Desktop.h"
 #include "platform/Picture.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/Help.h"
@@ -178,15 +179,6 @@ QLabel* shown(const QString& name, QWidget* parent)
     return label;
 }
 
-QString trailingSpacesCut(QString text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text.at(n - 1).isSpace())
-        --n;
-    text.truncate(n);
-    return text;
-}
-
 } // namespace
 
 BrowsePeople2::BrowsePeople2(AppContext& ctx, QWidget* parent)
@@ -298,14 +290,6 @@ BrowsePeople2::BrowsePeople2(AppContext& ctx, QWidget* parent)
 QString BrowsePeople2::lastFirst(const People& p)
 {
     return joinLastFirst(p.LastName.str(), p.FirstName.str(), p.MiddleIntial.str());
-}
-
-QUrl BrowsePeople2::mailUrl(const QString& address)
-{
-    QUrl url;
-    url.setScheme(QStringLiteral("mailto"));
-    url.setPath(trailingSpacesCut(address), QUrl::DecodedMode);
-    return url;
 }
 
 QString BrowsePeople2::columnFormat(Tab tab)
@@ -580,7 +564,7 @@ void BrowsePeople2::sendEmail()
     const auto highlighted = list()->current<People>();
     if (!highlighted || highlighted->EmailAddress.isEmpty() || !openMail)
         return;
-    openMail(mailUrl(highlighted->EmailAddress.str()));
+    openMail(Desktop::mailtoUrl(highlighted->EmailAddress.str()));
 }
 
 void BrowsePeople2::selectCategory()

@@ -38,9 +38,6 @@ public:
 
     // "Last, First" and, with a middle initial, " I.", as the list shows a name.
     static QString lastFirst(const People& person);
-    // The mailto: address of an e-mail address, built as a URL (never by pasting text together),
-    // so that characters such as '?' or '&' in the address stay part of it.
-    static QUrl mailUrl(const QString& address);
     // The list's column format on each tab; the window opens with openingFormat().
     static QString columnFormat(Tab tab);
     static QString openingFormat();

@@ -10,6 +10,7 @@
 #include "names/PhoneRule.h"
 #include "names/UpdatePhones.h"
 #include "platform/Clock.h"
+#include "platform/Desktop.h"
 #include "platform/Picture.h"
 #include "widgets/BrowseButtons.h"
 #include "widgets/BrowseList.h"
@@ -765,24 +766,11 @@ void UpdatePeople::emailEdited(const QString& text)
         m_mail->setVisible(true);
 }
 
-QUrl UpdatePeople::mailtoUrl(const QString& address)
-{
-    // Built as parts, the address is only ever the recipient: nothing in it can add a subject
-    // or body, or turn the link into one of another kind.
-    QString recipient = address;
-    while (recipient.endsWith(u' '))
-        recipient.chop(1);
-    QUrl url;
-    url.setScheme(QStringLiteral("mailto"));
-    url.setPath(recipient, QUrl::DecodedMode);
-    return url;
-}
-
 void UpdatePeople::sendEmail()
 {
     if (!context().globals.emailOn())
         return;
-    m_openUrl(mailtoUrl(m_email->text()));
+    m_openUrl(Desktop::mailtoUrl(m_email->text()));
 }
 
 void UpdatePeople::printDetails()

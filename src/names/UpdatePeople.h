@@ -64,9 +64,6 @@ public:
     void setPhoneForm(PhoneForm form) { m_phoneForm = std::move(form); }
     void setCallForm(CallForm form) { m_callForm = std::move(form); }
 
-    // The e-mail address as it would be handed to the mail program.
-    static QUrl mailtoUrl(const QString& address);
-
     // Rules the phone and zip entries apply when they are left, applied at once to every one
     // that was typed into (OK applies them too).
     void applyEntryRules();

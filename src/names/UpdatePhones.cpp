@@ -29,8 +29,10 @@ public:
                 m_limit = qMax(m_typed, int(text.size()));
         });
     }
-    State validate(QString& input, int&) const override
+    State validate(QString& input, int& pos) const override
     {
+        FormFields::dropLoneSurrogates(input);
+        pos = qMin(pos, int(input.size()));
         return input.size() <= m_limit ? Acceptable : Invalid;
     }
 

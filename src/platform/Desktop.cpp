@@ -1,5 +1,7 @@
 #include "platform/Desktop.h"
 
+#include "platform/Text.h"
+
 namespace kenby::Desktop {
 
 bool dragShowsContents()
@@ -8,5 +10,13 @@ bool dragShowsContents()
 }
 
 void setDragShowsContents(bool) {}
+
+QUrl mailtoUrl(const QString& address)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(withoutTrailingSpaces(address), QUrl::DecodedMode);
+    return url;
+}
 
 } // namespace kenby::Desktop

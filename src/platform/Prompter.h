@@ -27,6 +27,7 @@ struct Message {
     int buttons = ButtonOk;    // an OR of Button values, ignored when customButtons is set
     QStringList customButtons; // e.g. {"&OK", "&Snooze (10)"}
     int defaultButton = 0;     // a Button, or a 1-based index into customButtons; 0: the first
+    QString iconPicture = {};  // a picture of the program's (":/icons/face-48.png") for the icon
 
     // The text as shown: "|" turned into line breaks.
     QString displayText() const;

@@ -4,8 +4,16 @@
 
 namespace kenby {
 
-// Cuts a value to a field's width and drops trailing spaces (fields are blind to them).
+// Cuts a value to a field's width and drops trailing spaces (fields are blind to them). Widths
+// count UTF-16 units, as the stored fields do; a cut never splits a character (a surrogate pair,
+// a letter and its accents, an emoji sequence), so it may end a little short of the width.
 QString fitText(const QString& value, int width);
+// The value cut to at most width units at a character boundary, spaces kept.
+QString cutText(const QString& value, int width);
+// The last character boundary at or before end.
+qsizetype characterBoundary(const QString& value, qsizetype end);
+// The value without its trailing spaces (other white space is kept).
+QString withoutTrailingSpaces(const QString& value);
 
 // A fixed-width text field: never longer than N characters, never with trailing spaces.
 // Leading spaces are kept; comparisons therefore ignore trailing spaces by construction.
@@ -47,12 +55,12 @@ public:
 
     MemoText() = default;
     MemoText(const QString& value)
-        : m_value(value.left(N))
+        : m_value(cutText(value, N))
     {
     }
     MemoText& operator=(const QString& value)
     {
-        m_value = value.left(N);
+        m_value = cutText(value, N);
         return *this;
     }
     operator const QString&() const { return m_value; }

@@ -16,13 +16,16 @@ ChildWindow::ChildWindow(const QString& procedure, QWidget* content, ProfileFile
     setObjectName(procedure + QStringLiteral("Window"));
     // A content window that placed itself (e.g. at the top left of the frame) keeps that place
     // until a stored one exists.
-    const bool moved = content->testAttribute(Qt::WA_Moved);
-    const QPoint designed = content->pos();
+    m_moved = content->testAttribute(Qt::WA_Moved);
+    m_designed = content->pos();
     m_hiddenByContent =
         content->isHidden() && content->testAttribute(Qt::WA_WState_ExplicitShowHide);
     setWidget(content);
-    if (moved)
-        move(designed);
+    // The content's window icon is the child window's (the title bar shows it).
+    if (content->testAttribute(Qt::WA_SetWindowIcon))
+        setWindowIcon(content->windowIcon());
+    if (m_moved)
+        move(m_designed);
     content->installEventFilter(this);
     connect(content, &QObject::destroyed, this, [this] {
         if (!m_closing)
@@ -40,6 +43,9 @@ ChildWindow::~ChildWindow()
 
 void ChildWindow::restorePlacement()
 {
+    // The frame's workspace puts a new child window at its top left: the designed place again.
+    if (m_moved)
+        move(m_designed);
     if (m_ini)
         WindowPlacement::restore(this, *m_ini, m_procedure);
 }

@@ -21,7 +21,7 @@ public:
     QWidget* content() const { return m_content; }
     // True when the content had hidden itself before it was shown here.
     bool contentHidden() const { return m_hiddenByContent; }
-    // Applies the stored position and size, if any.
+    // Moves to the content's own place, if it chose one, then to the stored one, if any.
     void restorePlacement();
 
 protected:
@@ -39,6 +39,8 @@ private:
     bool m_closing = false; // inside our own close
     bool m_probing = false; // handing the content its own close
     bool m_hiddenByContent = false;
+    bool m_moved = false; // the content placed itself, at m_designed
+    QPoint m_designed;
     bool m_gone = false;
 };
 

@@ -5,6 +5,7 @@
 #include "shell/AboutSplash.h"
 #include "shell/BramwellSplash.h"
 #include "shell/ChildWindow.h"
+#include "shell/Preferences.h"
 #include "shell/Session.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/Help.h"
@@ -38,6 +39,9 @@ const ProcedureRegistrar splashProcedure(
     "BramwellSplash", [](AppContext&) -> QWidget* { return new BramwellSplash; }, false);
 const ProcedureRegistrar aboutProcedure(
     "AboutSplash", [](AppContext&) -> QWidget* { return new AboutSplash; }, false);
+const ProcedureRegistrar preferencesProcedure("Preferences", [](AppContext& ctx) -> QWidget* {
+    return new Preferences(ctx);
+});
 
 const QString kMain = QStringLiteral("Main");
 const char* const kProcedureProperty = "kenbyProcedure";
@@ -561,14 +565,27 @@ void Main::helpIndex()
 
 bool Main::closeProcedureWindows()
 {
+    // Windows that live as long as the frame (the reminders, property "kenbyClosesWithFrame")
+    // close last, once every other window has agreed, and then without a word.
+    auto last = [](const QMdiSubWindow* sub) {
+        return sub->widget() && sub->widget()->property("kenbyClosesWithFrame").toBool();
+    };
     bool all = true;
     for (QMdiSubWindow* sub : m_area->subWindowList())
-        if (!sub->close())
+        if (!last(sub) && !sub->close())
             all = false;
     const QList<QWidget*> free = m_freeWindows.keys();
     for (QWidget* window : free)
         if (m_freeWindows.contains(window) && !window->close())
             all = false;
+    if (!all)
+        return false;
+    m_context.frameClosing = true;
+    for (QMdiSubWindow* sub : m_area->subWindowList())
+        if (!sub->close())
+            all = false;
+    if (!all)
+        m_context.frameClosing = false;
     return all;
 }
 

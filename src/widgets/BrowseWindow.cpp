@@ -15,6 +15,7 @@ BrowseWindow::BrowseWindow(AppContext& ctx, const QString& procedure, Request re
     : QDialog(parent)
     , m_ctx(ctx)
     , m_procedure(procedure)
+    , m_section(procedure)
     , m_request(request)
     , m_list(new BrowseList(ctx.db, this))
     , m_buttons(new BrowseButtons(m_list))
@@ -151,7 +152,7 @@ void BrowseWindow::showEvent(QShowEvent* event)
         m_placed = true;
         // Inside the frame, the child window keeps the placement.
         if (!qobject_cast<QMdiSubWindow*>(parentWidget()))
-            WindowPlacement::restore(this, m_ctx.ini, m_procedure);
+            WindowPlacement::restore(this, m_ctx.ini, m_section);
         m_list->setFocus();
     }
 }
@@ -176,7 +177,7 @@ void BrowseWindow::done(int result)
     m_finishing = true;
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
     if (m_placed && !sub)
-        WindowPlacement::save(this, m_ctx.ini, m_procedure, m_resizable);
+        WindowPlacement::save(this, m_ctx.ini, m_section, m_resizable);
     QDialog::done(result);
     // A child window of the frame closes its frame too, rather than leaving it empty.
     if (sub)

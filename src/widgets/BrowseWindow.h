@@ -59,6 +59,9 @@ public:
     void toolbarAction(ToolbarAction action) override;
 
 protected:
+    // The section the window keeps its placement under on its own (outside the frame); the
+    // procedure's unless the window opens in two kinds of place.
+    void setPlacementSection(const QString& section) { m_section = section; }
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
@@ -68,6 +71,7 @@ private:
 
     AppContext& m_ctx;
     QString m_procedure;
+    QString m_section;
     Request m_request;
     BrowseList* m_list;
     BrowseButtons* m_buttons;

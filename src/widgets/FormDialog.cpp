@@ -6,6 +6,7 @@
 #include "widgets/Help.h"
 #include "widgets/WindowPlacement.h"
 
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -187,13 +188,15 @@ void FormDialog::showEvent(QShowEvent* event)
     if (!m_placed) {
         m_placed = true;
         m_fields.setReadOnly(viewOnly());
-        WindowPlacement::restore(this, m_ctx.ini, m_procedure);
+        // Inside the frame, the child window keeps the placement.
+        if (!qobject_cast<QMdiSubWindow*>(parentWidget()))
+            WindowPlacement::restore(this, m_ctx.ini, m_procedure);
     }
 }
 
 void FormDialog::done(int result)
 {
-    if (m_placed)
+    if (m_placed && !qobject_cast<QMdiSubWindow*>(parentWidget()))
         WindowPlacement::save(this, m_ctx.ini, m_procedure, m_resizable);
     QDialog::done(result);
 }

@@ -6,6 +6,11 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QValidator>
+
+#include <memory>
 
 namespace kenby {
 
@@ -32,9 +37,79 @@ QString kindName(const QString& picture)
 
 } // namespace
 
+// An entry's length limit cuts what is typed or pasted in UTF-16 units and can leave half of a
+// character behind, which the data file could not store as UTF-8: this takes it out again.
+class WholeCharacters final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override
+    {
+        const qsizetype before = input.size();
+        FormFields::dropLoneSurrogates(input);
+        if (input.size() != before)
+            pos = int(qMin<qsizetype>(pos, input.size()));
+        return Acceptable;
+    }
+};
+
+void FormFields::dropLoneSurrogates(QString& text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        const bool paired =
+            c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (paired)
+            i += 2;
+        else if (c.isSurrogate())
+            text.remove(i, 1);
+        else
+            ++i;
+    }
+}
+
 void FormFields::setMaxLength(QLineEdit* edit, int length)
 {
     edit->setMaxLength(length);
+    if (!edit->validator())
+        edit->setValidator(new WholeCharacters(edit));
+}
+
+void FormFields::limitMemo(QPlainTextEdit* edit, int size)
+{
+    // Where the last change put text: the excess is taken from its end, so the text before the
+    // cursor stays as typed.
+    auto added = std::make_shared<std::pair<int, int>>(0, 0);
+    QObject::connect(edit->document(), &QTextDocument::contentsChange, edit,
+                     [added](int position, int, int charsAdded) {
+                         *added = {position, charsAdded};
+                     });
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, size, added] {
+        const QString text = edit->toPlainText();
+        if (text.size() <= size)
+            return;
+        const auto [position, count] = *added;
+        *added = {0, 0};
+        const qsizetype excess = text.size() - size;
+        qsizetype end = qMin<qsizetype>(position + qMax(count, 0), text.size());
+        qsizetype start = end - excess;
+        const bool typed = start >= position;
+        if (!typed) {
+            // Not a change that brought the whole excess (the text was put there whole): keep
+            // its first part.
+            start = size;
+            end = text.size();
+        }
+        start = characterBoundary(text, start);
+        QTextCursor cursor(edit->document());
+        cursor.setPosition(int(start));
+        cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        if (typed) {
+            QTextCursor at = edit->textCursor();
+            at.setPosition(int(start));
+            edit->setTextCursor(at);
+        }
+    });
 }
 
 QString FormFields::format(qint64 value, const QString& picture)

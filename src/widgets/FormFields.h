@@ -38,6 +38,7 @@ public:
     // A memo in a multi-line entry.
     template <int N> void bind(QPlainTextEdit* edit, MemoText<N>& member, bool ditto = false)
     {
+        limitMemo(edit, N);
         add(
             edit, Kind::Plain, [&member] { return member.str(); },
             [&member](const QString& t, bool* ok) {
@@ -92,6 +93,12 @@ public:
     bool ditto(QWidget* widget, const QString& history);
     // Forgets every history (tests start from a fresh run).
     static void forgetHistories();
+
+    // Typing and pasting into the memo stop at its size, as a single-line entry stops at its
+    // field's width: what the user sees is what is stored. Never splits a character.
+    static void limitMemo(QPlainTextEdit* edit, int size);
+    // Drops the half of a surrogate pair an entry's length limit left behind.
+    static void dropLoneSurrogates(QString& text);
 
 private:
     enum class Kind { Line, Plain, Check };

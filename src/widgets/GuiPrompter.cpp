@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace kenby {
@@ -53,6 +54,8 @@ int GuiPrompter::ask(const Message& message)
     box.setIcon(iconOf(message.icon));
     if (message.icon == MessageIcon::Application)
         box.setIconPixmap(QApplication::windowIcon().pixmap(48, 48));
+    if (!message.iconPicture.isEmpty())
+        box.setIconPixmap(QPixmap(message.iconPicture));
 
     QList<QPair<QAbstractButton*, int>> buttons;
     if (!message.customButtons.isEmpty()) {

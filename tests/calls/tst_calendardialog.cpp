@@ -1,4 +1,6 @@
 #include "calls/PopupCalendar.h"
+
+#include "ModalAnswerer.h"
 #include "platform/Clock.h"
 #include "widgets/DialogUnits.h"
 
@@ -204,9 +206,7 @@ void TestPopupCalendar::runOpensOnToday()
 {
     // Answers the modal picker from inside its own event loop.
     std::optional<Date> shown;
-    QTimer::singleShot(0, this, [&] {
-        auto* picker = qobject_cast<PopupCalendar*>(QApplication::activeModalWidget());
-        QVERIFY(picker);
+    test::answerNextModal<PopupCalendar>([&](PopupCalendar* picker) {
         shown = picker->grid().workingDate();
         QTest::keyClick(picker, Qt::Key_Right);
         QTest::keyClick(picker, Qt::Key_Home);

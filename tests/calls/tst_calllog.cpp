@@ -1,6 +1,7 @@
 #include "calls/UpdateCallLog.h"
 
 #include "FormTesting.h"
+#include "ModalAnswerer.h"
 #include "TestSupport.h"
 #include "data/Derived.h"
 #include "platform/Picture.h"
@@ -276,9 +277,7 @@ void TestCallLog::runModal()
 {
     Log buffer;
     buffer.CustomerNum = 12;
-    QTimer::singleShot(0, this, [] {
-        auto* form = qobject_cast<UpdateCallLog*>(QApplication::activeModalWidget());
-        QVERIFY(form);
+    test::answerNextModal<UpdateCallLog>([](UpdateCallLog* form) {
         control(form, "LOG:Description")->setText(QStringLiteral("Modal"));
         control<QPushButton>(form, "OK")->click();
     });

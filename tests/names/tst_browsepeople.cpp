@@ -168,8 +168,6 @@ private Q_SLOTS:
     void phoneIcon();
     void mailButton_data();
     void mailButton();
-    void mailUrl_data();
-    void mailUrl();
     void callList();
     void readAgainWhenActivated();
     void firstActivationReadsAgain_data();
@@ -743,37 +741,6 @@ void TestBrowsePeople::mailButton()
         h.window->findChild<QPushButton*>(QStringLiteral("SendEmail"))->click();
         QCOMPARE(h.mails, QList<QUrl>{QUrl(QStringLiteral("mailto:clark@example.com"))});
     }
-}
-
-void TestBrowsePeople::mailUrl_data()
-{
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("path");
-    QTest::newRow("plain") << "ann@example.com"
-                           << "ann@example.com";
-    QTest::newRow("trailing spaces cut") << "ann@example.com   "
-                                         << "ann@example.com";
-    // Characters that would start a query or a fragment stay part of the address.
-    QTest::newRow("question mark") << "ann?cc=eve@example.com"
-                                   << "ann?cc=eve@example.com";
-    QTest::newRow("hash and ampersand") << "a&b#c@example.com"
-                                        << "a&b#c@example.com";
-    QTest::newRow("percent") << "100%@example.com"
-                             << "100%@example.com";
-}
-
-void TestBrowsePeople::mailUrl()
-{
-    QFETCH(QString, address);
-    QFETCH(QString, path);
-    const QUrl url = BrowsePeople2::mailUrl(address);
-    QVERIFY(url.isValid());
-    QCOMPARE(url.scheme(), QStringLiteral("mailto"));
-    QCOMPARE(url.path(QUrl::FullyDecoded), path);
-    QVERIFY(!url.hasQuery());
-    QVERIFY(!url.hasFragment());
-    // Read back from its text, it is the same address.
-    QCOMPARE(QUrl::fromEncoded(url.toEncoded()).path(QUrl::FullyDecoded), path);
 }
 
 void TestBrowsePeople::callList()

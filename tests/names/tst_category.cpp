@@ -1,3 +1,4 @@
+#include "ModalAnswerer.h"
 #include "TestSupport.h"
 
 #include "context/ProcedureRegistry.h"
@@ -63,24 +64,6 @@ QString current(BrowseWindow& w)
     return row < 0 ? QString() : w.list()->model()->index(row, 0).data().toString();
 }
 
-// Runs drive on the modal window that the code under test opens next; a window left open is
-// closed after a while so that a failing test ends.
-void onModal(std::function<void(QWidget*)> drive)
-{
-    QTimer::singleShot(0, [drive] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) {
-            QFAIL("no modal window opened");
-            return;
-        }
-        drive(w);
-    });
-    QTimer::singleShot(3000, [] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            w->close();
-    });
-}
-
 template <class T> T* child(QWidget* w, const char* name)
 {
     return w ? w->findChild<T*>(QString::fromLatin1(name)) : nullptr;
@@ -116,6 +99,7 @@ private Q_SLOTS:
     void emptyListSelectsNothing();
     void selectApis();
     void placementUnderSections();
+    void lookupKeepsItsOwnPlacement();
     void closesItsChildWindow_data();
     void closesItsChildWindow();
 
@@ -266,7 +250,7 @@ void TestCategory::browseKeysCallTheForm()
     browse.show();
 
     QString caption;
-    onModal([&caption](QWidget* form) {
+    test::answerNextModal([&caption](QWidget* form) {
         caption = form->windowTitle();
         typeAndOk(form, QStringLiteral("Clients"));
     });
@@ -276,7 +260,7 @@ void TestCategory::browseKeysCallTheForm()
 
     browse.list()->setCurrentRow(2);
     QString shown;
-    onModal([&shown](QWidget* form) {
+    test::answerNextModal([&shown](QWidget* form) {
         shown = child<QLineEdit>(form, "CAT:Category")->text();
         typeAndOk(form, QStringLiteral("Acquaintances"));
     });
@@ -287,7 +271,7 @@ void TestCategory::browseKeysCallTheForm()
     QCOMPARE(categories(m_tc->db()), (QStringList{"Acquaintances", "Clients", "Family"}));
 
     // A cancelled form changes nothing.
-    onModal([](QWidget* form) {
+    test::answerNextModal([](QWidget* form) {
         QTest::mouseClick(child<QPushButton>(form, "Cancel"), Qt::LeftButton);
     });
     QTest::keyClick(browse.list(), Qt::Key_Return, Qt::ControlModifier);
@@ -342,7 +326,7 @@ void TestCategory::selectApis()
     Category buffer;
     buffer.Category = "fr";
     QString startedAt;
-    onModal([&startedAt](QWidget* w) {
+    test::answerNextModal([&startedAt](QWidget* w) {
         auto* browse = qobject_cast<BrowseWindow*>(w);
         startedAt = current(*browse);
         browse->list()->setCurrentRow(2);
@@ -352,7 +336,7 @@ void TestCategory::selectApis()
     QCOMPARE(startedAt, QStringLiteral("Friends"));
     QCOMPARE(buffer.Category.str(), QStringLiteral("Work"));
 
-    onModal([&startedAt](QWidget* w) {
+    test::answerNextModal([&startedAt](QWidget* w) {
         auto* browse = qobject_cast<BrowseWindow*>(w);
         startedAt = current(*browse);
         const QRect r = browse->list()->visualRect(browse->list()->model()->index(0, 0));
@@ -363,7 +347,7 @@ void TestCategory::selectApis()
     QCOMPARE(startedAt, QStringLiteral("Work"));
     QCOMPARE(buffer.Category.str(), QStringLiteral("Family"));
 
-    onModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    test::answerNextModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
     QCOMPARE(SelectCategory::select(m_tc->ctx(), buffer), Response::Cancelled);
     QCOMPARE(buffer.Category.str(), QStringLiteral("Family"));
 }
@@ -384,6 +368,29 @@ void TestCategory::placementUnderSections()
     BrowseCategory again(m_tc->ctx());
     again.show();
     QCOMPARE(again.size(), QSize(300, 280));
+}
+
+void TestCategory::lookupKeepsItsOwnPlacement()
+{
+    // The categories child window's place inside the frame.
+    ProfileFile& ini = m_tc->ini();
+    ini.write(QStringLiteral("BrowseCategory"), QStringLiteral("XPos"), QStringLiteral("300"));
+    ini.write(QStringLiteral("BrowseCategory"), QStringLiteral("YPos"), QStringLiteral("40"));
+    {
+        BrowseCategory lookup(m_tc->ctx(), Request::Select);
+        lookup.show();
+        QVERIFY(lookup.pos() != QPoint(300, 40));
+        lookup.move(120, 90);
+        lookup.reject();
+    }
+    QCOMPARE(ini.read(QStringLiteral("BrowseCategory"), QStringLiteral("XPos")),
+             QStringLiteral("300"));
+    QCOMPARE(ini.read(QStringLiteral("BrowseCategory:Select"), QStringLiteral("XPos")),
+             QStringLiteral("120"));
+    BrowseCategory again(m_tc->ctx(), Request::Select);
+    again.show();
+    QCOMPARE(again.pos(), QPoint(120, 90));
+    again.reject();
 }
 
 void TestCategory::closesItsChildWindow_data()

@@ -1,6 +1,7 @@
 #include "names/UpdatePhones.h"
 
 #include "FormTesting.h"
+#include "ModalAnswerer.h"
 #include "TestSupport.h"
 #include "widgets/DialogUnits.h"
 
@@ -409,9 +410,7 @@ void TestUpdatePhones::extensionTooLong()
 void TestUpdatePhones::runModal()
 {
     Phones buffer = phone(77, {}, {}, 0);
-    QTimer::singleShot(0, this, [] {
-        auto* form = qobject_cast<UpdatePhones*>(QApplication::activeModalWidget());
-        QVERIFY(form);
+    test::answerNextModal<UpdatePhones>([](UpdatePhones* form) {
         entry(form, "PHO:PhoneDescription")->setText(QStringLiteral("Studio"));
         entry(form, "PHO:PhoneNumber")->setText(QStringLiteral("555-2222"));
         button(form, "OK")->click();

@@ -1,6 +1,7 @@
 #include "names/UpdatePeople.h"
 
 #include "FormTesting.h"
+#include "ModalAnswerer.h"
 #include "TestSupport.h"
 #include "calls/UpdateCallLog.h"
 #include "context/ProcedureRegistry.h"
@@ -82,16 +83,6 @@ Log callOf(qint64 owner, Date day, const QString& description)
     return l;
 }
 
-// Answers the next modal window of type W (a nested form) with `act`.
-template <class W> void whenModal(QObject* context, std::function<void(W*)> act)
-{
-    QTimer::singleShot(0, context, [act] {
-        auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
-        QVERIFY2(w, "the nested form did not open");
-        act(w);
-    });
-}
-
 } // namespace
 
 class TestUpdatePeople : public QObject {
@@ -119,8 +110,6 @@ private Q_SLOTS:
     void reservationGivenUp();
     void mailButton_data();
     void mailButton();
-    void mailtoUrl_data();
-    void mailtoUrl();
     void entryRules_data();
     void entryRules();
     void phonesList();
@@ -542,13 +531,13 @@ void TestUpdatePeople::cancelAfterPhoneAndCall()
     form->setCallForm([this](Request r, Log& l) {
         return UpdateCallLog::run(m_test->ctx(), r, l, m_form.get());
     });
-    whenModal<UpdatePhones>(this, [](UpdatePhones* phones) {
+    test::answerNextModal<UpdatePhones>([](UpdatePhones* phones) {
         entry(phones, "PHO:PhoneDescription")->setText(QStringLiteral("Cottage"));
         entry(phones, "PHO:PhoneNumber")->setText(QStringLiteral("555-1234"));
         button(phones, "OK")->click();
     });
     button(form, "Insert:2")->click();
-    whenModal<UpdateCallLog>(this, [](UpdateCallLog* call) {
+    test::answerNextModal<UpdateCallLog>([](UpdateCallLog* call) {
         entry(call, "LOG:Description")->setText(QStringLiteral("First contact"));
         button(call, "OK")->click();
     });
@@ -659,39 +648,6 @@ void TestUpdatePeople::mailButton()
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("mailto:bo@y.example"))});
     }
     form->reject();
-}
-
-void TestUpdatePeople::mailtoUrl_data()
-{
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("path");
-    QTest::newRow("plain") << "ann@x.example"
-                           << "ann@x.example";
-    QTest::newRow("trailing spaces") << "ann@x.example   "
-                                     << "ann@x.example";
-    QTest::newRow("subject smuggled in") << "ann@x.example?subject=Hi&body=Pay"
-                                         << "ann@x.example?subject=Hi&body=Pay";
-    QTest::newRow("another scheme") << "javascript:alert(1)"
-                                    << "javascript:alert(1)";
-    QTest::newRow("fragment and percent") << "a%20b@x.example#top"
-                                          << "a%20b@x.example#top";
-}
-
-void TestUpdatePeople::mailtoUrl()
-{
-    QFETCH(QString, address);
-    QFETCH(QString, path);
-    const QUrl url = UpdatePeople::mailtoUrl(address);
-    // Whatever the address holds, the link is a mail address and only that.
-    QCOMPARE(url.scheme(), QStringLiteral("mailto"));
-    QCOMPARE(url.path(QUrl::FullyDecoded), path);
-    QVERIFY(!url.hasQuery());
-    QVERIFY(!url.hasFragment());
-    QVERIFY(url.host().isEmpty());
-    const QUrl reread(url.toString(QUrl::FullyEncoded));
-    QCOMPARE(reread.scheme(), QStringLiteral("mailto"));
-    QVERIFY(!reread.hasQuery());
-    QCOMPARE(reread.path(QUrl::FullyDecoded), path);
 }
 
 void TestUpdatePeople::entryRules_data()

@@ -1,3 +1,4 @@
+#include "ModalAnswerer.h"
 #include "TestSupport.h"
 
 #include "context/ProcedureRegistry.h"
@@ -650,10 +651,7 @@ void TestMain::printSetupUsesOnePrinter()
     TestContext t;
     Main frame(t.ctx());
     QPrinter* seen = nullptr;
-    QTimer::singleShot(0, &frame, [&seen] {
-        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
+    test::answerNextModal<QPrintDialog>([&seen](QPrintDialog* dialog) {
         seen = dialog->printer();
         dialog->reject();
     });

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -180,6 +181,8 @@ private Q_SLOTS:
     void describedFormBinds();
     void clearedFromDescription();
     void invalidEntryShowsItsTab();
+    void memoStopsAtItsSize();
+    void entryLimitKeepsWholeCharacters();
 
 private:
     std::unique_ptr<test::TestContext> m_tc;
@@ -540,6 +543,62 @@ void TestForm::invalidEntryShowsItsTab()
     QCOMPARE(form.sheet->currentIndex(), 1);
     QCOMPARE(form.focusWidget(), birthday);
     QVERIFY(birthday->hasFocus());
+}
+
+void TestForm::memoStopsAtItsSize()
+{
+    People p;
+    PersonForm form(m_tc->ctx(), Request::Insert, p);
+    activate(&form);
+    const int size = MemoText<5000>::width;
+    form.memo->setFocus();
+
+    // A paste that would run past the size brings what fits; typing at the size adds nothing.
+    QApplication::clipboard()->setText(QString(size - 3, u'a') + QStringLiteral("bcdef"));
+    form.memo->paste();
+    QCOMPARE(form.memo->toPlainText().size(), size);
+    QVERIFY(form.memo->toPlainText().endsWith(QStringLiteral("abcd")));
+    QTest::keyClicks(form.memo, QStringLiteral("xyz"));
+    QCOMPARE(form.memo->toPlainText().size(), size);
+    QVERIFY(!form.memo->toPlainText().contains(u'x'));
+
+    // Typed in the middle, the text after the cursor stays and the new letter does not come.
+    QTextCursor c = form.memo->textCursor();
+    c.setPosition(10);
+    form.memo->setTextCursor(c);
+    QTest::keyClicks(form.memo, QStringLiteral("Q"));
+    QCOMPARE(form.memo->toPlainText().size(), size);
+    QVERIFY(form.memo->toPlainText().endsWith(QStringLiteral("abcd")));
+    QVERIFY(!form.memo->toPlainText().contains(u'Q'));
+
+    // A character that would not fit whole is not split.
+    form.memo->clear();
+    QApplication::clipboard()->setText(QString(size - 1, u'a') +
+                                       QString::fromUtf8("\xF0\x9F\x98\x80"));
+    form.memo->paste();
+    QCOMPARE(form.memo->toPlainText(), QString(size - 1, u'a'));
+
+    QTest::mouseClick(form.ok, Qt::LeftButton);
+    QCOMPARE(form.response(), Response::Completed);
+    QCOMPARE(m_tc->db().fetch<People>(p.pos.id)->Memo.str(), QString(size - 1, u'a'));
+}
+
+void TestForm::entryLimitKeepsWholeCharacters()
+{
+    People p;
+    PersonForm form(m_tc->ctx(), Request::Insert, p);
+    activate(&form);
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    form.last->setFocus();
+    QTest::keyClicks(form.last, QString(34, u'L'));
+    QApplication::clipboard()->setText(smile + smile);
+    form.last->paste();
+    QCOMPARE(form.last->text(), QString(34, u'L'));
+    form.last->clear();
+    form.last->paste();
+    QCOMPARE(form.last->text(), smile + smile);
+    QTest::mouseClick(form.ok, Qt::LeftButton);
+    QCOMPARE(m_tc->db().fetch<People>(p.pos.id)->LastName.str(), smile + smile);
 }
 
 QTEST_MAIN(TestForm)
