@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include <optional>
+
 namespace kenby::cli {
 
 namespace {
@@ -96,6 +98,7 @@ int run(Session& session, const Arguments& args)
     }
 
     // Batches of 25 people, each in its own transaction, as the import window's timer ticks.
+    std::optional<BulkWrites> bulk(std::in_place, session.db());
     auto step = import.begin(args.has(QStringLiteral("--strip-header")));
     while (step == ImportRun::Step::More) {
         Transaction batch(session.db());
@@ -110,6 +113,7 @@ int run(Session& session, const Arguments& args)
             return kFailed;
         }
     }
+    bulk.reset();
     if (step == ImportRun::Step::Failed) {
         if (import.failedOnInsert()) {
             const DbError& e = import.insertError();

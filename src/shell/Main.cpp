@@ -16,8 +16,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -48,12 +50,58 @@ const char* const kProcedureProperty = "kenbyProcedure";
 
 QIcon icon(const QString& name)
 {
-    if (name.isEmpty())
-        return {};
-    QIcon result;
-    for (int size : {16, 24, 32, 48})
-        result.addFile(QStringLiteral(":/icons/%1-%2.png").arg(name).arg(size), QSize(size, size));
-    return result;
+    return name.isEmpty() ? QIcon() : Resources::icon(name);
+}
+
+} // namespace
+
+// An entry drops its selection when the menu bar takes the focus (Alt, F10): kept here, it is
+// what the Edit menu's Cut and Copy act on, as they would from the mouse.
+class SelectionKeeper final : public QObject {
+public:
+    explicit SelectionKeeper(QObject* parent)
+        : QObject(parent)
+    {
+        qApp->installEventFilter(this);
+    }
+    void restore(QLineEdit* line)
+    {
+        if (line == m_line && m_start >= 0 && !line->hasSelectedText())
+            line->setSelection(m_start, m_length);
+        m_start = -1;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut &&
+            static_cast<QFocusEvent*>(event)->reason() == Qt::MenuBarFocusReason) {
+            if (auto* line = qobject_cast<QLineEdit*>(watched); line && line->hasSelectedText()) {
+                m_line = line;
+                m_start = line->selectionStart();
+                m_length = int(line->selectedText().size());
+            }
+        } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) {
+            // Typed or clicked in meanwhile: the kept selection no longer stands.
+            if (watched == m_line)
+                m_start = -1;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QLineEdit> m_line;
+    int m_start = -1;
+    int m_length = 0;
+};
+
+namespace {
+
+// Whether the Edit menu's commands can act on the widget: an entry that can cut, copy and paste.
+bool isEditor(const QWidget* w)
+{
+    return w && !qobject_cast<const QMenuBar*>(w) && !qobject_cast<const QMenu*>(w) &&
+           w->metaObject()->indexOfMethod("paste()") >= 0;
 }
 
 bool keepsPlacement(const QWidget* window)
@@ -81,6 +129,11 @@ Main::Main(AppContext& context, QWidget* parent)
     QApplication::setWindowIcon(icon(QStringLiteral("kenby")));
     setWindowIcon(QApplication::windowIcon());
     setAttribute(Qt::WA_DeleteOnClose, false);
+    m_selectionKeeper = new SelectionKeeper(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (isEditor(now))
+            m_lastEditor = now;
+    });
 
     // The child windows take the program's window font from the frame's workspace.
     m_area->setObjectName(QStringLiteral("Workspace"));
@@ -499,13 +552,19 @@ void Main::printSetup()
 
 void Main::focusedEditor(const char* method)
 {
+    // Opened from the keyboard (Alt+E), the menu bar holds the focus while the command runs:
+    // the command is for the entry that had it before.
     QWidget* focus = QApplication::focusWidget();
-    if (!focus || focus->window() != this) {
+    if (!isEditor(focus) || focus->window() != this)
+        focus = m_lastEditor && m_lastEditor->window() == this ? m_lastEditor.data() : nullptr;
+    if (!focus) {
         // The menu may have left no focus behind: the active child's own focus then.
         if (const QMdiSubWindow* sub = m_area->activeSubWindow())
             focus = sub->widget() ? sub->widget()->focusWidget() : nullptr;
     }
-    if (focus)
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        m_selectionKeeper->restore(line);
+    if (isEditor(focus))
         QMetaObject::invokeMethod(focus, method);
 }
 
@@ -525,6 +584,21 @@ void Main::paste()
 void Main::tile()
 {
     m_area->tileSubWindows();
+    // The workspace gives each window a cell, but a window that cannot shrink to its cell (a
+    // fixed size) would run past the frame's edge: it is kept inside, overlapping its neighbour.
+    const QRect space = m_area->viewport()->rect();
+    for (QMdiSubWindow* sub : m_area->subWindowList()) {
+        if (!sub->isVisible() || sub->isMinimized())
+            continue;
+        QRect r = sub->geometry();
+        r.setSize(r.size().boundedTo(space.size()).expandedTo(sub->minimumSize()));
+        if (r.size() != sub->size())
+            sub->resize(r.size());
+        r.moveLeft(qMax(space.left(), qMin(r.left(), space.right() + 1 - r.width())));
+        r.moveTop(qMax(space.top(), qMin(r.top(), space.bottom() + 1 - r.height())));
+        if (r.topLeft() != sub->pos())
+            sub->move(r.topLeft());
+    }
 }
 
 void Main::cascade()

@@ -39,6 +39,8 @@ class ChildWindow;
 // Record buttons. The toolbar's record buttons stay disabled until the active child window's
 // content implements ToolbarClient; then those it supports are enabled, asked again whenever it
 // announces a change through ToolbarHub, and a pressed button is handed on to it.
+class SelectionKeeper;
+
 class Main : public QMainWindow, public ProcedureStarter {
     Q_OBJECT
 public:
@@ -120,6 +122,9 @@ private:
     // Free-standing procedure windows and their procedures.
     QHash<QWidget*, QString> m_freeWindows;
     bool m_closed = false;
+    // The entry the Edit menu's commands act on when the menu holds the focus.
+    QPointer<QWidget> m_lastEditor;
+    SelectionKeeper* m_selectionKeeper = nullptr;
 };
 
 } // namespace kenby

@@ -36,6 +36,27 @@ bool converts(const QString& picture)
 
 } // namespace
 
+BulkWrites::BulkWrites(Database& db)
+    : m_db(db)
+{
+    if (db.transactionDepth() > 0)
+        return;
+    m_active = Query(db, QStringLiteral("PRAGMA synchronous=NORMAL")).exec();
+    Query(db, QStringLiteral("PRAGMA wal_autocheckpoint=16384")).exec();
+}
+
+BulkWrites::~BulkWrites()
+{
+    if (!m_active)
+        return;
+    Query(m_db, QStringLiteral("PRAGMA wal_autocheckpoint=1000")).exec();
+    Query(m_db, QStringLiteral("PRAGMA synchronous=FULL")).exec();
+    // The checkpoint syncs the log, and with it every batch of the run, to the disk.
+    Query checkpoint(m_db, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    while (checkpoint.next()) {
+    }
+}
+
 void ImportSourceEntry::setPicture(const QString& picture)
 {
     SourcePicture = picture;

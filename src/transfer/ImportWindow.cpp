@@ -309,6 +309,7 @@ void ImportWindow::pressOk()
     ProgressWindow progress(this);
     progress.setTitle(QStringLiteral("Importing Records"));
     progress.setTransactions(&m_ctx.db);
+    BulkWrites bulk(m_ctx.db);
     bool started = false;
     ImportRun::Step step = ImportRun::Step::More;
     const auto result = progress.run([&] {

@@ -85,8 +85,10 @@ void updateTitle()
     if (!g_window || !g_browser)
         return;
     const QString title = g_browser->documentTitle();
-    g_window->setWindowTitle(title.isEmpty() ? QStringLiteral("Kenby Help")
-                                             : QStringLiteral("Kenby Help - ") + title);
+    // The contents page is titled as the help itself: "Kenby Help" once, not twice.
+    const QString help = QStringLiteral("Kenby Help");
+    g_window->setWindowTitle(
+        title.isEmpty() || title == help ? help : help + QStringLiteral(" - ") + title);
 }
 
 QWidget* build(QWidget* owner)
@@ -95,7 +97,7 @@ QWidget* build(QWidget* owner)
     window->setObjectName(QStringLiteral("Help"));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QStringLiteral("Kenby Help"));
-    window->setWindowIcon(QIcon(QStringLiteral(":/icons/kenby-32.png")));
+    window->setWindowIcon(Resources::icon(QStringLiteral("kenby")));
 
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -113,14 +115,14 @@ QWidget* build(QWidget* owner)
         browser->document()->setDefaultStyleSheet(QString::fromUtf8(style.readAll()));
 
     QAction* contents =
-        bar->addAction(QIcon(QStringLiteral(":/icons/help-16.png")), QStringLiteral("&Contents"));
+        bar->addAction(Resources::icon(QStringLiteral("help")), QStringLiteral("&Contents"));
     contents->setObjectName(QStringLiteral("Contents"));
     QAction* back =
-        bar->addAction(QIcon(QStringLiteral(":/icons/prior-16.png")), QStringLiteral("&Back"));
+        bar->addAction(Resources::icon(QStringLiteral("prior")), QStringLiteral("&Back"));
     back->setObjectName(QStringLiteral("Back"));
     back->setEnabled(false);
     QAction* forward =
-        bar->addAction(QIcon(QStringLiteral(":/icons/next-16.png")), QStringLiteral("&Forward"));
+        bar->addAction(Resources::icon(QStringLiteral("next")), QStringLiteral("&Forward"));
     forward->setObjectName(QStringLiteral("Forward"));
     forward->setEnabled(false);
     QObject::connect(contents, &QAction::triggered, browser,

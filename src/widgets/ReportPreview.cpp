@@ -4,8 +4,10 @@
 #include "platform/Prompter.h"
 #include "widgets/PrinterSetup.h"
 #include "widgets/ReportRenderer.h"
+#include "widgets/Resources.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -15,7 +17,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -74,15 +75,15 @@ private:
 namespace {
 
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QString& tip,
-                        QStyle::StandardPixmap icon = QStyle::SP_CustomBase)
+                        const QString& icon = {}, bool withText = false)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(text);
     b->setToolTip(tip);
-    if (icon != QStyle::SP_CustomBase) {
-        b->setIcon(parent->style()->standardIcon(icon));
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    if (!icon.isEmpty()) {
+        b->setIcon(Resources::icon(icon));
+        b->setToolButtonStyle(withText ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     }
     b->setAutoRaise(true);
     return b;
@@ -104,13 +105,16 @@ ReportPreview::ReportPreview(ReportDefinition definition, QList<ReportPage> page
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(4, 2, 4, 2);
-    m_first = toolButton(this, "PreviewFirst", QStringLiteral("|<"), QStringLiteral("First page"));
-    m_previous =
-        toolButton(this, "PreviewPrevious", QStringLiteral("<"), QStringLiteral("Previous page"));
+    m_first = toolButton(this, "PreviewFirst", QStringLiteral("|<"), QStringLiteral("First page"),
+                         QStringLiteral("first"));
+    m_previous = toolButton(this, "PreviewPrevious", QStringLiteral("<"),
+                            QStringLiteral("Previous page"), QStringLiteral("prior-page"));
     m_pageText = new QLabel(this);
     m_pageText->setObjectName(QStringLiteral("PreviewPage"));
-    m_next = toolButton(this, "PreviewNext", QStringLiteral(">"), QStringLiteral("Next page"));
-    m_last = toolButton(this, "PreviewLast", QStringLiteral(">|"), QStringLiteral("Last page"));
+    m_next = toolButton(this, "PreviewNext", QStringLiteral(">"), QStringLiteral("Next page"),
+                        QStringLiteral("next-page"));
+    m_last = toolButton(this, "PreviewLast", QStringLiteral(">|"), QStringLiteral("Last page"),
+                        QStringLiteral("last"));
     auto* out = toolButton(this, "PreviewZoomOut", QStringLiteral("-"), QStringLiteral("Zoom out"));
     auto* in = toolButton(this, "PreviewZoomIn", QStringLiteral("+"), QStringLiteral("Zoom in"));
     m_zoomBox = new QComboBox(this);
@@ -119,12 +123,13 @@ ReportPreview::ReportPreview(ReportDefinition definition, QList<ReportPage> page
     m_zoomBox->addItem(QStringLiteral("Fit Page"));
     for (double s : kSteps)
         m_zoomBox->addItem(QStringLiteral("%1%").arg(qRound(s * 100)), s);
-    auto* printButton = toolButton(this, "PreviewPrint", QStringLiteral("&Print..."),
-                                   QStringLiteral("Print the report"));
+    auto* printButton =
+        toolButton(this, "PreviewPrint", QStringLiteral("&Print..."),
+                   QStringLiteral("Print the report"), QStringLiteral("printer"), true);
     auto* pdfButton = toolButton(this, "PreviewSavePdf", QStringLiteral("Save as P&DF..."),
                                  QStringLiteral("Save the report as a PDF file"));
-    auto* closeButton =
-        toolButton(this, "PreviewClose", QStringLiteral("&Close"), QStringLiteral("Close"));
+    auto* closeButton = toolButton(this, "PreviewClose", QStringLiteral("&Close"),
+                                   QStringLiteral("Close"), QStringLiteral("exit"), true);
     for (QWidget* w :
          std::initializer_list<QWidget*>{m_first, m_previous, m_pageText, m_next, m_last})
         bar->addWidget(w);
@@ -144,6 +149,8 @@ ReportPreview::ReportPreview(ReportDefinition definition, QList<ReportPage> page
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_view = new ReportPageView(m_scroll);
     m_scroll->setWidget(m_view);
+    // A fit follows the room the page has, which the scroll area knows only once laid out.
+    m_scroll->viewport()->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -266,11 +273,16 @@ void ReportPreview::updateControls()
     }
 }
 
-void ReportPreview::resizeEvent(QResizeEvent* event)
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    if (m_fit != Fit::None)
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_fit != Fit::None &&
+        !m_fitting) {
+        // Fitting can add or remove a scroll bar, which resizes the viewport once more.
+        m_fitting = true;
         applyZoom();
+        m_fitting = false;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReportPreview::print()

@@ -46,7 +46,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyZoom();
@@ -59,6 +59,7 @@ private:
     int m_current = 1;
     double m_zoom = 1.0;
     Fit m_fit = Fit::Page;
+    bool m_fitting = false;
     QScrollArea* m_scroll = nullptr;
     ReportPageView* m_view = nullptr;
     QLabel* m_pageText = nullptr;
