@@ -29,12 +29,27 @@ double median(QList<double> v)
 
 // What a window receives, over the shared card file, answering every question with its default.
 struct Context {
+    explicit Context(int people)
+        : ctx{sharedCardFile(people), ini, prompter, files, clock, Globals{}}
+    {
+    }
     ScriptedPrompter prompter;
     ScriptedFileChooser files;
     FixedClock clock{Dates::fromMdy(6, 15, 2026), 0};
     ProfileFile ini{scratch(QStringLiteral("names.ini"))};
-    AppContext ctx{sharedCardFile(), ini, prompter, files, clock, Globals{}};
+    AppContext ctx;
 };
+
+QList<int> sizes()
+{
+    QList<int> out;
+    for (const QString& s :
+         qEnvironmentVariable("KENBY_BENCH_BROWSE_SIZES", QStringLiteral("100000,1000000"))
+             .split(u','))
+        if (s.toInt() > 0)
+            out << s.toInt();
+    return out;
+}
 
 // Lets the window paint what changed, as the user would see it.
 void settle()
@@ -65,15 +80,13 @@ void backspace(QWidget* w)
     QApplication::sendEvent(w, &press);
 }
 
-} // namespace
-
-KENBY_BENCH(names_browse)
+// Open, keystrokes and tab switches of the window itself, each against the limit a browse keeps
+// to: 20 ms up to 100,000 people, 50 ms at a million.
+void namesAt(int people)
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        std::printf("  skipped: the window needs a QApplication\n");
-        return;
-    }
-    Context c; // the card file is built here, before any clock starts
+    Context c(people); // the card file is built here, before any clock starts
+    const double limit = people <= 100000 ? 20 : 50;
+    const QString at = QStringLiteral(" at %1 people").arg(people);
 
     QList<double> open;
     qint64 total = 0;
@@ -86,7 +99,7 @@ KENBY_BENCH(names_browse)
         open << w.ms();
     }
     report(QStringLiteral("names browse opens and shows its total of %1 (median)").arg(total),
-           median(open), 100);
+           median(open), limit);
 
     BrowsePeople2 window(c.ctx);
     window.show();
@@ -121,12 +134,12 @@ KENBY_BENCH(names_browse)
                 typingPause();
             }
         }
-        report(QStringLiteral("locator keystroke on the %1 tab, refiltered and counted (worst)")
-                   .arg(QString::fromLatin1(k.name)),
-               *std::max_element(times.begin(), times.end()), 20);
-        report(QStringLiteral("locator keystroke on the %1 tab (median)")
-                   .arg(QString::fromLatin1(k.name)),
-               median(times), 20);
+        report(QStringLiteral("locator keystroke on the %1 tab, refiltered and counted%2 (worst)")
+                   .arg(QString::fromLatin1(k.name), at),
+               *std::max_element(times.begin(), times.end()), limit);
+        report(QStringLiteral("locator keystroke on the %1 tab%2 (median)")
+                   .arg(QString::fromLatin1(k.name), at),
+               median(times), limit);
     }
 
     // The category tab over the category that half of the people carry.
@@ -146,9 +159,10 @@ KENBY_BENCH(names_browse)
             settle();
             locate << w.ms();
         }
-    report(QStringLiteral("incremental locator keystroke in a category of %1 (worst)")
-               .arg(window.countRecords()),
-           *std::max_element(locate.begin(), locate.end()), 20);
+    report(QStringLiteral("incremental locator keystroke in a category of %1%2 (worst)")
+               .arg(window.countRecords())
+               .arg(at),
+           *std::max_element(locate.begin(), locate.end()), limit);
 
     const struct {
         BrowsePeople2::Tab tab;
@@ -169,9 +183,24 @@ KENBY_BENCH(names_browse)
             settle();
             times << w.ms();
         }
-        report(QStringLiteral("switch to the %1 tab, %2 listed (median)")
+        report(QStringLiteral("switch to the %1 tab, %2 listed%3 (median)")
                    .arg(QString::fromLatin1(t.name))
-                   .arg(window.countRecords()),
-               median(times), 100);
+                   .arg(window.countRecords())
+                   .arg(at),
+               median(times), limit);
     }
+    reportMemory(QStringLiteral("resident memory with the browse open and searched%1").arg(at),
+                 residentMb(), 200);
+}
+
+} // namespace
+
+KENBY_BENCH(names_browse)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::printf("  skipped: the window needs a QApplication\n");
+        return;
+    }
+    for (int people : sizes())
+        namesAt(people);
 }

@@ -1,8 +1,11 @@
 #include "data/BrowseQuery.h"
 
 #include "data/Collation.h"
+#include "data/SearchTable.h"
 
 #include <QDebug>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -12,10 +15,6 @@ namespace {
 
 // Positions remembered for keyset reads; more are forgotten (a read then starts further away).
 constexpr int kAnchorsKept = 512;
-
-// The narrow folded copy of the names a substring search looks through (kept by triggers).
-const QStringList kPeopleSearchFields{QStringLiteral("LastName"), QStringLiteral("CompanyName"),
-                                      QStringLiteral("Title")};
 
 QString quoted(const QString& name)
 {
@@ -51,6 +50,142 @@ BrowseQuery::BrowseQuery(Database& db)
 void BrowseQuery::setView(const BrowseView& view)
 {
     m_view = view;
+    m_groups.clear();
+    m_groupsFor = -1;
+    m_found.clear();
+    m_foundStart.clear();
+    m_viewCount = -1;
+}
+
+quint64 BrowseQuery::dataStamp() const
+{
+    // Writes through this connection, and a count that moves when another connection commits.
+    quint64 version = 0;
+    Query q(m_db, QStringLiteral("PRAGMA data_version"));
+    if (q.next())
+        version = quint64(q.integer(0));
+    return (version << 40) ^ quint64(sqlite3_total_changes64(m_db.handle()));
+}
+
+int BrowseQuery::groupComponent() const
+{
+    if (!keyed())
+        return -1;
+    const int lead = int(m_view.range.size());
+    if (lead >= m_view.key->components.size() ||
+        m_view.key->components[lead].field != m_searchField)
+        return -1;
+    const FieldInfo* f = m_view.table->field(m_searchField);
+    return f && f->isText() ? lead : -1;
+}
+
+bool BrowseQuery::readGroups()
+{
+    m_groups.clear();
+    m_groupsFor = -1;
+    const int component = groupComponent();
+    if (component < 0)
+        return false;
+    const KeyComponent& part = m_view.key->components[component];
+    // The key's own term, so that the walk is over the key's index and the groups are its values.
+    const QString term = m_view.key->term(component, QStringLiteral("t"));
+    QVariantList values;
+    const QString sql =
+        QStringLiteral("SELECT %1, count(*) FROM %2 AS t").arg(term, quoted(m_view.table->name)) +
+        where(&values) + QStringLiteral(" GROUP BY ") + term + QStringLiteral(" ORDER BY ") + term +
+        (part.descending ? QStringLiteral(" DESC") : QString());
+    m_groupsStamp = dataStamp();
+    Query q(m_db, sql);
+    q.bindAll(values);
+    while (q.next()) {
+        const QVariant key = q.value(0);
+        m_groups.append({key, Collation::foldedOfSortKey(q.utf8(0).toByteArray()), q.integer(1)});
+    }
+    if (!q.ok()) {
+        qWarning() << "search values of" << m_view.table->name << "could not be read:" << q.error();
+        m_groups.clear();
+        return false;
+    }
+    m_groupsFor = component;
+    return true;
+}
+
+void BrowseQuery::matchGroups(bool narrows)
+{
+    const QString needle = Collation::fold(m_searchText);
+    QList<int> found;
+    if (narrows) {
+        for (int g : std::as_const(m_found))
+            if (m_groups[g].folded.contains(needle))
+                found.append(g);
+    } else {
+        for (int g = 0; g < m_groups.size(); ++g)
+            if (m_groups[g].folded.contains(needle))
+                found.append(g);
+    }
+    m_found = std::move(found);
+    m_foundStart.clear();
+    m_foundStart.reserve(m_found.size());
+    qint64 rows = 0;
+    for (int g : std::as_const(m_found)) {
+        m_foundStart.append(rows);
+        rows += m_groups[g].count;
+    }
+    m_count = rows;
+}
+
+QList<BrowseQuery::Anchor> BrowseQuery::readGroupIds(qint64 first, int n)
+{
+    QList<Anchor> out;
+    auto at = std::upper_bound(m_foundStart.begin(), m_foundStart.end(), first);
+    qsizetype g = (at - m_foundStart.begin()) - 1;
+    qint64 pos = first;
+    const QString same =
+        m_view.key->term(m_groupsFor, QStringLiteral("t")) + QStringLiteral(" = ?");
+    const int keys = int(m_view.key->components.size());
+    while (g >= 0 && g < m_found.size() && out.size() < n) {
+        const Group& group = m_groups[m_found[g]];
+        const qint64 start = m_foundStart[g];
+        const int want = int(qMin<qint64>(n - out.size(), group.count - (pos - start)));
+        // From a record of the same run whose place is known, or from the run's start.
+        QStringList extra{same};
+        QVariantList extraValues{group.value};
+        qint64 skip = pos - start;
+        auto known = m_anchors.lowerBound(pos);
+        if (known != m_anchors.begin()) {
+            --known;
+            if (known.key() >= start) {
+                skip = pos - known.key() - 1;
+                extra << keysetCondition(known.value(), true, &extraValues);
+            }
+        }
+        QVariantList values;
+        const QString sql = QStringLiteral("SELECT t._id") + keyColumns() +
+                            QStringLiteral(" FROM %1 AS t").arg(quoted(m_view.table->name)) +
+                            where(&values, extra) + QStringLiteral(" ORDER BY ") + orderBy(false) +
+                            QStringLiteral(" LIMIT %1 OFFSET %2").arg(want).arg(skip);
+        values += extraValues;
+        Query q(m_db, sql);
+        q.bindAll(values);
+        int got = 0;
+        while (q.next()) {
+            Anchor a;
+            a.id = q.integer(0);
+            for (int i = 0; i < keys; ++i)
+                a.key.append(q.value(1 + i));
+            out.append(a);
+            ++got;
+        }
+        if (got == 0)
+            break; // changed since it was counted: the rest reads empty
+        remember(pos, out[out.size() - got]);
+        remember(pos + got - 1, out.last());
+        pos += got;
+        if (got < want)
+            break;
+        ++g;
+    }
+    return out;
 }
 
 QString BrowseQuery::quotedField(const QString& field) const
@@ -90,8 +225,8 @@ QString BrowseQuery::orderBy(bool reverse) const
 QString BrowseQuery::keyColumns() const
 {
     QString out;
-    for (const KeyComponent& c : m_view.key->components)
-        out += QStringLiteral(", t.") + quoted(c.field);
+    for (int i = 0; i < m_view.key->components.size(); ++i)
+        out += QStringLiteral(", ") + m_view.key->term(i, QStringLiteral("t"));
     return out;
 }
 
@@ -102,15 +237,13 @@ QString BrowseQuery::keysetCondition(const Anchor& anchor, bool after, QVariantL
     // start. Components fixed by the range compare equal anyway and are left out.
     const QList<KeyComponent>& parts = m_view.key->components;
     const int fixed = int(qMin<qsizetype>(m_view.range.size(), parts.size()));
-    QString inner = after ? QStringLiteral("_id > ?") : QStringLiteral("_id < ?");
+    QString inner = after ? QStringLiteral("t._id > ?") : QStringLiteral("t._id < ?");
     QVariantList innerValues{anchor.id};
     QString lead;
     QVariant leadValue;
     for (int i = int(parts.size()) - 1; i >= fixed; --i) {
-        const FieldInfo* f = m_view.table->field(parts[i].field);
-        QString term = quoted(parts[i].field);
-        if (f && f->isText())
-            term += QStringLiteral(" COLLATE ") + QLatin1String(Schema::kCollation);
+        // The anchor holds the terms' values as stored (sort keys), bound as they are.
+        const QString term = m_view.key->term(i, QStringLiteral("t"));
         const bool up = after != parts[i].descending;
         const QString op = up ? QStringLiteral(" > ?") : QStringLiteral(" < ?");
         const QVariant v = anchor.key.value(i);
@@ -228,6 +361,11 @@ QList<Row> BrowseQuery::rows(qint64 first, int n)
     n = int(qMin<qint64>(n, m_count - first));
     QList<qint64> ids;
     ids.reserve(n);
+    if (grouped()) {
+        for (const Anchor& a : readGroupIds(first, n))
+            ids.append(a.id);
+        return readRows(ids);
+    }
     if (!m_searchText.isEmpty()) {
         for (qint64 r = first; r < first + n && r < m_matches.size(); ++r)
             ids.append(m_matches[r].id);
@@ -283,7 +421,7 @@ qint64 BrowseQuery::rowOf(qint64 id)
 {
     if (!m_view.table || !id)
         return -1;
-    if (!m_searchText.isEmpty()) {
+    if (!m_searchText.isEmpty() && !grouped()) {
         for (qsizetype r = 0; r < m_matches.size(); ++r)
             if (m_matches[r].id == id)
                 return r;
@@ -306,17 +444,39 @@ qint64 BrowseQuery::rowOf(qint64 id)
         for (int i = 0; i < m_view.key->components.size(); ++i)
             a.key.append(q.value(1 + i));
     }
+    qint64 first = 0; // where the rows counted before it begin
+    QStringList extra;
+    QVariantList extraValues;
+    if (grouped()) {
+        // Its run of equal values, if that run matches; then its place within the run.
+        const QString lead = a.key.value(m_groupsFor).toString();
+        const bool down = m_view.key->components[m_groupsFor].descending;
+        auto g = std::lower_bound(m_groups.cbegin(), m_groups.cend(), lead,
+                                  [down](const Group& group, const QString& v) {
+                                      // Sort keys compare by their bytes, as their index does.
+                                      const int c = group.value.toString().compare(v);
+                                      return down ? c > 0 : c < 0;
+                                  });
+        if (g == m_groups.cend() || g->value.toString() != lead)
+            return -1;
+        const int index = int(g - m_groups.cbegin());
+        auto found = std::lower_bound(m_found.cbegin(), m_found.cend(), index);
+        if (found == m_found.cend() || *found != index)
+            return -1;
+        first = m_foundStart[found - m_found.cbegin()];
+        extra << m_view.key->term(m_groupsFor, QStringLiteral("t")) + QStringLiteral(" = ?");
+        extraValues << g->value;
+    }
+    extra << keysetCondition(a, false, &extraValues);
     QVariantList countValues;
-    const QString base = where(&countValues);
-    QVariantList keyValues;
-    const QString before = keysetCondition(a, false, &keyValues);
-    countValues += keyValues;
+    const QString countWhere = where(&countValues, extra);
+    countValues += extraValues;
     Query c(m_db, QStringLiteral("SELECT count(*) FROM %1 AS t").arg(quoted(m_view.table->name)) +
-                      alsoWhere(base, before));
+                      countWhere);
     c.bindAll(countValues);
     if (!c.next())
         return -1;
-    const qint64 row = c.integer(0);
+    const qint64 row = first + c.integer(0);
     remember(row, a);
     return row;
 }
@@ -327,13 +487,14 @@ qint64 BrowseQuery::locate(const QString& field, const QString& text)
     if (f.isEmpty() || m_count == 0)
         return -1;
     const bool isText = m_view.table->field(field)->isText();
-    const QString condition =
-        f + (isText ? QStringLiteral(" >= ? COLLATE ") + QLatin1String(Schema::kCollation)
-                    : QStringLiteral(" >= ?"));
+    const QString condition = Schema::compareTerm(*m_view.table, field, QStringLiteral("t")) +
+                              QStringLiteral(" >= ") +
+                              Schema::compareParam(*m_view.table->field(field));
     QVariantList values;
     QStringList extra{condition};
-    QVariantList searchValues;
-    if (!m_searchText.isEmpty()) {
+    if (grouped()) {
+        extra << QStringLiteral("instr(kenby_fold(%1), ?) > 0").arg(quotedField(m_searchField));
+    } else if (!m_searchText.isEmpty()) {
         QStringList ids;
         // The matches are few enough to name; their order is the list's.
         for (const Match& m : std::as_const(m_matches))
@@ -345,6 +506,8 @@ qint64 BrowseQuery::locate(const QString& field, const QString& text)
         where(&values, extra) + QStringLiteral(" ORDER BY ") + orderBy(false) +
         QStringLiteral(" LIMIT 1");
     values << (isText ? QVariant(text) : QVariant(text.toLongLong()));
+    if (grouped())
+        values << Collation::fold(m_searchText);
     qint64 id = 0;
     {
         Query q(m_db, sql);
@@ -388,10 +551,9 @@ QString BrowseQuery::searchSql(QVariantList* values) const
     if (f.isEmpty())
         return {};
     QString match;
-    if (m_view.table->name == QLatin1String("People") &&
-        kPeopleSearchFields.contains(m_searchField))
-        match = QStringLiteral("t._id IN (SELECT _id FROM PeopleSearch WHERE instr(%1, ?) > 0)")
-                    .arg(quoted(m_searchField));
+    if (SearchTable::holds(m_view.table->name, m_searchField))
+        match = QStringLiteral("t._id IN (") + SearchTable::matchingIds(m_searchField) +
+                QLatin1Char(')');
     else
         match = QStringLiteral("instr(kenby_fold(%1), ?) > 0").arg(f);
     const QString sql = QStringLiteral("SELECT t._id, kenby_fold(%1) FROM %2 AS t")
@@ -424,24 +586,39 @@ void BrowseQuery::setSearch(const QString& field, const QString& text)
 {
     if (field == m_searchField && text == m_searchText)
         return;
-    const bool narrows = field == m_searchField && !m_searchText.isEmpty() &&
-                         text.startsWith(m_searchText) && m_matchesFolded;
+    const bool longer =
+        field == m_searchField && !m_searchText.isEmpty() && text.startsWith(m_searchText);
+    const bool narrowsMatches = longer && m_matchesFolded;
+    const bool wasGrouped = grouped();
     m_searchField = field;
     m_searchText = text;
     m_anchors.clear();
     if (m_searchText.isEmpty()) {
         m_matches.clear();
         m_matchesFolded = false;
+        m_found.clear();
+        m_foundStart.clear();
         reload();
         return;
     }
-    if (narrows) {
+    if (groupComponent() >= 0) {
+        const bool fresh = m_groupsFor == groupComponent() && m_groupsStamp == dataStamp();
+        if (fresh || readGroups()) {
+            m_matches.clear();
+            m_matchesFolded = false;
+            matchGroups(fresh && longer && wasGrouped);
+            return;
+        }
+    }
+    m_groupsFor = -1;
+    if (narrowsMatches) {
         const QString needle = Collation::fold(m_searchText);
         QList<Match> kept;
         for (Match& m : m_matches)
             if (m.folded.contains(needle))
                 kept.append(std::move(m));
         m_matches = std::move(kept);
+        m_matchesFolded = true;
     } else {
         runSearch();
     }
@@ -456,18 +633,33 @@ void BrowseQuery::reload()
     if (!m_view.table)
         return;
     if (!m_searchText.isEmpty()) {
+        if (groupComponent() >= 0 &&
+            ((m_groupsFor == groupComponent() && m_groupsStamp == dataStamp()) || readGroups())) {
+            matchGroups(false);
+            return;
+        }
+        m_groupsFor = -1;
         runSearch();
         m_count = m_matches.size();
     } else if (keyed()) {
+        // Counting a million rows takes a walk over an index: not again while nothing changed.
+        const quint64 stamp = dataStamp();
+        if (m_viewCount >= 0 && m_viewCountStamp == stamp) {
+            m_count = m_viewCount;
+            return;
+        }
         QVariantList values;
         Query q(m_db,
                 QStringLiteral("SELECT count(*) FROM %1 AS t").arg(quoted(m_view.table->name)) +
                     where(&values));
         q.bindAll(values);
-        if (q.next())
+        if (q.next()) {
             m_count = q.integer(0);
-        else
+            m_viewCount = m_count;
+            m_viewCountStamp = stamp;
+        } else {
             qWarning() << "browse of" << m_view.table->name << "could not be counted:" << q.error();
+        }
     } else {
         readAllIds();
         m_count = m_ids.size();

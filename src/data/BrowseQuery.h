@@ -46,8 +46,13 @@ struct BrowseView {
 // The rows of a view, read the way a list shows them: a count, and the rows at a position, read
 // a few at a time. Over a key, rows are found from the nearest rows already read by their key
 // values (keyset paging over the key's index), so a list of a million people reads only what it
-// shows. A substring search keeps only what it finds: the matching ids in list order with their
-// folded text, so that a longer text narrows them in memory.
+// shows.
+//
+// A substring search in the field the list is sorted by (the key's first component after the
+// range) looks through the field's distinct values instead of its rows: read once with their
+// counts, in list order, they give the matches as runs of rows, their count and their order, and
+// are kept while the data file is unchanged. A search in any other field keeps the matching ids
+// in list order with their folded text, so that a longer text narrows them in memory.
 class BrowseQuery {
 public:
     explicit BrowseQuery(Database& db);
@@ -63,7 +68,10 @@ public:
     const QString& searchField() const { return m_searchField; }
     const QString& searchText() const { return m_searchText; }
     // Whether a longer text of the same search looks through memory rather than the file.
-    bool searchInMemory() const { return !m_searchText.isEmpty() && m_matchesFolded; }
+    bool searchInMemory() const
+    {
+        return !m_searchText.isEmpty() && (m_matchesFolded || m_groupsFor >= 0);
+    }
 
     // Counts the rows again and forgets every position read so far.
     void reload();
@@ -89,6 +97,12 @@ private:
         qint64 id;
         QString folded;
     };
+    // A distinct value of the sorted field and the rows that hold it.
+    struct Group {
+        QVariant value;
+        QString folded;
+        qint64 count;
+    };
 
     bool keyed() const { return m_view.table && m_view.key; }
     // The view's conditions (filter, range, optional key) with their values.
@@ -106,18 +120,32 @@ private:
     // The statement that reads the ids of the search's matches with their folded text.
     QString searchSql(QVariantList* values) const;
     void runSearch();
+    // The key component the search can look through by its distinct values; -1 when none.
+    int groupComponent() const;
+    bool grouped() const { return !m_searchText.isEmpty() && m_groupsFor >= 0; }
+    bool readGroups();
+    void matchGroups(bool narrows);
+    QList<Anchor> readGroupIds(qint64 first, int n);
+    quint64 dataStamp() const;
     // Keyless views list few rows: their ids are read whole.
     void readAllIds();
 
     Database& m_db;
     BrowseView m_view;
     qint64 m_count = 0;
+    qint64 m_viewCount = -1; // the rows before the search, while the data file is unchanged
+    quint64 m_viewCountStamp = 0;
     QMap<qint64, Anchor> m_anchors; // by position: records whose place is known
     QList<qint64> m_ids;            // a keyless view's rows
     QString m_searchField;
     QString m_searchText;
     QList<Match> m_matches; // the search's rows in list order
     bool m_matchesFolded = false;
+    QList<Group> m_groups;      // the sorted field's values in list order
+    int m_groupsFor = -1;       // the key component they are of; -1: none read
+    quint64 m_groupsStamp = 0;  // the data file's state they were read in
+    QList<int> m_found;         // the groups that match, in order
+    QList<qint64> m_foundStart; // the first row of each
 };
 
 } // namespace kenby

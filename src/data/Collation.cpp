@@ -197,6 +197,31 @@ QByteArray sortKeyOf(const char16_t* p, qsizetype length)
     return out;
 }
 
+// Reads back what appendUnit() wrote.
+QString unitsOf(const char* p, qsizetype n)
+{
+    QString out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = (unsigned char)p[i];
+        if (c == 0x02 && i + 1 < n) {
+            out.append(QChar(char16_t((unsigned char)p[i + 1] - 1)));
+            i += 2;
+        } else if (c >= 0xE0 && i + 2 < n) {
+            out.append(
+                QChar(char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F))));
+            i += 3;
+        } else if (c >= 0xC0 && i + 1 < n) {
+            out.append(QChar(char16_t(((c & 0x1F) << 6) | (p[i + 1] & 0x3F))));
+            i += 2;
+        } else {
+            out.append(QChar(char16_t(c)));
+            ++i;
+        }
+    }
+    return out;
+}
+
 void sortKeyFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -272,6 +297,15 @@ int compare(const QString& a, const QString& b)
 bool equal(const QString& a, const QString& b)
 {
     return foldedCompare(a, b) == 0;
+}
+
+QString foldedOfSortKey(const QByteArray& key)
+{
+    // Plain keys are the folded text itself; the others carry it after the base letters.
+    const qsizetype split = key.indexOf('\x01');
+    if (split < 0)
+        return unitsOf(key.constData(), key.size());
+    return unitsOf(key.constData() + split + 1, key.size() - split - 1);
 }
 
 QByteArray sortKey(const QString& text)

@@ -17,6 +17,9 @@ bool equal(const QString& a, const QString& b);
 // compare() says equal. Text key components are stored as these keys (their sort key columns), so
 // that SQLite compares keys itself. The SQL function kenby_key(text) gives the same bytes.
 QByteArray sortKey(const QString& text);
+// The folded text a sort key was made from (fold() of the text without its trailing spaces), so
+// that the distinct keys of an index can be searched without reading the records.
+QString foldedOfSortKey(const QByteArray& key);
 
 // Registers the key collation, kenby_key() and kenby_fold() on a connection.
 bool install(sqlite3* handle);

@@ -720,6 +720,54 @@ void Database::fill(DbError* error, const TableDef& table, int code, const QStri
     error->busy = (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
 }
 
+namespace {
+
+// UTF-8 of a text appended to out; plain ASCII, most of a card file, without a detour.
+void appendUtf8(QByteArray& out, const QString& s)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n && p[i] < 0x80)
+        ++i;
+    if (i == n) {
+        const qsizetype at = out.size();
+        out.resize(at + n);
+        char* d = out.data() + at;
+        for (qsizetype k = 0; k < n; ++k)
+            d[k] = char(p[k]);
+        return;
+    }
+    out += s.toUtf8();
+}
+
+} // namespace
+
+// Binds a row's values, its texts as UTF-8 from one buffer that outlives the step, so that
+// neither side copies or allocates per field.
+void Database::bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row)
+{
+    const int n = int(table.fields.size());
+    m_bindBuffer.clear();
+    m_bindOffsets.resize(n + 1);
+    for (int i = 0; i < n; ++i) {
+        m_bindOffsets[i] = m_bindBuffer.size();
+        if (i < row.values.size() && row.values[i].typeId() == QMetaType::QString)
+            appendUtf8(m_bindBuffer, *static_cast<const QString*>(row.values[i].constData()));
+    }
+    m_bindOffsets[n] = m_bindBuffer.size();
+    for (int i = 0; i < n; ++i) {
+        if (i < row.values.size() && row.values[i].typeId() == QMetaType::QString) {
+            sqlite3_bind_text(stmt, i + 1, m_bindBuffer.constData() + m_bindOffsets[i],
+                              int(m_bindOffsets[i + 1] - m_bindOffsets[i]), SQLITE_STATIC);
+        } else if (i < row.values.size()) {
+            bindValue(stmt, i + 1, row.values[i]);
+        } else {
+            bindValue(stmt, i + 1, Schema::emptyValue(table.fields[i]));
+        }
+    }
+}
+
 bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
 {
     sqlite3_stmt* stmt = cached(sqlFor(table).insert);
@@ -727,11 +775,10 @@ bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
         return false;
     }
-    for (int i = 0; i < table.fields.size(); ++i)
-        bindValue(stmt, i + 1,
-                  i < row.values.size() ? row.values[i] : Schema::emptyValue(table.fields[i]));
+    bindRow(stmt, table, row);
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
     if (rc != SQLITE_DONE) {
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
         return false;
@@ -749,9 +796,7 @@ bool Database::updateRow(const TableDef& table, Row& row, bool checkVersion, DbE
         return false;
     }
     const int n = int(table.fields.size());
-    for (int i = 0; i < n; ++i)
-        bindValue(stmt, i + 1,
-                  i < row.values.size() ? row.values[i] : Schema::emptyValue(table.fields[i]));
+    bindRow(stmt, table, row);
     sqlite3_bind_int64(stmt, n + 1, row.pos.id);
     if (checkVersion)
         sqlite3_bind_int64(stmt, n + 2, row.pos.version);
@@ -764,6 +809,7 @@ bool Database::updateRow(const TableDef& table, Row& row, bool checkVersion, DbE
     const int code = sqlite3_extended_errcode(m_handle);
     const QString text = lastEngineError();
     sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
     if (rc != SQLITE_DONE) {
         fill(error, table, code, text);
         return false;

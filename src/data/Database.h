@@ -3,8 +3,10 @@
 #include "data/Record.h"
 #include "data/Schema.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -224,6 +226,7 @@ private:
     bool execute(const QString& sql, QString* error = nullptr);
     sqlite3_stmt* cached(const QString& sql);
     void fill(DbError* error, const TableDef& table, int code, const QString& text);
+    void bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row);
 
     QString m_path;
     sqlite3* m_handle = nullptr;
@@ -231,6 +234,8 @@ private:
     int m_fileVersion = 0;
     int m_depth = 0;
     QHash<QString, sqlite3_stmt*> m_cache;
+    QByteArray m_bindBuffer;
+    QList<qsizetype> m_bindOffsets;
 };
 
 } // namespace kenby

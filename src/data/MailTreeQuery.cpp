@@ -23,11 +23,11 @@ QList<MemberRow> members(Database& db, const QString& listName)
                                "COALESCE(p.FirstName, m.FirstName), p.CompanyName, p.OfficePhone, "
                                "p.HomePhone, p.EmailAddress "
                                "FROM Members AS m LEFT JOIN People AS p "
-                               "ON p.LastName = m.LastName COLLATE KENBY "
-                               "AND p.FirstName = m.FirstName COLLATE KENBY "
+                               "ON p._key_LastName = m._key_LastName "
+                               "AND p._key_FirstName = m._key_FirstName "
                                "AND p.CustomerNumber = m.CustomerNum "
-                               "WHERE m.ListName = ? COLLATE KENBY "
-                               "ORDER BY m.LastName COLLATE KENBY, m.FirstName COLLATE KENBY, "
+                               "WHERE m._key_ListName = kenby_key(?) "
+                               "ORDER BY m._key_LastName, m._key_FirstName, "
                                "m.CompanyName COLLATE KENBY, m._id"));
     q.bind(1, listName);
     QList<MemberRow> out;

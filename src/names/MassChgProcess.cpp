@@ -17,8 +17,8 @@ namespace {
 // the second test keeps the exact one.
 QString exactCompany()
 {
-    return QStringLiteral("CompanyName = ?1 COLLATE ") + QLatin1String(Schema::kCollation) +
-           QStringLiteral(" AND CompanyName = ?1 COLLATE BINARY");
+    return Schema::compareTerm(People::table(), QStringLiteral("CompanyName")) +
+           QStringLiteral(" = kenby_key(?1) AND CompanyName = ?1 COLLATE BINARY");
 }
 
 } // namespace

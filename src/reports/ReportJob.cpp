@@ -13,20 +13,19 @@ namespace kenby {
 
 namespace {
 
-const QString kCollate = QStringLiteral(" COLLATE KENBY");
-
-QString col(const char* alias, const char* column)
+// Key order as terms over an alias: text components compared as the keys compare them.
+// The stored sort key of a text key component: what the keys' indexes hold and compare.
+QString keyCol(const char* alias, const char* column)
 {
-    return QString::fromLatin1(alias) + QStringLiteral(".\"") + QString::fromLatin1(column) +
-           QLatin1Char('"');
+    return Schema::quoted(Schema::sortKeyColumn(QString::fromLatin1(column)),
+                          QString::fromLatin1(alias));
 }
 
-// Key order as terms over an alias: text components compared as the keys compare them.
 QString order(const char* alias, std::initializer_list<const char*> textColumns)
 {
     QStringList terms;
     for (const char* c : textColumns)
-        terms << col(alias, c) + kCollate;
+        terms << keyCol(alias, c);
     terms << QString::fromLatin1(alias) + QStringLiteral("._id");
     return terms.join(QStringLiteral(", "));
 }
@@ -60,12 +59,11 @@ QString present(const char* key, const char* alias)
 // matches them) and to the list.
 QString membersFrom()
 {
-    return QStringLiteral(
-               "Members m JOIN People p ON p.\"LastName\" = m.\"LastName\" COLLATE KENBY "
-               "AND p.\"FirstName\" = m.\"FirstName\" COLLATE KENBY AND "
-               "p.\"CustomerNumber\" = m.\"CustomerNum\" AND ") +
+    return QStringLiteral("Members m JOIN People p ON p.\"_key_LastName\" = m.\"_key_LastName\" "
+                          "AND p.\"_key_FirstName\" = m.\"_key_FirstName\" AND "
+                          "p.\"CustomerNumber\" = m.\"CustomerNum\" AND ") +
            present("PEO:KeyCustomerNumber", "p") +
-           QStringLiteral(" LEFT JOIN List l ON l.\"ListName\" = m.\"ListName\" COLLATE KENBY");
+           QStringLiteral(" LEFT JOIN List l ON l.\"_key_ListName\" = m.\"_key_ListName\"");
 }
 
 QString trimmed(QString s)
@@ -124,7 +122,7 @@ std::unique_ptr<ReportJob> ReportJob::create(const QString& p, Database& db, con
     j.m_paginator.setValue(QLatin1String(ReportValue::kToday), today);
     j.m_paginator.setValue(QStringLiteral("ListNameVar1"), list);
 
-    const QString byListName = QStringLiteral("m.\"ListName\" = ? COLLATE KENBY AND ") +
+    const QString byListName = QStringLiteral("m.\"_key_ListName\" = kenby_key(?) AND ") +
                                present("MEM:KeyListLastName", "m");
     const QString listOrder = order("m", {"ListName", "LastName", "FirstName"});
     const QString lastNameOrder = order("p", {"LastName", "CompanyName", "Title", "FirstName"});
@@ -144,16 +142,15 @@ std::unique_ptr<ReportJob> ReportJob::create(const QString& p, Database& db, con
         j.m_order = order("p", {"CompanyName", "LastName", "CoDepartment"});
     } else if (p == QLatin1String("PrintByCategoryNm")) {
         // Every category, with or without people: one without prints its header and a blank card.
-        j.m_from = QStringLiteral("Category c LEFT JOIN People p ON p.\"Category\" = "
-                                  "c.\"Category\" COLLATE KENBY AND ") +
+        j.m_from = QStringLiteral("Category c LEFT JOIN People p ON p.\"_key_Category\" = "
+                                  "c.\"_key_Category\" AND ") +
                    present("PEO:KeyCategory", "p");
-        j.m_order = order("c", {"Category"}) + QStringLiteral(", ") + col("p", "LastName") +
-                    kCollate + QStringLiteral(", ") + col("p", "FirstName") + kCollate +
-                    QStringLiteral(", p._id");
+        j.m_order = order("c", {"Category"}) + QStringLiteral(", ") + keyCol("p", "LastName") +
+                    QStringLiteral(", ") + keyCol("p", "FirstName") + QStringLiteral(", p._id");
     } else if (p == QLatin1String("PrintDetailedInfoByCat")) {
-        j.m_from = QStringLiteral("People p LEFT JOIN Category c ON c.\"Category\" = "
-                                  "p.\"Category\" COLLATE KENBY");
-        j.m_where = QStringLiteral("p.\"Category\" = ? COLLATE KENBY AND ") +
+        j.m_from = QStringLiteral("People p LEFT JOIN Category c ON c.\"_key_Category\" = "
+                                  "p.\"_key_Category\"");
+        j.m_where = QStringLiteral("p.\"_key_Category\" = kenby_key(?) AND ") +
                     present("PEO:KeyCategory", "p");
         j.m_binds = {category};
         j.m_order = lastNameOrder;

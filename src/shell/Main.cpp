@@ -584,6 +584,21 @@ void Main::paste()
 void Main::tile()
 {
     m_area->tileSubWindows();
+    // The workspace gives each window a cell, but a window that cannot shrink to its cell (a
+    // fixed size) would run past the frame's edge: it is kept inside, overlapping its neighbour.
+    const QRect space = m_area->viewport()->rect();
+    for (QMdiSubWindow* sub : m_area->subWindowList()) {
+        if (!sub->isVisible() || sub->isMinimized())
+            continue;
+        QRect r = sub->geometry();
+        r.setSize(r.size().boundedTo(space.size()).expandedTo(sub->minimumSize()));
+        if (r.size() != sub->size())
+            sub->resize(r.size());
+        r.moveLeft(qMax(space.left(), qMin(r.left(), space.right() + 1 - r.width())));
+        r.moveTop(qMax(space.top(), qMin(r.top(), space.bottom() + 1 - r.height())));
+        if (r.topLeft() != sub->pos())
+            sub->move(r.topLeft());
+    }
 }
 
 void Main::cascade()

@@ -27,9 +27,12 @@ QString quoted(const QString& name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
+// A members' key component as the keys compare it: its stored sort key ("m._key_LastName").
 QString collated(const QString& column)
 {
-    return column + QStringLiteral(" COLLATE ") + QLatin1String(Schema::kCollation);
+    const QString alias = column.section(QLatin1Char('.'), 0, 0);
+    const QString field = column.section(QLatin1Char('.'), 1).remove(QLatin1Char('"'));
+    return Schema::compareTerm(Members::table(), field, alias);
 }
 
 } // namespace

@@ -85,8 +85,10 @@ void updateTitle()
     if (!g_window || !g_browser)
         return;
     const QString title = g_browser->documentTitle();
-    g_window->setWindowTitle(title.isEmpty() ? QStringLiteral("Kenby Help")
-                                             : QStringLiteral("Kenby Help - ") + title);
+    // The contents page is titled as the help itself: "Kenby Help" once, not twice.
+    const QString help = QStringLiteral("Kenby Help");
+    g_window->setWindowTitle(
+        title.isEmpty() || title == help ? help : help + QStringLiteral(" - ") + title);
 }
 
 QWidget* build(QWidget* owner)

@@ -127,6 +127,8 @@ private Q_SLOTS:
     void positionOfARecord();
     void locate();
     void search();
+    void searchPages_data();
+    void searchPages();
     void searchOverAFieldOutsideTheSearchTable();
     void changesAfterTheCount();
     void fieldsLeftOut();
@@ -274,6 +276,58 @@ void TestBrowseQuery::search()
     QCOMPARE(q.count(), 0);
 }
 
+void TestBrowseQuery::searchPages_data()
+{
+    QTest::addColumn<QString>("viewName");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("sorted field") << "name"
+                                  << "LastName"
+                                  << "i";
+    QTest::newRow("sorted field after the range") << "category"
+                                                  << "LastName"
+                                                  << "E";
+    QTest::newRow("another field") << "name"
+                                   << "FirstName"
+                                   << "a";
+    QTest::newRow("filtered, another field") << "filtered title"
+                                             << "CompanyName"
+                                             << "cm";
+}
+
+void TestBrowseQuery::searchPages()
+{
+    QFETCH(QString, viewName);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    const BrowseView v = view(viewName);
+    QList<qint64> want;
+    BrowseQuery q(m_tc->db());
+    q.setView(v);
+    q.reload();
+    for (qint64 id : expected(m_tc->db(), v))
+        if (Collation::fold(q.value(id, field).toString()).contains(Collation::fold(text)))
+            want << id;
+    QVERIFY(want.size() > 30);
+    q.setSearch(field, text);
+    QCOMPARE(q.count(), want.size());
+    QCOMPARE(q.searchInMemory(), true);
+    QList<qint64> starts;
+    for (qint64 s = 0; s < want.size(); s += 7)
+        starts << s;
+    std::shuffle(starts.begin(), starts.end(), std::mt19937(3));
+    for (qint64 s : std::as_const(starts))
+        QCOMPARE(ids(q.rows(s, 7)), want.mid(s, 7));
+    for (qsizetype i = 0; i < want.size(); i += 13)
+        QCOMPARE(q.rowOf(want[i]), i);
+    // Records that do not match have no place.
+    for (qint64 id : expected(m_tc->db(), v))
+        if (!want.contains(id)) {
+            QCOMPARE(q.rowOf(id), -1);
+            break;
+        }
+}
+
 void TestBrowseQuery::searchOverAFieldOutsideTheSearchTable()
 {
     BrowseQuery q(m_tc->db());
@@ -311,6 +365,22 @@ void TestBrowseQuery::changesAfterTheCount()
     QVERIFY(last.size() <= 5);
     q.reload();
     QCOMPARE(q.count(), before.size() - 1);
+
+    // A search finds a person added since its last keystroke once the list is read again.
+    q.setSearch(QStringLiteral("LastName"), QStringLiteral("smi"));
+    const qint64 smiths = q.count();
+    People p;
+    p.LastName = QStringLiteral("SMITHERS");
+    p.CustomerNumber = 5000;
+    QVERIFY(m_tc->db().insert(p));
+    q.reload();
+    QCOMPARE(q.count(), smiths + 1);
+    q.setSearch(QStringLiteral("LastName"), QStringLiteral("smithe"));
+    QCOMPARE(q.count(), 1);
+    QCOMPARE(ids(q.rows(0, 5)), QList<qint64>{p.pos.id});
+    QVERIFY(m_tc->db().remove(p));
+    q.setSearch(QStringLiteral("LastName"), QStringLiteral("smith"));
+    QCOMPARE(q.count(), smiths);
 }
 
 void TestBrowseQuery::fieldsLeftOut()

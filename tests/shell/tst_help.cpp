@@ -146,6 +146,7 @@ void TestHelp::showTopicAndIndex()
     Help::showIndex();
     QCOMPARE(Help::window(), window);
     QCOMPARE(Help::currentPage(), QUrl(QStringLiteral("qrc:/help/index.html")));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Kenby Help"));
     // Back returns to the page before.
     window->findChild<QAction*>(QStringLiteral("Back"))->trigger();
     QCOMPARE(Help::currentPage(), QUrl(QStringLiteral("qrc:/help/UpdatePhones.html")));

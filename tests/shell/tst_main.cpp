@@ -144,6 +144,7 @@ private Q_SLOTS:
     void exitAndSessionEnd();
     void editCommandsActOnFocus();
     void arrangeIcons();
+    void tileKeepsWindowsInside();
     void printSetupUsesOnePrinter();
 };
 
@@ -635,6 +636,30 @@ void TestMain::editCommandsActOnFocus()
     QVERIFY(!edit->hasFocus());
     findAction(menus, QStringLiteral("Cu&t"))->trigger();
     QCOMPARE(edit->text(), QStringLiteral("Kenby "));
+}
+
+void TestMain::tileKeepsWindowsInside()
+{
+    TestContext t;
+    Main frame(t.ctx());
+    frame.setStartupProcedures({});
+    frame.open();
+    frame.resize(900, 700);
+    // Windows that cannot shrink to a third of the frame, as the browses.
+    for (int i = 0; i < 3; ++i) {
+        frame.launch(QStringLiteral("TestPlain"));
+        frame.area()->subWindowList().constLast()->setMinimumSize(560, 420);
+    }
+    findAction(frame.menuBar()->actions(), QStringLiteral("T&ile"))->trigger();
+    const QRect space = frame.area()->viewport()->rect();
+    const QList<QMdiSubWindow*> children = visibleChildren(frame);
+    QCOMPARE(children.size(), 3);
+    for (QMdiSubWindow* sub : children)
+        QVERIFY2(space.contains(sub->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                 .arg(sub->x())
+                                                                 .arg(sub->y())
+                                                                 .arg(sub->width())
+                                                                 .arg(sub->height())));
 }
 
 void TestMain::arrangeIcons()
