@@ -85,6 +85,15 @@ Response BrowseCategory::select(AppContext& ctx, Category& buffer, QWidget* pare
     return Response::Completed;
 }
 
+bool BrowseCategory::exists(AppContext& ctx, const QString& name)
+{
+    const Text<25> typed(name);
+    return !typed.isEmpty() &&
+           ctx.db
+               .fetchByKey<Category>(*Schema::key(QStringLiteral("CAT:KeyCategory")), {typed.str()})
+               .has_value();
+}
+
 void BrowseCategory::update(Request request)
 {
     Category buffer;

@@ -17,6 +17,9 @@ public:
     // Lets the user pick a category, starting at the buffer's one. On Completed the buffer holds
     // the chosen category; on Cancelled it is left alone.
     static Response select(AppContext& ctx, Category& buffer, QWidget* parent = nullptr);
+    // Whether a category of that name (as a field holds it: trailing spaces cut) exists; the
+    // check before a name typed in by the user is looked up.
+    static bool exists(AppContext& ctx, const QString& name);
 
 private:
     void update(Request request);

@@ -2,11 +2,13 @@
 
 #include "context/AppContext.h"
 #include "context/ProcedureRegistry.h"
+#include "names/BrowseCategory.h"
 #include "names/SelectCategory.h"
 #include "names/UpdatePeople.h"
 #include "platform/Desktop.h"
 #include "platform/Picture.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/FormLookup.h"
 #include "widgets/Help.h"
 #include "widgets/Resources.h"
 
@@ -347,7 +349,14 @@ void BrowsePeople2::buildSheet()
             m_memCategoryEdit->setStatusTip(QStringLiteral("Selected Category"));
             m_memCategoryEdit->setMinimumWidth(du.x(90));
             m_memCategoryEdit->setMaximumWidth(du.x(110));
-            m_memCategoryEdit->installEventFilter(this);
+            // Only a move by the user opens the pick list; focus coming back with the window
+            // does not.
+            FormLookup::onEntry(
+                m_memCategoryEdit,
+                [this](const QString& text) {
+                    return m_busy || BrowseCategory::exists(context(), text);
+                },
+                [this] { selectCategory(); });
             connect(m_memCategoryEdit, &QLineEdit::editingFinished, this,
                     &BrowsePeople2::categoryTyped);
             row->addWidget(m_memCategoryEdit);
@@ -655,22 +664,6 @@ void BrowsePeople2::changeEvent(QEvent* event)
         return;
     if (!m_busy)
         refresh();
-}
-
-bool BrowsePeople2::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_memCategoryEdit && event->type() == QEvent::FocusIn && !m_busy) {
-        // Only a move by the user opens the pick list; focus coming back with the window
-        // does not.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        const bool byUser = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                            reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
-        if (byUser &&
-            !context().db.fetchByKey<Category>(*Schema::key(QStringLiteral("CAT:KeyCategory")),
-                                               {m_memCategoryEdit->text()}))
-            QTimer::singleShot(0, this, &BrowsePeople2::selectCategory);
-    }
-    return BrowseWindow::eventFilter(watched, event);
 }
 
 } // namespace kenby

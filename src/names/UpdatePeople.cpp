@@ -15,12 +15,12 @@
 #include "widgets/BrowseButtons.h"
 #include "widgets/BrowseList.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/FormLookup.h"
 #include "widgets/Resources.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -397,8 +397,6 @@ UpdatePeople::~UpdatePeople()
         undoInsert();
     for (QLineEdit* e : std::as_const(m_phoneEntries) + m_zipEntries)
         disconnect(e, nullptr, this, nullptr);
-    if (m_category)
-        m_category->removeEventFilter(this);
 }
 
 // Insert: the new person starts from an empty record (or the one being duplicated) without any
@@ -489,7 +487,9 @@ void UpdatePeople::buildGeneral()
     m_lookup = control<QPushButton>(QStringLiteral("CallLookup"));
     connect(m_lookup, &QPushButton::clicked, this, &UpdatePeople::lookupCategory);
     m_category = control<QLineEdit>(QStringLiteral("PEO:Category"));
-    m_category->installEventFilter(this);
+    FormLookup::onEntry(
+        m_category, [this](const QString& text) { return BrowseCategory::exists(context(), text); },
+        [this] { lookupCategory(); });
     m_mail = control<QPushButton>(QStringLiteral("EmailButton"));
     connect(m_mail, &QPushButton::clicked, this, &UpdatePeople::sendEmail);
     m_email = control<QLineEdit>(QStringLiteral("PEO:EmailAddress"));
@@ -694,36 +694,6 @@ void UpdatePeople::opened()
     m_lookup->setEnabled(!viewOnly());
     for (QPushButton* b : std::as_const(m_calendars))
         b->setEnabled(!viewOnly());
-}
-
-bool UpdatePeople::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_category && event->type() == QEvent::FocusIn) {
-        // Only the user's moving into the entry looks the category up, not the window getting
-        // the focus back from the lookup itself.
-        switch (static_cast<QFocusEvent*>(event)->reason()) {
-        case Qt::TabFocusReason:
-        case Qt::BacktabFocusReason:
-        case Qt::MouseFocusReason:
-        case Qt::ShortcutFocusReason:
-            QTimer::singleShot(0, this, &UpdatePeople::categoryEntered);
-            break;
-        default:
-            break;
-        }
-    }
-    return FormRecord<People>::eventFilter(watched, event);
-}
-
-void UpdatePeople::categoryEntered()
-{
-    if (viewOnly() || m_lookingUp || !m_category->hasFocus())
-        return;
-    const Text<25> typed(m_category->text());
-    if (!typed.isEmpty() && context().db.fetchByKey<Category>(
-                                *Schema::key(QStringLiteral("CAT:KeyCategory")), {typed.str()}))
-        return;
-    lookupCategory();
 }
 
 void UpdatePeople::lookupCategory()

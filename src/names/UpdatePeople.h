@@ -75,7 +75,6 @@ protected:
     SaveResult save() override;
     void abandon() override;
     void done(int result) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void prime(bool keepBuffer);
@@ -92,7 +91,6 @@ private:
     void opened();
 
     void lookupCategory();
-    void categoryEntered();
     void pickDate(QLineEdit* entry, Date& member, const QString& title);
     void emailEdited(const QString& text);
     void sendEmail();

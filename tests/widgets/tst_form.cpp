@@ -1,7 +1,11 @@
 #include "FormTesting.h"
 #include "TestSupport.h"
 
+#include "calls/UpdateCallLog.h"
 #include "data/Records.h"
+#include "names/UpdateCategory.h"
+#include "names/UpdatePeople.h"
+#include "names/UpdatePhones.h"
 #include "platform/Picture.h"
 #include "widgets/FormLayout.h"
 #include "widgets/FormRecord.h"
@@ -182,6 +186,8 @@ private Q_SLOTS:
     void clearedFromDescription();
     void invalidEntryShowsItsTab();
     void memoStopsAtItsSize();
+    void everyEntryIsNamed_data();
+    void everyEntryIsNamed();
     void entryLimitKeepsWholeCharacters();
 
 private:
@@ -599,6 +605,49 @@ void TestForm::entryLimitKeepsWholeCharacters()
     QCOMPARE(form.last->text(), smile + smile);
     QTest::mouseClick(form.ok, Qt::LeftButton);
     QCOMPARE(m_tc->db().fetch<People>(p.pos.id)->LastName.str(), smile + smile);
+}
+
+void TestForm::everyEntryIsNamed_data()
+{
+    QTest::addColumn<QString>("form");
+    for (const char* form : {"UpdatePeople", "UpdatePhones", "UpdateCategory", "UpdateCallLog"})
+        QTest::newRow(form) << QString::fromLatin1(form);
+}
+
+// A screen reader reaches every entry by its label: by its prompt when it has one (the prompt
+// is its buddy), by a name of its own otherwise.
+void TestForm::everyEntryIsNamed()
+{
+    QFETCH(QString, form);
+    People person{.LastName = "Lee"};
+    QVERIFY(m_tc->db().insert(person));
+    Phones phone;
+    Category category;
+    Log call;
+    std::unique_ptr<QWidget> w;
+    if (form == QLatin1String("UpdatePeople"))
+        w = std::make_unique<UpdatePeople>(m_tc->ctx(), Request::Change, person);
+    else if (form == QLatin1String("UpdatePhones"))
+        w = std::make_unique<UpdatePhones>(m_tc->ctx(), Request::Insert, phone);
+    else if (form == QLatin1String("UpdateCategory"))
+        w = std::make_unique<UpdateCategory>(m_tc->ctx(), Request::Insert, category);
+    else
+        w = std::make_unique<UpdateCallLog>(m_tc->ctx(), Request::Insert, call);
+    w->show();
+    int entries = 0;
+    for (QWidget* entry : w->findChildren<QWidget*>()) {
+        if (!qobject_cast<QLineEdit*>(entry) && !qobject_cast<QPlainTextEdit*>(entry) &&
+            !qobject_cast<QCheckBox*>(entry))
+            continue;
+        if (entry->isHidden() || entry->focusPolicy() == Qt::NoFocus ||
+            entry->parentWidget()->inherits("QAbstractSpinBox"))
+            continue;
+        ++entries;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(entry);
+        QVERIFY(a);
+        QVERIFY2(!a->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(entry->objectName()));
+    }
+    QVERIFY(entries > 0);
 }
 
 QTEST_MAIN(TestForm)
