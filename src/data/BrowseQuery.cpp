@@ -54,7 +54,6 @@ void BrowseQuery::setView(const BrowseView& view)
     m_groupsFor = -1;
     m_found.clear();
     m_foundStart.clear();
-    m_viewCount = -1;
 }
 
 quint64 BrowseQuery::dataStamp() const
@@ -642,21 +641,30 @@ void BrowseQuery::reload()
         runSearch();
         m_count = m_matches.size();
     } else if (keyed()) {
-        // Counting a million rows takes a walk over an index: not again while nothing changed.
+        // Counting a million rows takes a walk over an index: not again while nothing changed,
+        // for this view or another with the same conditions (the other orders of one table).
+        QVariantList values;
+        const QString sql =
+            QStringLiteral("SELECT count(*) FROM %1 AS t").arg(quoted(m_view.table->name)) +
+            where(&values);
+        QString cacheKey = sql;
+        for (const QVariant& v : std::as_const(values))
+            cacheKey +=
+                QChar(u'\x1f') + QString::number(v.typeId()) + QLatin1Char(':') + v.toString();
         const quint64 stamp = dataStamp();
-        if (m_viewCount >= 0 && m_viewCountStamp == stamp) {
-            m_count = m_viewCount;
+        if (stamp != m_countsStamp || m_counts.size() > 64) {
+            m_counts.clear();
+            m_countsStamp = stamp;
+        }
+        if (auto known = m_counts.constFind(cacheKey); known != m_counts.constEnd()) {
+            m_count = *known;
             return;
         }
-        QVariantList values;
-        Query q(m_db,
-                QStringLiteral("SELECT count(*) FROM %1 AS t").arg(quoted(m_view.table->name)) +
-                    where(&values));
+        Query q(m_db, sql);
         q.bindAll(values);
         if (q.next()) {
             m_count = q.integer(0);
-            m_viewCount = m_count;
-            m_viewCountStamp = stamp;
+            m_counts.insert(cacheKey, m_count);
         } else {
             qWarning() << "browse of" << m_view.table->name << "could not be counted:" << q.error();
         }

@@ -133,8 +133,8 @@ private:
     Database& m_db;
     BrowseView m_view;
     qint64 m_count = 0;
-    qint64 m_viewCount = -1; // the rows before the search, while the data file is unchanged
-    quint64 m_viewCountStamp = 0;
+    QHash<QString, qint64> m_counts; // views' counts by their conditions, while nothing changed
+    quint64 m_countsStamp = 0;
     QMap<qint64, Anchor> m_anchors; // by position: records whose place is known
     QList<qint64> m_ids;            // a keyless view's rows
     QString m_searchField;

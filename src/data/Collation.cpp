@@ -272,10 +272,16 @@ void foldFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         ascii = (unsigned char)text[i] < 0x80;
     if (ascii) {
         // Case folding of plain ASCII is lowering A to Z.
-        QByteArray lowered(text, bytes);
-        for (char& c : lowered)
-            c = char(lowerAscii((unsigned char)c));
-        sqlite3_result_text(ctx, lowered.constData(), bytes, SQLITE_TRANSIENT);
+        char buffer[256];
+        std::unique_ptr<char[]> large;
+        char* out = buffer;
+        if (bytes > int(sizeof buffer)) {
+            large.reset(new char[size_t(bytes)]);
+            out = large.get();
+        }
+        for (int i = 0; i < bytes; ++i)
+            out[i] = char(lowerAscii((unsigned char)text[i]));
+        sqlite3_result_text(ctx, out, bytes, SQLITE_TRANSIENT);
         return;
     }
     const QByteArray folded = fold(QString::fromUtf8(text, bytes)).toUtf8();

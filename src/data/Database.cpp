@@ -357,6 +357,13 @@ QString uriFor(const QString& path, bool immutable)
 // never folds a write-ahead log into it.
 sqlite3* openHandle(const QString& path, bool readOnly, bool immutable, QString* error)
 {
+    // The engine's memory statistics take a global lock on every allocation, and nothing reads
+    // them. Only possible before the engine's first use; refused harmlessly after it.
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
     sqlite3* handle = nullptr;
     int rc;
     if (readOnly)

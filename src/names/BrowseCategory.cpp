@@ -76,13 +76,7 @@ Response BrowseCategory::select(AppContext& ctx, Category& buffer, QWidget* pare
     BrowseCategory window(ctx, Request::Select, parent);
     if (!buffer.Category.isEmpty())
         window.list()->locate(QStringLiteral("Category"), buffer.Category);
-    if (window.run() != Response::Completed)
-        return Response::Cancelled;
-    auto chosen = ctx.db.fetch<Category>(window.selectedId());
-    if (!chosen)
-        return Response::Cancelled;
-    buffer = *chosen;
-    return Response::Completed;
+    return window.selectInto(buffer);
 }
 
 bool BrowseCategory::exists(AppContext& ctx, const QString& name)
@@ -96,15 +90,9 @@ bool BrowseCategory::exists(AppContext& ctx, const QString& name)
 
 void BrowseCategory::update(Request request)
 {
-    Category buffer;
-    if (request != Request::Insert) {
-        auto highlighted = list()->current<Category>();
-        if (!highlighted)
-            return;
-        buffer = *highlighted;
-    }
-    if (UpdateCategory::call(context(), request, buffer, this) == Response::Completed)
-        list()->reload(request == Request::Delete ? 0 : buffer.pos.id);
+    list()->callForm<Category>(request, [this](Request r, Category& buffer) {
+        return UpdateCategory::call(context(), r, buffer, this);
+    });
 }
 
 } // namespace kenby

@@ -83,13 +83,7 @@ Response BrowseCoNames::select(AppContext& ctx, People& buffer, QWidget* parent)
     BrowseCoNames window(ctx, parent);
     if (!buffer.CompanyName.isEmpty())
         window.list()->locate(QStringLiteral("CompanyName"), buffer.CompanyName.str());
-    if (window.run() != Response::Completed)
-        return Response::Cancelled;
-    auto chosen = ctx.db.fetch<People>(window.selectedId());
-    if (!chosen)
-        return Response::Cancelled;
-    buffer = *chosen;
-    return Response::Completed;
+    return window.selectInto(buffer);
 }
 
 } // namespace kenby

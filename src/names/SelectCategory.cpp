@@ -46,13 +46,7 @@ Response SelectCategory::select(AppContext& ctx, Category& buffer, const QString
     SelectCategory window(ctx, parent);
     if (!start.isEmpty())
         window.list()->locate(QStringLiteral("Category"), start);
-    if (window.run() != Response::Completed)
-        return Response::Cancelled;
-    auto chosen = ctx.db.fetch<Category>(window.selectedId());
-    if (!chosen)
-        return Response::Cancelled;
-    buffer = *chosen;
-    return Response::Completed;
+    return window.selectInto(buffer);
 }
 
 } // namespace kenby

@@ -762,34 +762,17 @@ void UpdatePeople::updatePhone(Request request)
 {
     if (viewOnly())
         return;
-    Phones phone;
-    if (request == Request::Insert) {
+    m_phones->callForm<Phones>(request, m_phoneForm, [this](Phones& phone) {
         phone.CustomerNumber = buffer().CustomerNumber;
-    } else {
-        auto highlighted = m_phones->current<Phones>();
-        if (!highlighted)
-            return;
-        phone = *highlighted;
-    }
-    if (m_phoneForm(request, phone) == Response::Completed)
-        m_phones->reload(request == Request::Delete ? 0 : phone.pos.id);
+    });
 }
 
 void UpdatePeople::updateCall(Request request)
 {
     if (viewOnly())
         return;
-    Log call;
-    if (request == Request::Insert) {
-        call.CustomerNum = buffer().CustomerNumber;
-    } else {
-        auto highlighted = m_calls->current<Log>();
-        if (!highlighted)
-            return;
-        call = *highlighted;
-    }
-    if (m_callForm(request, call) == Response::Completed)
-        m_calls->reload(request == Request::Delete ? 0 : call.pos.id);
+    m_calls->callForm<Log>(request, m_callForm,
+                           [this](Log& call) { call.CustomerNum = buffer().CustomerNumber; });
 }
 
 void UpdatePeople::countCalls(qint64 count)

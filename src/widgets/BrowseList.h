@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Request.h"
 #include "widgets/BrowseModel.h"
 #include "widgets/Locator.h"
 
@@ -53,6 +54,26 @@ public:
     template <class R> std::optional<R> current() const
     {
         return m_model->recordAt<R>(currentRow());
+    }
+    // Calls a form on the highlighted record (on a new one, as prime leaves it, to insert) and,
+    // when the form completes, reads the rows again on the record it saved.
+    template <class R>
+    Response callForm(Request request, const std::function<Response(Request, R&)>& form,
+                      const std::function<void(R&)>& prime = {})
+    {
+        R buffer;
+        if (request == Request::Insert) {
+            if (prime)
+                prime(buffer);
+        } else if (auto highlighted = current<R>()) {
+            buffer = *highlighted;
+        } else {
+            return Response::Cancelled;
+        }
+        const Response r = form(request, buffer);
+        if (r == Response::Completed)
+            reload(request == Request::Delete ? 0 : buffer.pos.id);
+        return r;
     }
     // Moves to the first row whose field sorts at or after text (the last row when none does).
     void locate(const QString& field, const QString& text);

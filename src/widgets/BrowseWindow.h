@@ -1,5 +1,6 @@
 #pragma once
 
+#include "context/AppContext.h"
 #include "platform/Request.h"
 #include "widgets/BrowseButtons.h"
 #include "widgets/BrowseList.h"
@@ -8,8 +9,6 @@
 #include <QDialog>
 
 namespace kenby {
-
-struct AppContext;
 
 // The base of every list window: a BrowseList with its BrowseButtons, the window's placement under
 // its procedure's section (the frame's child window keeps it when the window is one of the frame's
@@ -48,6 +47,18 @@ public:
     qint64 selectedId() const { return m_selectedId; }
     // The select button's usual action: takes the highlighted record and closes.
     void selectCurrent();
+    // Shows the window modally to select; on a selection the chosen record, as it is stored now,
+    // goes to buffer (Cancelled, buffer untouched, when none was chosen or it is gone).
+    template <class R> Response selectInto(R& buffer)
+    {
+        if (run() != Response::Completed)
+            return Response::Cancelled;
+        auto chosen = m_ctx.db.template fetch<R>(m_selectedId);
+        if (!chosen)
+            return Response::Cancelled;
+        buffer = *chosen;
+        return Response::Completed;
+    }
     // Closes the window, whether it is a child window of the frame or a dialog (cancelled).
     void closeWindow();
 

@@ -381,6 +381,20 @@ void TestBrowseQuery::changesAfterTheCount()
     QVERIFY(m_tc->db().remove(p));
     q.setSearch(QStringLiteral("LastName"), QStringLiteral("smith"));
     QCOMPARE(q.count(), smiths);
+
+    // Written by another connection to the file: counted and found at the next reload too.
+    q.setSearch(QStringLiteral("LastName"), QString());
+    const qint64 all = q.count();
+    auto other = Database::open(m_tc->db().path());
+    QVERIFY(other.db);
+    People elsewhere;
+    elsewhere.LastName = QStringLiteral("Smithson");
+    elsewhere.CustomerNumber = 5001;
+    QVERIFY(other.db->insert(elsewhere));
+    q.reload();
+    QCOMPARE(q.count(), all + 1);
+    q.setSearch(QStringLiteral("LastName"), QStringLiteral("smith"));
+    QCOMPARE(q.count(), smiths + 1);
 }
 
 void TestBrowseQuery::fieldsLeftOut()

@@ -1,3 +1,4 @@
+#include "FrameTesting.h"
 #include "ModalAnswerer.h"
 #include "TestSupport.h"
 
@@ -325,9 +326,7 @@ void TestMain::openingStartsStartupProcedures()
 void TestMain::startOpensIndependentWindows()
 {
     TestContext t;
-    Main frame(t.ctx());
-    frame.setStartupProcedures({});
-    frame.open();
+    test::OpenedFrame frame(t);
     QWidget* first = frame.launch(QStringLiteral("TestPlain"));
     QWidget* second = frame.launch(QStringLiteral("TestPlain"));
     QVERIFY(first && second && first != second);
@@ -374,9 +373,7 @@ void TestMain::childPlacementKept()
     TestContext t;
     QSize closedSize;
     {
-        Main frame(t.ctx());
-        frame.setStartupProcedures({});
-        frame.open();
+        test::OpenedFrame frame(t);
         frame.resize(900, 700);
         frame.launch(procedure);
         QMdiSubWindow* sub = visibleChildren(frame).first();
@@ -395,9 +392,7 @@ void TestMain::childPlacementKept()
         QCOMPARE(t.ini().readInt(procedure, QStringLiteral("YPos")), 40);
     }
 
-    Main frame(t.ctx());
-    frame.setStartupProcedures({});
-    frame.open();
+    test::OpenedFrame frame(t);
     frame.resize(900, 700);
     frame.launch(procedure);
     QMdiSubWindow* sub = visibleChildren(frame).first();
@@ -424,9 +419,7 @@ void TestMain::freeWindowPlacementKept()
 {
     TestContext t;
     {
-        Main frame(t.ctx());
-        frame.setStartupProcedures({});
-        frame.open();
+        test::OpenedFrame frame(t);
         QWidget* window = frame.launch(QStringLiteral("TestFree"));
         window->move(120, 90);
         window->resize(330, 170);
@@ -434,9 +427,7 @@ void TestMain::freeWindowPlacementKept()
     }
     QCOMPARE(t.ini().readInt(QStringLiteral("TestFree"), QStringLiteral("XPos")), 120);
     QCOMPARE(t.ini().readInt(QStringLiteral("TestFree"), QStringLiteral("Width")), 330);
-    Main frame(t.ctx());
-    frame.setStartupProcedures({});
-    frame.open();
+    test::OpenedFrame frame(t);
     QWidget* window = frame.launch(QStringLiteral("TestFree"));
     QCOMPARE(window->pos(), QPoint(120, 90));
     QCOMPARE(window->size(), QSize(330, 170));
@@ -446,9 +437,7 @@ void TestMain::framePlacementKept()
 {
     TestContext t;
     {
-        Main frame(t.ctx());
-        frame.setStartupProcedures({});
-        frame.open();
+        test::OpenedFrame frame(t);
         frame.move(40, 50);
         frame.resize(700, 420);
         QVERIFY(frame.close());
@@ -457,9 +446,7 @@ void TestMain::framePlacementKept()
              QStringLiteral("No"));
     QCOMPARE(t.ini().readInt(QStringLiteral("Main"), QStringLiteral("XPos")), 40);
     QCOMPARE(t.ini().readInt(QStringLiteral("Main"), QStringLiteral("Height")), 420);
-    Main frame(t.ctx());
-    frame.setStartupProcedures({});
-    frame.open();
+    test::OpenedFrame frame(t);
     QCOMPARE(frame.pos(), QPoint(40, 50));
     QCOMPARE(frame.size(), QSize(700, 420));
 }
@@ -467,9 +454,7 @@ void TestMain::framePlacementKept()
 void TestMain::childClosingItself()
 {
     TestContext t;
-    Main frame(t.ctx());
-    frame.setStartupProcedures({});
-    frame.open();
+    test::OpenedFrame frame(t);
     frame.resize(900, 700);
     QWidget* window = frame.launch(QStringLiteral("TestPlain"));
     QPointer<QMdiSubWindow> sub = visibleChildren(frame).first();
@@ -515,9 +500,7 @@ void TestMain::childClosingItself()
 void TestMain::recordButtonsFollowActiveChild()
 {
     TestContext t;
-    Main frame(t.ctx());
-    frame.setStartupProcedures({});
-    frame.open();
+    test::OpenedFrame frame(t);
     QAction* insert = frame.recordAction(ToolbarAction::Insert);
     QAction* next = frame.recordAction(ToolbarAction::Next);
     QAction* remove = frame.recordAction(ToolbarAction::Delete);
@@ -557,9 +540,7 @@ void TestMain::recordButtonsFollowActiveChild()
 void TestMain::closingClosesChildren()
 {
     TestContext t;
-    Main frame(t.ctx());
-    frame.setStartupProcedures({});
-    frame.open();
+    test::OpenedFrame frame(t);
     QPointer<QWidget> a = frame.launch(QStringLiteral("TestPlain"));
     QPointer<QWidget> b = frame.launch(QStringLiteral("TestClient"));
     QPointer<QWidget> free = frame.launch(QStringLiteral("TestFree"));
@@ -584,9 +565,7 @@ void TestMain::exitAndSessionEnd()
 {
     for (int way = 0; way < 3; ++way) {
         TestContext t;
-        Main frame(t.ctx());
-        frame.setStartupProcedures({});
-        frame.open();
+        test::OpenedFrame frame(t);
         QPointer<QWidget> child = frame.launch(QStringLiteral("TestPlain"));
         if (way == 0)
             findAction(frame.menuBar()->actions(), QStringLiteral("E&xit\t(Alt F4)"))->trigger();
@@ -603,9 +582,7 @@ void TestMain::exitAndSessionEnd()
 void TestMain::editCommandsActOnFocus()
 {
     TestContext t;
-    Main frame(t.ctx());
-    frame.setStartupProcedures({});
-    frame.open();
+    test::OpenedFrame frame(t);
     frame.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&frame));
     QWidget* window = frame.launch(QStringLiteral("TestPlain"));
@@ -641,9 +618,7 @@ void TestMain::editCommandsActOnFocus()
 void TestMain::tileKeepsWindowsInside()
 {
     TestContext t;
-    Main frame(t.ctx());
-    frame.setStartupProcedures({});
-    frame.open();
+    test::OpenedFrame frame(t);
     frame.resize(900, 700);
     // Windows that cannot shrink to a third of the frame, as the browses.
     for (int i = 0; i < 3; ++i) {
@@ -665,9 +640,7 @@ void TestMain::tileKeepsWindowsInside()
 void TestMain::arrangeIcons()
 {
     TestContext t;
-    Main frame(t.ctx());
-    frame.setStartupProcedures({});
-    frame.open();
+    test::OpenedFrame frame(t);
     frame.resize(900, 700);
     frame.launch(QStringLiteral("TestPlain"));
     frame.launch(QStringLiteral("TestPlain"));
