@@ -1,6 +1,7 @@
 #include "data/MailTreeQuery.h"
 
 #include "data/Database.h"
+#include "data/Records.h"
 #include "data/Schema.h"
 
 namespace kenby::MailTreeQuery {
@@ -17,18 +18,30 @@ QList<ListRow> lists(Database& db)
 
 QList<MemberRow> members(Database& db, const QString& listName)
 {
+    const TableDef& m = Members::table();
+    const TableDef& p = People::table();
+    const auto mt = [&m](const char* f) {
+        return Schema::compareTerm(m, QLatin1String(f), QStringLiteral("m"));
+    };
+    const auto pt = [&p](const char* f) {
+        return Schema::compareTerm(p, QLatin1String(f), QStringLiteral("p"));
+    };
     // The join follows PEO:KeyListMembership, so it reads the person through that index; a
     // membership whose person is gone still shows, under the names it keeps.
     Query q(db, QStringLiteral("SELECT m._id, p._id IS NOT NULL, COALESCE(p.LastName, m.LastName), "
                                "COALESCE(p.FirstName, m.FirstName), p.CompanyName, p.OfficePhone, "
                                "p.HomePhone, p.EmailAddress "
-                               "FROM Members AS m LEFT JOIN People AS p "
-                               "ON p._key_LastName = m._key_LastName "
-                               "AND p._key_FirstName = m._key_FirstName "
-                               "AND p.CustomerNumber = m.CustomerNum "
-                               "WHERE m._key_ListName = kenby_key(?) "
-                               "ORDER BY m._key_LastName, m._key_FirstName, "
-                               "m.CompanyName COLLATE KENBY, m._id"));
+                               "FROM Members AS m LEFT JOIN People AS p ON ") +
+                    pt("LastName") + QStringLiteral(" = ") + mt("LastName") +
+                    QStringLiteral(" AND ") + pt("FirstName") + QStringLiteral(" = ") +
+                    mt("FirstName") + QStringLiteral(" AND p.CustomerNumber = m.CustomerNum AND ") +
+                    Schema::key(QStringLiteral("PEO:KeyListMembership"))
+                        ->presentCondition(QStringLiteral("p")) +
+                    QStringLiteral(" WHERE ") +
+                    Schema::equalTerm(m, QStringLiteral("ListName"), QStringLiteral("m")) +
+                    QStringLiteral(" ORDER BY ") + mt("LastName") + QStringLiteral(", ") +
+                    mt("FirstName") + QStringLiteral(", ") + mt("CompanyName") +
+                    QStringLiteral(", m._id"));
     q.bind(1, listName);
     QList<MemberRow> out;
     while (q.next()) {

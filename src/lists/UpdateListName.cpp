@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/Resources.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -40,7 +41,7 @@ UpdateListName::UpdateListName(AppContext& ctx, Request request, List& list, QWi
                 {{Request::Insert, QStringLiteral("Adding a Mailing List")},
                  {Request::Change, QStringLiteral("Changing a Mailing List")},
                  {Request::Delete, QStringLiteral("Delete a Mailing List ** Use Caution **")}});
-    setWindowIcon(QIcon(QStringLiteral(":/icons/mail-16.png")));
+    setWindowIcon(Resources::icon(QStringLiteral("mail")));
     setDialogSize(312, 112);
 
     const DialogUnits du(font());

@@ -4,6 +4,7 @@
 #include "lists/SelectListMembers.h"
 #include "platform/Clock.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/Resources.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -48,7 +49,7 @@ UpdateMembers::UpdateMembers(AppContext& ctx, Request request, Members& member, 
     setCaptions(QStringLiteral("Update the Mailing List Members"),
                 {{Request::Insert, QStringLiteral("Add a List Member")},
                  {Request::Change, QStringLiteral("Change this List Member")}});
-    setWindowIcon(QIcon(QStringLiteral(":/icons/mail-16.png")));
+    setWindowIcon(Resources::icon(QStringLiteral("mail")));
     setDialogSize(257, 100);
 
     const DialogUnits du(font());

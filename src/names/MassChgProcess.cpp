@@ -9,6 +9,12 @@
 #include "platform/StandardMessages.h"
 #include "widgets/ProgressWindow.h"
 
+#include <QElapsedTimer>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
 namespace kenby {
 
 namespace {
@@ -17,8 +23,19 @@ namespace {
 // the second test keeps the exact one.
 QString exactCompany()
 {
-    return Schema::compareTerm(People::table(), QStringLiteral("CompanyName")) +
-           QStringLiteral(" = kenby_key(?1) AND CompanyName = ?1 COLLATE BINARY");
+    return Schema::equalTerm(People::table(), QStringLiteral("CompanyName")) +
+           QStringLiteral(" AND \"CompanyName\" = ?1");
+}
+
+// Whether changing these fields is a plain write: no relation carries them into other records.
+bool noRelationCarries(const QStringList& fields)
+{
+    for (const Relation& r : Relations::all())
+        if (r.parent == People::table().name)
+            for (const auto& link : r.links)
+                if (fields.contains(link.first))
+                    return false;
+    return true;
 }
 
 } // namespace
@@ -47,8 +64,42 @@ void MassChgProcess::select()
     m_ids.clear();
     while (q.next())
         m_ids.append(q.integer(0));
+    // Chosen once, the people may be changed in any order: in the order they are stored, a batch
+    // finds them side by side in the file instead of all over it.
+    std::sort(m_ids.begin(), m_ids.end());
     m_next = 0;
     m_changed = 0;
+
+    m_direct = noRelationCarries({QStringLiteral("CompanyName"), QStringLiteral("CompanyLine1"),
+                                  QStringLiteral("DefaultLine1")});
+}
+
+bool MassChgProcess::changeDirectly(int count)
+{
+    // One statement per person, each all or nothing by itself: a failing one leaves the people
+    // before it changed, as the relation layer would. (No savepoint around the batch: a large one
+    // costs far more than the writes.)
+    const Text<40> name(m_new);
+    const Text<50> line(m_new);
+    Query q(m_ctx.db,
+            QStringLiteral("UPDATE People SET CompanyName = ?1, CompanyLine1 = ?2, "
+                           "DefaultLine1 = CASE WHEN DefaultAddress = 'Home' THEN DefaultLine1 "
+                           "ELSE ?2 END, _version = _version + 1 "
+                           "WHERE _id = ?3 AND CompanyName = ?4"));
+    for (int i = 0; i < count && !atEnd(); ++i) {
+        q.reset();
+        q.bind(1, name.str()).bind(2, line.str()).bind(3, m_ids[m_next]).bind(4, m_old);
+        if (!q.exec()) {
+            m_ctx.prompter.ask(
+                StandardMessages::recordNotUpdated(q.error(), People::table().label()));
+            reportStop();
+            return false;
+        }
+        // A person renamed meanwhile is no longer ours: no change, and no error either.
+        m_changed += sqlite3_changes(m_ctx.db.handle());
+        ++m_next;
+    }
+    return true;
 }
 
 void MassChgProcess::apply(People& p, const QString& newName)
@@ -86,6 +137,8 @@ bool MassChgProcess::changeOne(qint64 id)
 
 bool MassChgProcess::changeNext(int count)
 {
+    if (m_direct)
+        return changeDirectly(count);
     for (int i = 0; i < count && !atEnd(); ++i) {
         if (!changeOne(m_ids[m_next])) {
             reportStop();
@@ -120,7 +173,15 @@ qint64 MassChgProcess::run(AppContext& ctx, QWidget* parent)
     bool failed = false;
     const ProgressWindow::Result result = progress.run([&] {
         committed = process.changed(); // the batch before this one was committed
-        if (!process.changeNext(kBatch)) {
+        // A batch runs for a slice of time: long enough that its commit is a small part of it,
+        // short enough that the window answers between two batches.
+        QElapsedTimer slice;
+        slice.start();
+        bool ok = true;
+        do
+            ok = process.changeNext(kChunk);
+        while (ok && !process.atEnd() && slice.elapsed() < kSliceMs);
+        if (!ok) {
             // The people of this batch before the failure are committed with it.
             failed = true;
             progress.cancel();

@@ -18,7 +18,9 @@ class Database;
 // name sorts.
 class MassChgProcess {
 public:
-    static constexpr int kBatch = 500;
+    // Each batch under the progress window changes people kChunk at a time for about kSliceMs.
+    static constexpr int kChunk = 100;
+    static constexpr int kSliceMs = 100;
 
     explicit MassChgProcess(AppContext& ctx);
 
@@ -44,6 +46,8 @@ public:
 
 private:
     bool changeOne(qint64 id);
+    // changeNext() by plain writes, for when no relation carries the fields changed.
+    bool changeDirectly(int count);
     void reportStop();
 
     AppContext& m_ctx;
@@ -52,6 +56,7 @@ private:
     QList<qint64> m_ids;
     qint64 m_next = 0;
     qint64 m_changed = 0;
+    bool m_direct = false; // the batches may write their people without the relation layer
 };
 
 } // namespace kenby
