@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <cstdio>
+
 using namespace kenby;
 using namespace kenby::bench;
 
@@ -128,7 +130,12 @@ KENBY_BENCH(data_bulk_insert)
 
 KENBY_BENCH(data_insert_growth_1m)
 {
-    // Growth to 1,000,000: the time of the last 100,000 against that of the first.
+    // Growth to 1,000,000: the time of the last 100,000 against that of the first. It writes
+    // some 5 GB and takes minutes on a shared machine: run when asked for.
+    if (qEnvironmentVariableIsEmpty("KENBY_BENCH_LARGE")) {
+        std::printf("  (skipped: set KENBY_BENCH_LARGE=1 to insert 1,000,000 people)\n");
+        return;
+    }
     auto db = freshFile(QStringLiteral("bulk-1m.tps"));
     const double first = insertPeople(*db, 0, 100000);
     insertPeople(*db, 100000, 900000, 7);

@@ -465,6 +465,25 @@ qint64 BrowseQuery::rowOf(qint64 id)
         first = m_foundStart[found - m_found.cbegin()];
         extra << m_view.key->term(m_groupsFor, QStringLiteral("t")) + QStringLiteral(" = ?");
         extraValues << g->value;
+    } else if (const int lead = int(m_view.range.size()); lead < m_view.key->components.size()) {
+        // The rows whose first free component sorts before the record's are counted by a plain
+        // range over the index; only those that share it are compared component by component.
+        const QString term = m_view.key->term(lead, QStringLiteral("t"));
+        QVariantList rangeValues;
+        const QString rangeWhere =
+            where(&rangeValues,
+                  {term + (m_view.key->components[lead].descending ? QStringLiteral(" > ?")
+                                                                   : QStringLiteral(" < ?"))});
+        rangeValues << a.key.value(lead);
+        Query r(m_db,
+                QStringLiteral("SELECT count(*) FROM %1 AS t").arg(quoted(m_view.table->name)) +
+                    rangeWhere);
+        r.bindAll(rangeValues);
+        if (!r.next())
+            return -1;
+        first = r.integer(0);
+        extra << term + QStringLiteral(" = ?");
+        extraValues << a.key.value(lead);
     }
     extra << keysetCondition(a, false, &extraValues);
     QVariantList countValues;

@@ -2,6 +2,7 @@
 
 #include "data/MailTreeQuery.h"
 #include "widgets/BrowseModel.h"
+#include "widgets/Resources.h"
 
 #include <QBrush>
 
@@ -44,11 +45,7 @@ Qt::Alignment alignmentOf(QChar a)
 
 QIcon icon(const char* name)
 {
-    QIcon i;
-    for (int size : {16, 24, 32})
-        i.addFile(QStringLiteral(":/icons/%1-%2.png").arg(QLatin1String(name)).arg(size),
-                  QSize(size, size));
-    return i;
+    return Resources::icon(QString::fromLatin1(name));
 }
 
 // "Last, First", each without trailing spaces; one alone when the other is empty.

@@ -1,6 +1,7 @@
 #include "lists/SelectListMembers.h"
 
 #include "context/AppContext.h"
+#include "widgets/Resources.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@ SelectListMembers::SelectListMembers(AppContext& ctx, QWidget* parent)
     : BrowseWindow(ctx, QStringLiteral("SelectListMembers"), Request::Select, parent)
 {
     setWindowTitle(QStringLiteral("Mailing List Member Selection"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/mail-16.png")));
+    setWindowIcon(Resources::icon(QStringLiteral("mail")));
     setDialogSize(275, 148);
 
     BrowseList* l = list();
@@ -52,12 +53,12 @@ SelectListMembers::SelectListMembers(AppContext& ctx, QWidget* parent)
     bar->addStretch();
     QPushButton* select = addCommandButton(BrowseCommand::Select, QStringLiteral("Select:2"), {},
                                            [this] { selectCurrent(); });
-    select->setIcon(QIcon(QStringLiteral(":/icons/select-16.png")));
+    select->setIcon(Resources::icon(QStringLiteral("select")));
     select->setToolTip(QStringLiteral("Select the highlighted name"));
     bar->addWidget(select);
     auto* close = new QPushButton(this);
     close->setObjectName(QStringLiteral("Close"));
-    close->setIcon(QIcon(QStringLiteral(":/icons/exit-16.png")));
+    close->setIcon(Resources::icon(QStringLiteral("exit")));
     close->setAutoDefault(false);
     close->setToolTip(QStringLiteral("Close without choosing a name"));
     connect(close, &QPushButton::clicked, this, &BrowseWindow::closeWindow);

@@ -1,6 +1,7 @@
 #include "lists/SelectListName.h"
 
 #include "context/AppContext.h"
+#include "widgets/Resources.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -14,7 +15,7 @@ SelectListName::SelectListName(AppContext& ctx, QWidget* parent)
     : BrowseWindow(ctx, QStringLiteral("SelectListName"), Request::Select, parent)
 {
     setWindowTitle(QStringLiteral("Select a Mailing List "));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/mail-16.png")));
+    setWindowIcon(Resources::icon(QStringLiteral("mail")));
     setDialogSize(248, 191);
 
     BrowseList* l = list();
@@ -35,12 +36,12 @@ SelectListName::SelectListName(AppContext& ctx, QWidget* parent)
     bar->addStretch();
     QPushButton* select = addCommandButton(BrowseCommand::Select, QStringLiteral("Select:2"),
                                            QStringLiteral("Select"), [this] { selectCurrent(); });
-    select->setIcon(QIcon(QStringLiteral(":/icons/select-16.png")));
+    select->setIcon(Resources::icon(QStringLiteral("select")));
     select->setToolTip(QStringLiteral("Press to select the current Mailing List"));
     bar->addWidget(select);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("Close"));
-    close->setIcon(QIcon(QStringLiteral(":/icons/exit-16.png")));
+    close->setIcon(Resources::icon(QStringLiteral("exit")));
     close->setAutoDefault(false);
     close->setToolTip(QStringLiteral("Close this window without selecting \na mailing list."));
     connect(close, &QPushButton::clicked, this, &BrowseWindow::closeWindow);

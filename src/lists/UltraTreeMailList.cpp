@@ -8,6 +8,7 @@
 #include "platform/Picture.h"
 #include "widgets/BrowseDelegate.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/Resources.h"
 #include "widgets/WindowPlacement.h"
 
 #include <QContextMenuEvent>
@@ -67,7 +68,7 @@ UltraTreeMailList::UltraTreeMailList(AppContext& ctx, QWidget* parent)
 {
     setFont(Fonts::standard());
     setWindowTitle(QStringLiteral("Maintain Mailing Lists"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/mail-16.png")));
+    setWindowIcon(Resources::icon(QStringLiteral("mail")));
     const DialogUnits du(font());
     resize(du.size(350, 160));
 
@@ -107,7 +108,7 @@ UltraTreeMailList::UltraTreeMailList(AppContext& ctx, QWidget* parent)
     prompt->setBuddy(m_countEntry);
     auto* close = new QPushButton(this);
     close->setObjectName(QStringLiteral("Close"));
-    close->setIcon(QIcon(QStringLiteral(":/icons/exit-16.png")));
+    close->setIcon(Resources::icon(QStringLiteral("exit")));
     close->setAutoDefault(false);
     close->setStatusTip(QStringLiteral("Close"));
     close->setToolTip(QStringLiteral("Close This Window"));

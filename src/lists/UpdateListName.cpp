@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "widgets/FormBuilder.h"
+#include "widgets/Resources.h"
 
 #include <QLineEdit>
 
@@ -44,7 +45,7 @@ UpdateListName::UpdateListName(AppContext& ctx, Request request, List& list, QWi
                 {{Request::Insert, QStringLiteral("Adding a Mailing List")},
                  {Request::Change, QStringLiteral("Changing a Mailing List")},
                  {Request::Delete, QStringLiteral("Delete a Mailing List ** Use Caution **")}});
-    setWindowIcon(QIcon(QStringLiteral(":/icons/mail-16.png")));
+    setWindowIcon(Resources::icon(QStringLiteral("mail")));
     setDialogSize(312, 112);
 
     QWidget* page = addPage(addSheet({4, 4, 304, 84}), QStringLiteral("&List Name "));

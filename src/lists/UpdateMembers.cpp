@@ -4,6 +4,7 @@
 #include "lists/SelectListMembers.h"
 #include "platform/Clock.h"
 #include "widgets/FormBuilder.h"
+#include "widgets/Resources.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -68,7 +69,7 @@ UpdateMembers::UpdateMembers(AppContext& ctx, Request request, Members& member, 
     setCaptions(QStringLiteral("Update the Mailing List Members"),
                 {{Request::Insert, QStringLiteral("Add a List Member")},
                  {Request::Change, QStringLiteral("Change this List Member")}});
-    setWindowIcon(QIcon(QStringLiteral(":/icons/mail-16.png")));
+    setWindowIcon(Resources::icon(QStringLiteral("mail")));
     setDialogSize(257, 100);
 
     QWidget* page = windowPage();

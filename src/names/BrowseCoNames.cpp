@@ -1,6 +1,7 @@
 #include "names/BrowseCoNames.h"
 
 #include "context/AppContext.h"
+#include "widgets/Resources.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -57,14 +58,14 @@ BrowseCoNames::BrowseCoNames(AppContext& ctx, QWidget* parent)
     bar->addStretch();
     QPushButton* select = addCommandButton(BrowseCommand::Select, QStringLiteral("SELECT:2"), {},
                                            [this] { selectCurrent(); });
-    select->setIcon(QIcon(QStringLiteral(":/icons/select-16.png")));
+    select->setIcon(Resources::icon(QStringLiteral("select")));
     select->setStatusTip(QStringLiteral("Select"));
     select->setToolTip(QStringLiteral(
         "Select the Company Name you wish\nto update with the Mass Change process."));
     bar->addWidget(select);
     auto* close = new QPushButton(this);
     close->setObjectName(QStringLiteral("CLOSE"));
-    close->setIcon(QIcon(QStringLiteral(":/icons/exit-16.png")));
+    close->setIcon(Resources::icon(QStringLiteral("exit")));
     close->setAutoDefault(false);
     close->setToolTip(QStringLiteral("Close without choosing a company"));
     connect(close, &QPushButton::clicked, this, &BrowseWindow::closeWindow);

@@ -5,6 +5,7 @@
 #include "names/BrowseCoNames.h"
 #include "names/MassChgProcess.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/Resources.h"
 #include "widgets/WindowPlacement.h"
 
 #include <QApplication>
@@ -49,7 +50,7 @@ MassChange::MassChange(AppContext& ctx, QWidget* parent)
 {
     setFont(Fonts::standard());
     setWindowTitle(QStringLiteral("Mass Change Company Names"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/maintenance-16.png")));
+    setWindowIcon(Resources::icon(QStringLiteral("maintenance")));
     const DialogUnits du(font());
     setFixedSize(du.size(282, 78));
 
