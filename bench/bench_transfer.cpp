@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <optional>
 
@@ -44,17 +45,6 @@ double shell(const QStringList& args, const QString& in = {}, const QString& out
     return w.ms();
 }
 
-void compare(const QString& what, double ms, double reference)
-{
-    const double ratio = reference > 0 ? ms / reference : 0;
-    report(QStringLiteral("%1: %2 ms / sqlite3 %3 ms = %4")
-               .arg(what)
-               .arg(ms, 0, 'f', 0)
-               .arg(reference, 0, 'f', 0)
-               .arg(ratio, 0, 'f', 2),
-           ms, reference);
-}
-
 QString exportAll(Database& db, const QString& name, double* ms)
 {
     const QString path = scratch(name);
@@ -84,9 +74,9 @@ KENBY_BENCH(transfer_export)
                                    scratch(QStringLiteral("reference.csv")));
     double ms = 0;
     const QString path = exportAll(db, QStringLiteral("export.csv"), &ms);
-    compare(QStringLiteral("export 100,000 people, 32 fields (%1 MB)")
+    compare(QStringLiteral("export 100,000 people, 32 fields (%1 MB) vs sqlite3 -csv")
                 .arg(QFileInfo(path).size() / 1e6, 0, 'f', 1),
-            ms, reference);
+            ms, reference, 1.0);
     // The machines are shared: what is measured goes again at once.
     QFile::remove(path);
     QFile::remove(scratch(QStringLiteral("reference.csv")));
@@ -100,28 +90,36 @@ KENBY_BENCH(transfer_import)
     double ignored = 0;
     const QString csv = exportAll(shared, QStringLiteral("import.csv"), &ignored);
 
-    // The reference: the shell's schema is ours with its collation (which the shell lacks) read
-    // as NOCASE; the rows are every column of the same people.
-    const QString schemaFile = scratch(QStringLiteral("schema.sql"));
-    shell({shared.path(), QStringLiteral(".schema")}, {}, schemaFile);
-    QFile schemaIn(schemaFile);
-    schemaIn.open(QIODevice::ReadOnly);
-    QByteArray schema = schemaIn.readAll();
-    schema.replace("KENBY", "NOCASE");
-    schema.replace("kenby_fold(", "lower(");
-    schema.replace("CREATE TABLE sqlite_sequence(name,seq);", "");
-    QFile schemaOut(schemaFile);
-    schemaOut.open(QIODevice::WriteOnly);
-    schemaOut.write(schema);
-    schemaOut.close();
+    // The reference: our tables and indexes as the shell can build them (no functions of ours,
+    // no triggers: the search table's rows are imported beside), filled with every column of the
+    // same people.
+    QString schema;
+    {
+        Query q(shared, QStringLiteral("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND "
+                                       "type IN ('table', 'index') AND name NOT LIKE 'sqlite_%' "
+                                       "ORDER BY type = 'index', rowid"));
+        static const QRegularExpression generated(
+            QStringLiteral(R"( GENERATED ALWAYS AS \(.*?\) STORED)"));
+        while (q.next()) {
+            QString sql = q.text(0);
+            sql.replace(generated, QString());
+            sql.replace(QStringLiteral("COLLATE KENBY"), QStringLiteral("COLLATE NOCASE"));
+            schema += sql + QStringLiteral(";\n");
+        }
+    }
     const QString rows = scratch(QStringLiteral("rows.csv"));
+    const QString searchRows = scratch(QStringLiteral("search.csv"));
     shell({QStringLiteral("-csv"), shared.path(), QStringLiteral("SELECT * FROM People")}, {},
           rows);
+    shell({QStringLiteral("-csv"), shared.path(), QStringLiteral("SELECT * FROM PeopleSearch")}, {},
+          searchRows);
     const QString refDb = scratch(QStringLiteral("reference.db"));
     QFile::remove(refDb);
-    shell({refDb}, schemaFile);
-    const double reference = shell({refDb, QStringLiteral(".mode csv"),
-                                    QStringLiteral(".import ") + rows + QStringLiteral(" People")});
+    const double reference = shellMs(
+        refDb, QStringLiteral("PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\n") + schema +
+                   QStringLiteral(".import --csv %1 People\n.import --csv %2 "
+                                  "PeopleSearch\n")
+                       .arg(rows, searchRows));
 
     const QString path = scratch(QStringLiteral("import.tps"));
     QFile::remove(path);
@@ -134,25 +132,17 @@ KENBY_BENCH(transfer_import)
     in.sources()[27].setPicture(QStringLiteral("@d2"));
     in.sources()[29].setPicture(QStringLiteral("@d2"));
     Stopwatch w;
-    double commits = 0;
-    double steps = 0;
     std::optional<BulkWrites> bulk(std::in_place, *db);
     auto step = in.begin(false);
     while (step == ImportRun::Step::More) {
-        Transaction batch(*db);
-        Stopwatch s;
         step = in.step(25);
-        steps += s.ms();
-        Stopwatch c;
-        batch.commit();
-        commits += c.ms();
     }
     bulk.reset(); // the closing checkpoint is part of the run
     const double ms = w.ms();
-    std::printf("  steps %.0f ms, commits %.0f ms, wal %lld\n", steps, commits,
-                QFileInfo(path + QStringLiteral("-wal")).size());
-    compare(QStringLiteral("import 100,000 lines (%1 added)").arg(in.inserted()), ms, reference);
+    compare(QStringLiteral("import 100,000 lines, batches of 25 (%1 added) vs .import")
+                .arg(in.inserted()),
+            ms, reference, 1.0);
     db->close();
-    for (const QString& f : {csv, rows, refDb, path, schemaFile})
+    for (const QString& f : {csv, rows, searchRows, refDb, path})
         QFile::remove(f);
 }

@@ -97,22 +97,11 @@ int run(Session& session, const Arguments& args)
         entry->setPicture(picture);
     }
 
-    // Batches of 25 people, each in its own transaction, as the import window's timer ticks.
     std::optional<BulkWrites> bulk(std::in_place, session.db());
     auto step = import.begin(args.has(QStringLiteral("--strip-header")));
-    while (step == ImportRun::Step::More) {
-        Transaction batch(session.db());
-        if (!batch.isActive()) {
-            error(StandardMessages::transactionCancelled(batch.error(), QStringLiteral("People")));
-            step = ImportRun::Step::Failed;
-            break;
-        }
+    // Batches of 25 people, each in its own transaction, as the import window's timer ticks.
+    while (step == ImportRun::Step::More)
         step = import.step(25);
-        if (!batch.commit()) {
-            error(StandardMessages::transactionCancelled(batch.error(), QStringLiteral("People")));
-            return kFailed;
-        }
-    }
     bulk.reset();
     if (step == ImportRun::Step::Failed) {
         if (import.failedOnInsert()) {

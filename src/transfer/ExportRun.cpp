@@ -242,7 +242,11 @@ bool ExportRun::close()
         return false;
     flush();
     errno = 0;
-    bool ok = m_file->flush() && ::fsync(int(m_file->handle())) == 0;
+    // A file that replaces an earlier one reaches the disk before it takes the name, so that a
+    // crash leaves the old file or the new one, never an empty one. A new name has nothing to
+    // lose and is left to the system's own write-back.
+    const bool replacing = QFileInfo::exists(m_path);
+    bool ok = m_file->flush() && (!replacing || ::fsync(int(m_file->handle())) == 0);
     if (ok) {
         const QByteArray from = QFile::encodeName(m_file->fileName());
         const QByteArray to = QFile::encodeName(m_path);

@@ -1,7 +1,7 @@
 #include "transfer/ImportRun.h"
 
 #include "data/Derived.h"
-#include "data/Numbering.h"
+#include "data/PeopleBatch.h"
 #include "platform/Clock.h"
 #include "platform/Picture.h"
 #include "transfer/CsvFieldReader.h"
@@ -246,7 +246,6 @@ ImportRun::Step ImportRun::begin(bool stripHeader)
     m_bytes = 0;
     m_percent = 0;
     m_error.clear();
-    m_nextNumber = 0;
     if (stripHeader) {
         QString line;
         if (!readLine(line))
@@ -259,28 +258,32 @@ ImportRun::Step ImportRun::begin(bool stripHeader)
 
 ImportRun::Step ImportRun::step(int maxPeople)
 {
-    for (int n = 0; n < maxPeople; ++n) {
-        if (!m_hasPending)
-            return m_error.isEmpty() ? Step::Done : Step::Failed;
-        // Numbers come from the table once per batch: nothing else adds people meanwhile on
-        // this thread, and a failed insert takes the number afresh.
-        if (m_nextNumber == 0)
-            m_nextNumber = Numbering::nextCustomerNumber(m_db);
-        m_pending.CustomerNumber = m_nextNumber;
-        m_insertError = {};
-        if (!m_db.insert(m_pending, &m_insertError)) {
+    // The tick's people go in through the batch insert of every other bulk write (numbering,
+    // derived fields, keys), in one transaction of their own.
+    QList<People> batch;
+    bool more = true;
+    while (m_hasPending && batch.size() < maxPeople) {
+        batch.append(m_pending);
+        more = readPending();
+    }
+    if (!batch.isEmpty()) {
+        const Date today = m_clock.today();
+        const BatchOutcome outcome =
+            PeopleBatch::insert(m_db, batch, Dates::fromMdy(1, 1, Dates::year(today)));
+        m_inserted += outcome.stored;
+        if (!outcome.ok()) {
             m_failedOnInsert = true;
+            m_insertError = outcome.errors.isEmpty() ? DbError{} : outcome.errors.first();
+            if (!outcome.fatal.isEmpty())
+                m_insertError.text = outcome.fatal;
+            if (m_insertError.table.isEmpty())
+                m_insertError.table = People::table().label();
             m_error = m_insertError.text;
-            m_nextNumber = 0;
             return Step::Failed;
         }
-        ++m_nextNumber;
-        ++m_inserted;
-        if (!readPending())
-            return m_error.isEmpty() ? Step::Done : Step::Failed;
     }
-    // Another window may add people between ticks.
-    m_nextNumber = 0;
+    if (!more || !m_hasPending)
+        return m_error.isEmpty() ? Step::Done : Step::Failed;
     return Step::More;
 }
 

@@ -111,7 +111,6 @@ private:
     People m_pending;
     bool m_hasPending = false;
     qint64 m_inserted = 0;
-    qint32 m_nextNumber = 0;
     QString m_error;
     DbError m_insertError;
     bool m_failedOnInsert = false;

@@ -130,7 +130,7 @@ ImportWindow::ImportWindow(AppContext& ctx, std::unique_ptr<ImportRun> run, QWid
     m_sources->setStatusTip(QStringLiteral("Source fields"));
     m_sources->setToolTip(QStringLiteral("The columns of the file, with their values in the line "
                                          "shown."));
-    layout->add(m_sources, {4, 4, 180, 110});
+    layout->add(m_sources, {4, 4, 172, 110});
     m_targets =
         table(this, "TARGETFIELDSLIST",
               {QStringLiteral("Target Field"), QStringLiteral("="), QStringLiteral("Import Field")},
@@ -138,7 +138,7 @@ ImportWindow::ImportWindow(AppContext& ctx, std::unique_ptr<ImportRun> run, QWid
     m_targets->setStatusTip(QStringLiteral("Target Field"));
     m_targets->setToolTip(QStringLiteral("The fields of a person, and the column assigned to "
                                          "each."));
-    layout->add(m_targets, {188, 4, 136, 110});
+    layout->add(m_targets, {180, 4, 144, 110});
 
     m_next = button(this, layout, "NEXTBUTTON", QStringLiteral("&Next"), {4, 118, 40, 14},
                     QStringLiteral("Next Record"),
@@ -155,11 +155,11 @@ ImportWindow::ImportWindow(AppContext& ctx, std::unique_ptr<ImportRun> run, QWid
                QStringLiteral("Changes the picture by which the highlighted column is read. A "
                               "date column needs a date picture such as @D2."));
     auto* assign = button(this, layout, "ASSIGNBUTTON", QStringLiteral("&Assign"),
-                          {188, 118, 40, 14}, QStringLiteral("Assign  (Alt-A)"),
+                          {180, 118, 40, 14}, QStringLiteral("Assign  (Alt-A)"),
                           QStringLiteral("Fills the highlighted target field from the "
                                          "highlighted column."));
     auto* unassign = button(this, layout, "UNASSIGNBUTTON", QStringLiteral("&Unassign"),
-                            {232, 118, 40, 14}, QStringLiteral("Unassign"),
+                            {224, 118, 40, 14}, QStringLiteral("Unassign"),
                             QStringLiteral("Leaves the highlighted target field empty."));
     m_strip = new QCheckBox(QStringLiteral("Strip &header record (field names)"), this);
     m_strip->setObjectName(QStringLiteral("STRIPHEADERRECORD"));
