@@ -34,8 +34,9 @@ bool AlarmBounds::admits(int dayOfYear) const
 
 QString AlarmBounds::condition(const QString& column)
 {
-    // The same test as admits(), as two ranges an index can serve; the second is empty outside
-    // the last days of the year. The values come from values().
+    // The same test as admits(), as two ranges the day's index serves; neither holds 0 (no
+    // date), and the second is empty outside the last days of the year. The values come from
+    // values().
     return QStringLiteral("%1 BETWEEN ? AND ? OR %1 BETWEEN ? AND ?").arg(column);
 }
 

@@ -660,6 +660,14 @@ bool Database::setUp(bool created, QString* error)
     for (const KeyDef& key : Schema::keys())
         if (!execute(createIndexSql(key), error))
             return false;
+    // Lists that read a few rows by a field that is no key: the calls due and the reminders of
+    // the coming days, reread every few seconds, would otherwise scan the whole card file.
+    for (const char* sql :
+         {"CREATE INDEX IF NOT EXISTS PEO_NextCallDue ON People (NextCall) WHERE NextCall <> 0",
+          "CREATE INDEX IF NOT EXISTS PEO_BDayDayOfYear ON People (BDayDayOfYear)",
+          "CREATE INDEX IF NOT EXISTS PEO_AnnivDayOfYear ON People (AnnivDayOfYear)"})
+        if (!execute(QString::fromLatin1(sql), error))
+            return false;
     for (const QString& sql : SearchTable::schema())
         if (!execute(sql, error))
             return false;

@@ -1,31 +1,35 @@
 #include "lists/UpdateListName.h"
 
 #include "platform/Clock.h"
-#include "widgets/DialogUnits.h"
+#include "widgets/FormBuilder.h"
 #include "widgets/Resources.h"
 
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTabWidget>
 
 namespace kenby {
 
 namespace {
 
-QLineEdit* addEntry(QWidget* tab, const DialogUnits& du, const QString& prompt, const QString& name,
-                    int y, int width, const QString& status, const QString& tip)
-{
-    auto* label = new QLabel(prompt, tab);
-    label->setGeometry(du.rect(8, y + 2, 46, 10));
-    auto* edit = new QLineEdit(tab);
-    edit->setObjectName(name);
-    edit->setGeometry(du.rect(56, y, width, 12));
-    edit->setStatusTip(status);
-    edit->setToolTip(tip);
-    label->setBuddy(edit);
-    return edit;
-}
+const FormControl<List> kListName[] = {
+    {.name = "LIS:ListName",
+     .prompt = "&Name:",
+     .at = {56, 10, 104, 12},
+     .tip = "Mailing List Name",
+     .field = Field::text(&List::ListName),
+     .flags = Ditto},
+    {.name = "LIS:Description",
+     .prompt = "&Description:",
+     .at = {56, 26, 200, 12},
+     .tip = "Description of Mailing List",
+     .field = Field::text(&List::Description),
+     .flags = Ditto},
+    {.name = "LIS:DateAdded",
+     .prompt = "&Created:",
+     .at = {56, 42, 60, 12},
+     .tip = "Date this Mailing List was Created",
+     .field = Field::number(&List::DateAdded, "@d2"),
+     .flags = Ditto},
+};
 
 } // namespace
 
@@ -44,31 +48,15 @@ UpdateListName::UpdateListName(AppContext& ctx, Request request, List& list, QWi
     setWindowIcon(Resources::icon(QStringLiteral("mail")));
     setDialogSize(312, 112);
 
-    const DialogUnits du(font());
-    auto* sheet = new QTabWidget(this);
-    sheet->setGeometry(du.rect(4, 4, 304, 84));
-    auto* tab = new QWidget;
-    sheet->addTab(tab, QStringLiteral("&List Name "));
-    m_name = addEntry(tab, du, QStringLiteral("&Name:"), QStringLiteral("LIS:ListName"), 10, 104,
-                      QStringLiteral("List Name"), QStringLiteral("Mailing List Name"));
-    QLineEdit* description = addEntry(
-        tab, du, QStringLiteral("&Description:"), QStringLiteral("LIS:Description"), 26, 200,
-        QStringLiteral("Description "), QStringLiteral("Description of Mailing List"));
-    QLineEdit* created = addEntry(
-        tab, du, QStringLiteral("&Created:"), QStringLiteral("LIS:DateAdded"), 42, 60,
-        QStringLiteral("Date Created"), QStringLiteral("Date this Mailing List was Created"));
-
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OK"));
-    ok->setGeometry(du.rect(214, 93, 45, 14));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    cancel->setGeometry(du.rect(263, 93, 45, 14));
-    setOkCancel(ok, cancel);
-
-    fields().bind(m_name, buffer().ListName, true);
-    fields().bind(description, buffer().Description, true);
-    fields().bind(created, buffer().DateAdded, QStringLiteral("@d2"), true);
+    QWidget* page = addPage(addSheet({4, 4, 304, 84}), QStringLiteral("&List Name "));
+    addControls<List>(page, buffer(), kListName, {.x = 8, .width = 46, .dy = 2, .height = 10});
+    addOkCancel({214, 93, 45, 14}, {263, 93, 45, 14});
+    m_name = control<QLineEdit>(QStringLiteral("LIS:ListName"));
+    m_name->setStatusTip(QStringLiteral("List Name"));
+    control<QLineEdit>(QStringLiteral("LIS:Description"))
+        ->setStatusTip(QStringLiteral("Description "));
+    control<QLineEdit>(QStringLiteral("LIS:DateAdded"))
+        ->setStatusTip(QStringLiteral("Date Created"));
     fields().load();
     m_name->setFocus();
 }

@@ -3,35 +3,55 @@
 #include "data/Schema.h"
 #include "lists/SelectListMembers.h"
 #include "platform/Clock.h"
-#include "widgets/DialogUnits.h"
+#include "widgets/FormBuilder.h"
 #include "widgets/Resources.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <tuple>
+
 namespace kenby {
 
 namespace {
 
-QLineEdit* addEntry(QWidget* form, const DialogUnits& du, const QString& prompt,
-                    const QString& name, int y, int width, const QString& status)
-{
-    auto* label = new QLabel(prompt, form);
-    label->setGeometry(du.rect(6, y + 2, 50, 10));
-    auto* edit = new QLineEdit(form);
-    edit->setObjectName(name);
-    edit->setGeometry(du.rect(58, y, width, 12));
-    edit->setStatusTip(status);
-    label->setBuddy(edit);
-    return edit;
-}
+// The form has no tabs: its controls stand in the window.
+const FormControl<Members> kMember[] = {
+    {.name = "MEM:ListName",
+     .prompt = "Mailing List:",
+     .at = {58, 6, 104, 12},
+     .tip = "This Mailing List membership will be\nupdated (i.e., add or replace a name in\nthe "
+            "List identified above) ",
+     .field = Field::text(&Members::ListName),
+     .flags = Ditto},
+    {.name = "CallLookup",
+     .prompt = "Add Name",
+     .at = {168, 5, 50, 14},
+     .tip = "Press this button to to Add or Replace \na name in this Mailing List",
+     .flags = Button},
+    {.name = "MEM:CustomerNum",
+     .at = {58, 6, 40, 12},
+     .tip = "Unique Number",
+     .field = Field::number(&Members::CustomerNum, "@n14"),
+     .flags = Hidden},
+    {.name = "MEM:DateAdded",
+     .prompt = "Date Added:",
+     .at = {58, 56, 60, 12},
+     .field = Field::number(&Members::DateAdded, "@d2"),
+     .flags = Ditto},
+};
 
-// A field of the person shown for reading only.
-void showOnly(QLineEdit* edit)
+// A field of the person, shown for reading only.
+QLineEdit* showOnly(QWidget* page, const QString& name, const QString& status, int length)
 {
+    auto* edit = new QLineEdit(page);
+    edit->setObjectName(name);
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::NoFocus);
+    edit->setMaxLength(length);
+    edit->setStatusTip(status);
+    return edit;
 }
 
 } // namespace
@@ -52,47 +72,27 @@ UpdateMembers::UpdateMembers(AppContext& ctx, Request request, Members& member, 
     setWindowIcon(Resources::icon(QStringLiteral("mail")));
     setDialogSize(257, 100);
 
-    const DialogUnits du(font());
-    m_listName = addEntry(this, du, QStringLiteral("Mailing List:"), QStringLiteral("MEM:ListName"),
-                          6, 104, QStringLiteral("Mailing List"));
-    m_listName->setToolTip(QStringLiteral("This Mailing List membership will be\nupdated (i.e., "
-                                          "add or replace a name in\nthe List identified above) "));
-    m_lookup = new QPushButton(QStringLiteral("Add Name"), this);
-    m_lookup->setObjectName(QStringLiteral("CallLookup"));
-    m_lookup->setGeometry(du.rect(168, 5, 50, 14));
+    QWidget* page = windowPage();
+    addControls<Members>(page, buffer(), kMember, {.x = 6, .width = 50, .dy = 2, .height = 10});
+    m_listName = control<QLineEdit>(QStringLiteral("MEM:ListName"));
+    m_listName->setStatusTip(QStringLiteral("Mailing List"));
+    control<QLineEdit>(QStringLiteral("MEM:CustomerNum"))
+        ->setStatusTip(QStringLiteral("Unique Number"));
+    m_lookup = control<QPushButton>(QStringLiteral("CallLookup"));
     m_lookup->setAutoDefault(false);
-    m_lookup->setToolTip(
-        QStringLiteral("Press this button to to Add or Replace \na name in this Mailing List"));
     connect(m_lookup, &QPushButton::clicked, this, &UpdateMembers::lookupPerson);
 
-    auto* number = new QLineEdit(this);
-    number->setObjectName(QStringLiteral("MEM:CustomerNum"));
-    number->setStatusTip(QStringLiteral("Unique Number"));
-    number->setToolTip(QStringLiteral("Unique Number"));
-    number->hide();
-
-    m_fullName = addEntry(this, du, QStringLiteral("Name:"), QStringLiteral("PEO:FullName"), 24,
-                          190, QStringLiteral("Last Name"));
-    m_fullName->setMaxLength(58);
-    showOnly(m_fullName);
-    m_company = addEntry(this, du, QStringLiteral("Company:"), QStringLiteral("PEO:CompanyName"),
-                         40, 160, QStringLiteral("Company Name"));
-    m_company->setMaxLength(40);
-    showOnly(m_company);
-    QLineEdit* added = addEntry(this, du, QStringLiteral("Date Added:"),
-                                QStringLiteral("MEM:DateAdded"), 56, 60, QString());
-
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OK"));
-    ok->setGeometry(du.rect(158, 80, 45, 14));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    cancel->setGeometry(du.rect(206, 80, 45, 14));
-    setOkCancel(ok, cancel);
-
-    fields().bind(m_listName, buffer().ListName, true);
-    fields().bind(number, buffer().CustomerNum, QStringLiteral("@n14"));
-    fields().bind(added, buffer().DateAdded, QStringLiteral("@d2"), true);
+    m_fullName = showOnly(page, QStringLiteral("PEO:FullName"), QStringLiteral("Last Name"), 58);
+    m_company =
+        showOnly(page, QStringLiteral("PEO:CompanyName"), QStringLiteral("Company Name"), 40);
+    for (auto [edit, prompt, y] : {std::tuple{m_fullName, QStringLiteral("Name:"), 24},
+                                   std::tuple{m_company, QStringLiteral("Company:"), 40}}) {
+        auto* label = new QLabel(prompt, page);
+        label->setBuddy(edit);
+        place(label, {6, y + 2, 50, 10});
+        place(edit, {58, y, edit == m_fullName ? 190 : 160, 12});
+    }
+    addOkCancel({158, 80, 45, 14}, {206, 80, 45, 14});
     fields().load();
     refresh();
     m_lookup->setFocus();
