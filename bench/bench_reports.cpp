@@ -54,13 +54,6 @@ Database& labelFile()
     return *db;
 }
 
-void ratio(const QString& what, double measured, double reference)
-{
-    std::printf("  %-60s %9.2f ms / %9.2f ms reference = %.2f\n", qPrintable(what), measured,
-                reference, reference > 0 ? measured / reference : 0.0);
-    std::fflush(stdout);
-}
-
 ReportJob::Selection benchList()
 {
     ReportJob::Selection s;
@@ -112,7 +105,8 @@ KENBY_BENCH(reports_labels)
                .arg(job->records())
                .arg(pages.size()),
            pageMs, 1000);
-    ratio(QStringLiteral("  against reading the same rows"), pageMs, readMs);
+    compare(QStringLiteral("  the same, against reading the same rows with their people"), pageMs,
+            readMs, 10);
 
     // Reference for the rendering: a bare PDF writer drawing the same texts at the same places.
     const QString refPath = scratch(QStringLiteral("reference.pdf"));
@@ -144,5 +138,28 @@ KENBY_BENCH(reports_labels)
                .arg(items)
                .arg(QFile(path).size() / 1024),
            pdfMs, 5000);
-    ratio(QStringLiteral("  against a bare PDF writer drawing the same texts"), pdfMs, refMs);
+    compare(QStringLiteral("  the same, against a bare PDF writer drawing the same texts"), pdfMs,
+            refMs, 1.5);
+}
+
+KENBY_BENCH(reports_address_cards)
+{
+    Database& db = sharedCardFile();
+    const double before = residentMb();
+    Stopwatch w;
+    auto job =
+        ReportJob::create(QStringLiteral("PrintInfoByLName"), db, {}, Dates::fromMdy(6, 15, 2026));
+    job->runToEnd();
+    const double ms = w.ms();
+    const double grown = residentMb() - before;
+    // Reference: the shell reading the same people in the same order.
+    const double shell = shellMs(db.path(),
+                                 QStringLiteral("SELECT * FROM People ORDER BY LastName, "
+                                                "CompanyName, Title, FirstName;\n"),
+                                 {QStringLiteral("-batch")});
+    compare(QStringLiteral("paginate address cards of %1 people (%2 pages)")
+                .arg(job->records())
+                .arg(job->pages().size()),
+            ms, shell, 40);
+    reportMemory(QStringLiteral("  pages of the address cards held for the preview"), grown, 600);
 }

@@ -47,3 +47,5 @@ foreach(check "desktop-file-validate;${desktop}"
     unset(found)
 endforeach()
 message(STATUS "install tree under ${PREFIX} complete and valid")
+# The programs of a sanitizer build are large: keep no second copy of them.
+file(REMOVE_RECURSE ${PREFIX})

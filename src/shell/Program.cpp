@@ -85,6 +85,8 @@ void setNames()
     QCoreApplication::setApplicationName(QStringLiteral("Kenby"));
     QCoreApplication::setOrganizationName(QStringLiteral("Kenby"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KENBY_VERSION));
+    // The desktop entry's name: the desktop shows its icon and name for the program's windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kenby.Kenby"));
 }
 
 // "--help" and "--version" answer without a display, so they work on any terminal.
