@@ -80,7 +80,7 @@ const Command command(
         "  --category NAME    the category of PrintDetailedInfoByCat\n"
         "  --person NUMBER    the customer number of OneNameRept\n"
         "  --pdf FILE         the PDF file to write\n"
-        "A selection without records says \"No Records\" and exits with 1."),
+        "A selection without records says \"No Records\" and exits with 1.\n"),
     {{QStringLiteral("--list")},
      {QStringLiteral("--category")},
      {QStringLiteral("--person")},
