@@ -16,10 +16,10 @@ namespace kenby {
 namespace {
 
 // Windows-1252 at 0x80..0x9F, for cards that are not UTF-8 (2.1 files of older programs).
-constexpr char16_t kCp1252[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kCp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 QString fromCp1252(const QByteArray& bytes)
 {
@@ -304,15 +304,24 @@ QString typeList(const QSet<QString>& types)
 QString propertyLabel(const QByteArray& name)
 {
     static const QMap<QByteArray, QString> labels = {
-        {"NICKNAME", QStringLiteral("Nickname")},   {"EMAIL", QStringLiteral("E-mail")},
-        {"TEL", QStringLiteral("Phone")},           {"ADR", QStringLiteral("Address")},
-        {"URL", QStringLiteral("Web page")},        {"IMPP", QStringLiteral("Instant messaging")},
-        {"ROLE", QStringLiteral("Role")},           {"BDAY", QStringLiteral("Birthday")},
-        {"ORG", QStringLiteral("Organization")},    {"CATEGORIES", QStringLiteral("Categories")},
-        {"TZ", QStringLiteral("Time zone")},        {"GEO", QStringLiteral("Location")},
-        {"LANG", QStringLiteral("Language")},       {"GENDER", QStringLiteral("Gender")},
-        {"RELATED", QStringLiteral("Related")},     {"MAILER", QStringLiteral("Mailer")},
-        {"TITLE", QStringLiteral("Title")},         {"X-SPOUSE", QStringLiteral("Spouse")},
+        {"NICKNAME", QStringLiteral("Nickname")},
+        {"EMAIL", QStringLiteral("E-mail")},
+        {"TEL", QStringLiteral("Phone")},
+        {"ADR", QStringLiteral("Address")},
+        {"URL", QStringLiteral("Web page")},
+        {"IMPP", QStringLiteral("Instant messaging")},
+        {"ROLE", QStringLiteral("Role")},
+        {"BDAY", QStringLiteral("Birthday")},
+        {"ORG", QStringLiteral("Organization")},
+        {"CATEGORIES", QStringLiteral("Categories")},
+        {"TZ", QStringLiteral("Time zone")},
+        {"GEO", QStringLiteral("Location")},
+        {"LANG", QStringLiteral("Language")},
+        {"GENDER", QStringLiteral("Gender")},
+        {"RELATED", QStringLiteral("Related")},
+        {"MAILER", QStringLiteral("Mailer")},
+        {"TITLE", QStringLiteral("Title")},
+        {"X-SPOUSE", QStringLiteral("Spouse")},
         {"ANNIVERSARY", QStringLiteral("Anniversary")},
     };
     const auto it = labels.constFind(name);
@@ -411,9 +420,8 @@ void CardBuilder::phone(const Property& prop, const QString& value)
     } else if (cell && !fax) {
         put(m_p.MobilePhone, number, label);
     } else if ((work || plain) && !fax && m_p.OfficePhone.isEmpty()) {
-        static const QRegularExpression ext(
-            QStringLiteral("^(.*\\S)\\s*(?:x|ext\\.?)\\s*(\\d+)$"),
-            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression ext(QStringLiteral("^(.*\\S)\\s*(?:x|ext\\.?)\\s*(\\d+)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
         if (extension.isEmpty()) {
             if (const auto m = ext.match(number); m.hasMatch()) {
                 number = m.captured(1);
@@ -426,7 +434,8 @@ void CardBuilder::phone(const Property& prop, const QString& value)
     } else if (home && !fax) {
         put(m_p.HomePhone, number, label);
     } else {
-        note(label, extension.isEmpty() ? number : QString(number + QStringLiteral(" x") + extension));
+        note(label,
+             extension.isEmpty() ? number : QString(number + QStringLiteral(" x") + extension));
     }
 }
 

@@ -17,14 +17,15 @@ QString date(Date d, VCardWriter::Version version)
     // A date kept without its year (1904) goes out without one.
     if (y == 1904)
         return QString::asprintf("--%02d%02d", m, day);
-    return QString::asprintf(version == VCardWriter::Version::V3 ? "%04d-%02d-%02d" : "%04d%02d%02d",
-                             y, m, day);
+    return QString::asprintf(
+        version == VCardWriter::Version::V3 ? "%04d-%02d-%02d" : "%04d%02d%02d", y, m, day);
 }
 
 bool looksLikeWebAddress(const QString& s)
 {
     return !s.contains(QLatin1Char('@')) &&
-           (s.contains(QLatin1String("://")) || s.startsWith(QLatin1String("www."), Qt::CaseInsensitive));
+           (s.contains(QLatin1String("://")) ||
+            s.startsWith(QLatin1String("www."), Qt::CaseInsensitive));
 }
 
 } // namespace
@@ -98,14 +99,16 @@ QByteArray VCardWriter::card(const People& p, Version version)
     line(QStringLiteral("FN:") + escape(full.trimmed()));
     if (!p.CompanyName.isEmpty() || !p.CoDepartment.isEmpty()) {
         line(QStringLiteral("ORG:") + escape(p.CompanyName) +
-             (p.CoDepartment.isEmpty() ? QString() : QString(QLatin1Char(';') + escape(p.CoDepartment))));
+             (p.CoDepartment.isEmpty() ? QString()
+                                       : QString(QLatin1Char(';') + escape(p.CoDepartment))));
     }
     text("TITLE", QString(), p.Title);
 
-    auto address = [&](const char* kind, QStringList lines, const QString& city, const QString& state,
-                       const QString& zip, const QString& country) {
+    auto address = [&](const char* kind, QStringList lines, const QString& city,
+                       const QString& state, const QString& zip, const QString& country) {
         lines.removeAll(QString());
-        if (lines.isEmpty() && city.isEmpty() && state.isEmpty() && zip.isEmpty() && country.isEmpty())
+        if (lines.isEmpty() && city.isEmpty() && state.isEmpty() && zip.isEmpty() &&
+            country.isEmpty())
             return;
         QStringList street;
         for (const QString& l : lines)
@@ -127,7 +130,8 @@ QByteArray VCardWriter::card(const People& p, Version version)
     text("TEL", type("WORK") + (v4 ? QString() : QStringLiteral(",VOICE")) + textValue, office);
     text("TEL", type("CELL") + textValue, p.MobilePhone);
     text("TEL", type("WORK") + QString::fromLatin1(v4 ? ",fax" : ",FAX") + textValue, p.OfficeFax);
-    text("TEL", type("HOME") + (v4 ? QString() : QStringLiteral(",VOICE")) + textValue, p.HomePhone);
+    text("TEL", type("HOME") + (v4 ? QString() : QStringLiteral(",VOICE")) + textValue,
+         p.HomePhone);
 
     text("EMAIL", v4 ? QString() : QStringLiteral(";TYPE=INTERNET"), p.EmailAddress);
     if (looksLikeWebAddress(p.Email2))
