@@ -49,6 +49,7 @@ KENBY_BENCH(duplicates)
     std::sort(ours.begin(), ours.end());
     const double shell = shellMs(db.path(), groupingScript());
     std::printf("  (%lld candidate pairs)\n", static_cast<long long>(pairs));
-    compare(QStringLiteral("duplicates of 100,000 people vs sqlite3 grouping"), ours[1], shell, 4.0);
+    compare(QStringLiteral("duplicates of 100,000 people vs sqlite3 grouping"), ours[1], shell,
+            4.0);
     report(QStringLiteral("duplicates of 100,000 people"), ours[1], 2000);
 }

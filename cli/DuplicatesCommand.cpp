@@ -54,20 +54,20 @@ int run(Session& session, const Arguments& args)
     return kOk;
 }
 
-const Command command(
-    QStringLiteral("duplicates"), QStringLiteral("duplicates [--min-score N] [--limit N]"),
-    QStringLiteral("list people who may have been entered twice"),
-    QStringLiteral(
-        "Lists pairs of people who may be the same person, best first, one pair a line:\n"
-        "score, customer number and name of each, and the reasons, separated by tabs.\n"
-        "Names match regardless of case, accents and word order (an initial for a first\n"
-        "name scores lower); e-mail addresses regardless of case, either address;\n"
-        "office, mobile and home phones when their last seven digits or more agree.\n"
-        "Scores run from 1 to 100.\n"
-        "\n"
-        "  --min-score N  only pairs scoring N or more\n"
-        "  --limit N      at most N pairs\n"),
-    {{QStringLiteral("--min-score")}, {QStringLiteral("--limit")}}, &run);
+const Command
+    command(QStringLiteral("duplicates"), QStringLiteral("duplicates [--min-score N] [--limit N]"),
+            QStringLiteral("list people who may have been entered twice"),
+            QStringLiteral(
+                "Lists pairs of people who may be the same person, best first, one pair a line:\n"
+                "score, customer number and name of each, and the reasons, separated by tabs.\n"
+                "Names match regardless of case, accents and word order (an initial for a first\n"
+                "name scores lower); e-mail addresses regardless of case, either address;\n"
+                "office, mobile and home phones when their last seven digits or more agree.\n"
+                "Scores run from 1 to 100.\n"
+                "\n"
+                "  --min-score N  only pairs scoring N or more\n"
+                "  --limit N      at most N pairs\n"),
+            {{QStringLiteral("--min-score")}, {QStringLiteral("--limit")}}, &run);
 
 } // namespace
 

@@ -15,10 +15,10 @@ class Database;
 namespace Duplicates {
 
 enum Reason : unsigned {
-    SameName = 1,     // the same words, in any order, regardless of case and accents
-    InitialName = 2,  // the same but for an initial standing for a first name
-    SameEmail = 4,    // one of the two addresses in common, regardless of case
-    SamePhone = 8,    // office, mobile or home number ending in the same seven digits or more
+    SameName = 1,    // the same words, in any order, regardless of case and accents
+    InitialName = 2, // the same but for an initial standing for a first name
+    SameEmail = 4,   // one of the two addresses in common, regardless of case
+    SamePhone = 8,   // office, mobile or home number ending in the same seven digits or more
 };
 
 // What a person is compared by.

@@ -64,18 +64,16 @@ private Q_SLOTS:
             << person(S("Smith"), S("John")) << person(S("Smith"), S("Jane")) << 0u;
         QTest::newRow("other initial")
             << person(S("Smith"), S("J.")) << person(S("Smith"), S("Kate")) << 0u;
-        QTest::newRow("initials only") << person(S("S"), S("J")) << person(S("Smith"), S("John"))
-                                       << 0u;
-        QTest::newRow("extra word") << person(S("Smith"), S("John Paul"))
-                                    << person(S("Smith"), S("John")) << 0u;
-        QTest::newRow("six digits only")
-            << person(S("Lee"), S("Ann"), {}, {S("123456")})
-            << person(S("Kim"), S("Bo"), {}, {S("123456")}) << 0u;
+        QTest::newRow("initials only")
+            << person(S("S"), S("J")) << person(S("Smith"), S("John")) << 0u;
+        QTest::newRow("extra word")
+            << person(S("Smith"), S("John Paul")) << person(S("Smith"), S("John")) << 0u;
+        QTest::newRow("six digits only") << person(S("Lee"), S("Ann"), {}, {S("123456")})
+                                         << person(S("Kim"), S("Bo"), {}, {S("123456")}) << 0u;
         QTest::newRow("phones differ in the seventh digit")
             << person(S("Lee"), S("Ann"), {}, {S("555 1234567")})
             << person(S("Kim"), S("Bo"), {}, {S("555 2234567")}) << 0u;
-        QTest::newRow("no name, no address")
-            << person({}, {}, {{}}) << person({}, {}, {{}}) << 0u;
+        QTest::newRow("no name, no address") << person({}, {}, {{}}) << person({}, {}, {{}}) << 0u;
     }
 
     // Each pair scores as its reasons say, and find() lists exactly the pairs that score.
@@ -111,12 +109,12 @@ private Q_SLOTS:
         QList<Person> people;
         for (int i = 0; i < 500; ++i)
             people.append(person(QStringLiteral("Smith"), QStringLiteral("Person%1").arg(i)));
-        const Person twinA = person(QStringLiteral("Smith"), QStringLiteral("Zoe"),
-                                    {QStringLiteral("zoe@x.org")});
-        const Person twinB = person(QStringLiteral("smith"), QStringLiteral("zoe"),
-                                    {QStringLiteral("ZOE@x.org")});
-        const Person byMail = person(QStringLiteral("Other"), QStringLiteral("Name"),
-                                     {QStringLiteral("zoe@x.org")});
+        const Person twinA =
+            person(QStringLiteral("Smith"), QStringLiteral("Zoe"), {QStringLiteral("zoe@x.org")});
+        const Person twinB =
+            person(QStringLiteral("smith"), QStringLiteral("zoe"), {QStringLiteral("ZOE@x.org")});
+        const Person byMail =
+            person(QStringLiteral("Other"), QStringLiteral("Name"), {QStringLiteral("zoe@x.org")});
         people << twinA << byMail << twinB;
         const auto c = find(people);
         QVERIFY(!c.isEmpty());

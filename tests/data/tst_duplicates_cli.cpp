@@ -71,12 +71,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("out");
         QTest::newRow("all") << QStringList{}
-                             << QStringLiteral("100\t1\tJohn Smith\t3\tJöhn smith\tname, e-mail\n"
-                                               "40\t1\tJohn Smith\t4\tJ. Smith\tname with initials\n"
-                                               "40\t3\tJöhn smith\t4\tJ. Smith\tname with initials\n");
-        QTest::newRow("min score") << QStringList{QStringLiteral("--min-score"), QStringLiteral("50")}
-                                   << QStringLiteral(
-                                          "100\t1\tJohn Smith\t3\tJöhn smith\tname, e-mail\n");
+                             << QStringLiteral(
+                                    "100\t1\tJohn Smith\t3\tJöhn smith\tname, e-mail\n"
+                                    "40\t1\tJohn Smith\t4\tJ. Smith\tname with initials\n"
+                                    "40\t3\tJöhn smith\t4\tJ. Smith\tname with initials\n");
+        QTest::newRow("min score")
+            << QStringList{QStringLiteral("--min-score"), QStringLiteral("50")}
+            << QStringLiteral("100\t1\tJohn Smith\t3\tJöhn smith\tname, e-mail\n");
         QTest::newRow("limit") << QStringList{QStringLiteral("--limit=2")}
                                << QStringLiteral(
                                       "100\t1\tJohn Smith\t3\tJöhn smith\tname, e-mail\n"
