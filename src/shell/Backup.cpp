@@ -62,6 +62,7 @@ bool copyDataFile(const QString& dataPath, const QString& backupPath, QString* e
     if (!source.exists())
         return fail(QStringLiteral("%1 does not exist").arg(QDir::toNativeSeparators(dataPath)));
     // Read-only: the check that the file is ours writes nothing, not even a left log's fold.
+    const bool hadLog = QFile::exists(dataPath + QStringLiteral("-wal"));
     auto opened = Database::open(dataPath, Database::Access::ReadOnly);
     if (!opened.db)
         return fail(opened.error);
@@ -72,6 +73,11 @@ bool copyDataFile(const QString& dataPath, const QString& backupPath, QString* e
     QFile::remove(temp);
     const bool copied = opened.db->copyTo(temp, error);
     opened.db->close();
+    // A read-only connection leaves an empty log and its index behind. Now that the file is known
+    // to be ours, a writable one opened and closed folds them away, unless another program still
+    // has the file open, so the data file is one file at rest again.
+    if (!hadLog)
+        Database::open(dataPath, Database::Access::ReadWrite);
     if (!copied || !syncFile(temp, error)) {
         QFile::remove(temp);
         return false;

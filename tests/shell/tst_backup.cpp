@@ -125,6 +125,9 @@ void TestBackup::backupKeepsTheDataFilesMode()
     }
     QString error;
     QVERIFY2(Backup::copyDataFile(data, backup, &error), qPrintable(error));
+    // The data file is one file at rest again: no log or log index left beside it.
+    QVERIFY(!QFile::exists(data + QStringLiteral("-wal")));
+    QVERIFY(!QFile::exists(data + QStringLiteral("-shm")));
     QCOMPARE(QFileInfo(backup).permissions() & kModeBits, toPermissions(expected) & kModeBits);
     auto copy = Database::open(backup, Database::Access::ReadOnly);
     QVERIFY(copy.db);

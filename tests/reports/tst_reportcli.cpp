@@ -1,0 +1,110 @@
+#include "TestSupport.h"
+
+#include "data/Derived.h"
+#include "data/Records.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+using namespace kenby;
+
+namespace {
+
+QString cliPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/kenby-cli");
+}
+
+struct Result {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Result cli(const QString& dir, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir);
+    p.start(cliPath(), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TestReportCli : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!QFile::exists(cliPath()))
+            QSKIP("kenby-cli is not built");
+    }
+
+    void reportWritesAPdfOrSaysWhyNot()
+    {
+        QTemporaryDir dir;
+        {
+            auto db = Database::open(dir.filePath(QStringLiteral("Kenby.tps"))).db;
+            List list;
+            list.ListName = "Xmas";
+            QVERIFY(db->insert(list));
+            for (int i = 1; i <= 3; ++i) {
+                People p;
+                p.LastName = QStringLiteral("Lee%1").arg(i);
+                p.FirstName = "Ann";
+                p.CustomerNumber = i;
+                Derived::names(p);
+                QVERIFY(db->insert(p));
+                Members m;
+                m.ListName = "Xmas";
+                m.CustomerNum = i;
+                m.LastName = p.LastName;
+                m.FirstName = p.FirstName;
+                QVERIFY(db->insert(m));
+            }
+            db->close();
+        }
+        const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
+        Result r = cli(dir.path(), {QStringLiteral("report"), QStringLiteral("Print5160CoLabels"),
+                                    QStringLiteral("--list"), QStringLiteral("Xmas"),
+                                    QStringLiteral("--pdf"), pdf});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(r.out.contains(QLatin1String("3 records on 1 pages")));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.read(5), QByteArray("%PDF-"));
+
+        const QString none = dir.filePath(QStringLiteral("none.pdf"));
+        r = cli(dir.path(), {QStringLiteral("report"), QStringLiteral("Print5163DefLabels"),
+                             QStringLiteral("--list"), QStringLiteral("Nobody"),
+                             QStringLiteral("--pdf"), none});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.err.contains(QLatin1String("No Records: There are no records available to "
+                                             "process.")));
+        QVERIFY(!QFile::exists(none));
+
+        r = cli(dir.path(), {QStringLiteral("report"), QStringLiteral("OneNameRept"),
+                             QStringLiteral("--person"), QStringLiteral("2"),
+                             QStringLiteral("--pdf"), dir.filePath(QStringLiteral("one.pdf"))});
+        QCOMPARE(r.code, 0);
+        for (const QStringList& wrong :
+             {QStringList{QStringLiteral("report"), QStringLiteral("NoSuchReport"),
+                          QStringLiteral("--pdf"), none},
+              QStringList{QStringLiteral("report"), QStringLiteral("OneNameRept"),
+                          QStringLiteral("--person"), QStringLiteral("two"),
+                          QStringLiteral("--pdf"), none},
+              QStringList{QStringLiteral("report"), QStringLiteral("PhoneListAll")}})
+            QCOMPARE(cli(dir.path(), wrong).code, 2);
+    }
+};
+
+QTEST_MAIN(TestReportCli)
+#include "tst_reportcli.moc"
