@@ -51,10 +51,12 @@ private Q_SLOTS:
             << "Middle name: Quincy";
         QTest::newRow("FN when N is empty")
             << QByteArray("3.0") << QByteArray("N:;;;;\nFN:Mary Ann Smith\n")
-            << "FirstName,LastName" << "Mary Ann|Smith";
+            << "FirstName,LastName"
+            << "Mary Ann|Smith";
         QTest::newRow("escapes") << QByteArray("3.0")
                                  << QByteArray("N:O\\;Neil\\, Sr.;Bob\nNOTE:a\\nb\\\\c\\,d C:\\x\n")
-                                 << "LastName,Memo" << "O;Neil, Sr.|a\nb\\c,d C:\\x";
+                                 << "LastName,Memo"
+                                 << "O;Neil, Sr.|a\nb\\c,d C:\\x";
         QTest::newRow("folded inside a multi-byte neighbourhood")
             << QByteArray("4.0") << QByteArray("N:M\xc3\n \xbcller;J\xc3\xbc\n\trgen\n")
             << "LastName,FirstName" << QString::fromUtf8("Müller|Jürgen");
@@ -98,8 +100,10 @@ private Q_SLOTS:
             << "555-0100|42|555-0101|555-0102|555-0103|Phone (pager): 555-0104\n"
                "Phone (fax, home): 555-0105";
         QTest::newRow("4.0 tel uri")
-            << QByteArray("4.0") << QByteArray("TEL;VALUE=uri;TYPE=\"work,voice\":tel:+1-555-0100;ext=7\n")
-            << "OfficePhone,OfficeExtn" << "+1-555-0100|7";
+            << QByteArray("4.0")
+            << QByteArray("TEL;VALUE=uri;TYPE=\"work,voice\":tel:+1-555-0100;ext=7\n")
+            << "OfficePhone,OfficeExtn"
+            << "+1-555-0100|7";
         QTest::newRow("e-mail, url")
             << QByteArray("3.0")
             << QByteArray("URL:https://example.org/\nEMAIL;TYPE=INTERNET:a@example.org\n"
@@ -108,40 +112,47 @@ private Q_SLOTS:
             << "a@example.org|b@example.org|E-mail: c@example.org\nWeb page: https://example.org/";
         QTest::newRow("url into the free alternate")
             << QByteArray("3.0") << QByteArray("EMAIL:a@example.org\nURL:https://example.org/\n")
-            << "Email2" << "https://example.org/";
-        QTest::newRow("birthdays") << QByteArray("4.0") << QByteArray("BDAY:19700405\n")
-                                   << "Birthday" << date(4, 5, 1970);
+            << "Email2"
+            << "https://example.org/";
+        QTest::newRow("birthdays")
+            << QByteArray("4.0") << QByteArray("BDAY:19700405\n") << "Birthday" << date(4, 5, 1970);
         QTest::newRow("birthday with dashes and time")
             << QByteArray("3.0") << QByteArray("BDAY:1970-04-05T00:00:00Z\n") << "Birthday"
             << date(4, 5, 1970);
-        QTest::newRow("year-less --MMDD") << QByteArray("4.0") << QByteArray("BDAY:--0229\n")
-                                          << "Birthday" << date(2, 29, 1904);
+        QTest::newRow("year-less --MMDD")
+            << QByteArray("4.0") << QByteArray("BDAY:--0229\n") << "Birthday" << date(2, 29, 1904);
         QTest::newRow("year-less --MM-DD") << QByteArray("3.0") << QByteArray("BDAY:--12-31\n")
                                            << "Birthday" << date(12, 31, 1904);
         QTest::newRow("unreadable date kept in notes")
-            << QByteArray("4.0") << QByteArray("BDAY;VALUE=text:circa 1800\n")
-            << "Birthday,Memo" << "0|Birthday: circa 1800";
+            << QByteArray("4.0") << QByteArray("BDAY;VALUE=text:circa 1800\n") << "Birthday,Memo"
+            << "0|Birthday: circa 1800";
         QTest::newRow("anniversary vendor forms, the same date once")
             << QByteArray("3.0")
             << QByteArray("X-MS-ANNIVERSARY:2001-06-09\nX-EVOLUTION-ANNIVERSARY:2001-06-09\n")
             << "Anniversary,Memo" << date(6, 9, 2001) + QStringLiteral("|");
         QTest::newRow("spouse forms")
             << QByteArray("4.0") << QByteArray("RELATED;TYPE=spouse;VALUE=text:Pat\n")
-            << "SpouseName" << "Pat";
+            << "SpouseName"
+            << "Pat";
         QTest::newRow("spouse X-MS")
-            << QByteArray("2.1") << QByteArray("X-MS-SPOUSE:Chris\n") << "SpouseName" << "Chris";
+            << QByteArray("2.1") << QByteArray("X-MS-SPOUSE:Chris\n") << "SpouseName"
+            << "Chris";
         QTest::newRow("categories")
             << QByteArray("3.0") << QByteArray("CATEGORIES:Golf,Work\\,Home,VIP\n")
-            << "Category,Memo" << "Golf|Categories: Work,Home, VIP";
+            << "Category,Memo"
+            << "Golf|Categories: Work,Home, VIP";
         QTest::newRow("photo skipped, 2.1 base64 body")
             << QByteArray("2.1")
             << QByteArray("PHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQSkZJRgABAQ\nAAAQABAAD/2wBDAA\n\n"
                           "N:Lee;Ann\n")
-            << "LastName,Memo" << "Lee|";
+            << "LastName,Memo"
+            << "Lee|";
         QTest::newRow("photo skipped, 3.0 and 4.0")
             << QByteArray("4.0")
-            << QByteArray("PHOTO:data:image/png;base64,iVBORw0KGgo=\nLOGO;ENCODING=b:AAAA\nN:Lee;Ann\n")
-            << "LastName,Memo" << "Lee|";
+            << QByteArray(
+                   "PHOTO:data:image/png;base64,iVBORw0KGgo=\nLOGO;ENCODING=b:AAAA\nN:Lee;Ann\n")
+            << "LastName,Memo"
+            << "Lee|";
         QTest::newRow("unmapped values and overflow to notes")
             << QByteArray("3.0")
             << QByteArray("NICKNAME:Bobby\nIMPP:xmpp:bob@example.org\n"
@@ -151,7 +162,8 @@ private Q_SLOTS:
                "xmpp:bob@example.org\nTitle: Senior Vice President of Worldwide Operations";
         QTest::newRow("grouped property")
             << QByteArray("3.0") << QByteArray("item1.EMAIL;type=INTERNET:g@example.org\n")
-            << "EmailAddress" << "g@example.org";
+            << "EmailAddress"
+            << "g@example.org";
         QTest::newRow("notes first, then extras")
             << QByteArray("3.0") << QByteArray("ROLE:Chair\nNOTE:met at the fair\n") << "Memo"
             << "met at the fair\nRole: Chair";
@@ -251,7 +263,8 @@ private Q_SLOTS:
                                    "text that goes past one folded line — ünïcödé ✓ 😀");
         p.Notes = QStringLiteral("personal");
         const QByteArray text = VCardWriter::card(p, VCardWriter::Version(version));
-        const auto out = VCardReader::read(text + VCardWriter::card(p, VCardWriter::Version(version)));
+        const auto out =
+            VCardReader::read(text + VCardWriter::card(p, VCardWriter::Version(version)));
         QCOMPARE(out.problems, QStringList());
         QCOMPARE(out.people.size(), 2);
         for (const auto& f : People::fields()) {
