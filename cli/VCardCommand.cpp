@@ -38,8 +38,8 @@ void keepCategory(Database& db, People& p, QHash<QString, QString>& known)
         p.Category = *it;
         return;
     }
-    const auto found =
-        db.fetchByKey<Category>(*Schema::key(QStringLiteral("CAT:KeyCategory")), {p.Category.str()});
+    const auto found = db.fetchByKey<Category>(*Schema::key(QStringLiteral("CAT:KeyCategory")),
+                                               {p.Category.str()});
     if (found) {
         p.Category = found->Category.str();
     } else {
@@ -160,8 +160,8 @@ int runExport(Session& session, const Arguments& args)
         }
     }
 
-    const QList<People> people = session.db().select<People>(
-        where, values, Schema::key(QStringLiteral("PEO:KeyLastName")));
+    const QList<People> people =
+        session.db().select<People>(where, values, Schema::key(QStringLiteral("PEO:KeyLastName")));
     const QString name = QDir::toNativeSeparators(args.positional.first());
     // Written beside its name and put in place whole: a failed run leaves the old file as it was.
     QSaveFile file(args.positional.first());
@@ -200,24 +200,24 @@ const Command importCommand(
         "added.\n"),
     {}, &runImport);
 
-const Command exportCommand(
-    QStringLiteral("vcard export"),
-    QStringLiteral("vcard export [--category NAME | --list NAME | --person NUMBER] "
-                   "[--version 3.0|4.0] FILE"),
-    QStringLiteral("write people as a vCard file"),
-    QStringLiteral("Writes one card per person, UTF-8, in the order of last names.\n"
-                   "\n"
-                   "  --category NAME   only the people of that category\n"
-                   "  --list NAME       only the members of that mailing list\n"
-                   "  --person NUMBER   only the person with that customer number\n"
-                   "  --version V       3.0 (the default) or 4.0\n"
-                   "\n"
-                   "FILE is replaced only when it is written whole.\n"),
-    {{QStringLiteral("--category")},
-     {QStringLiteral("--list")},
-     {QStringLiteral("--person")},
-     {QStringLiteral("--version")}},
-    &runExport);
+const Command
+    exportCommand(QStringLiteral("vcard export"),
+                  QStringLiteral("vcard export [--category NAME | --list NAME | --person NUMBER] "
+                                 "[--version 3.0|4.0] FILE"),
+                  QStringLiteral("write people as a vCard file"),
+                  QStringLiteral("Writes one card per person, UTF-8, in the order of last names.\n"
+                                 "\n"
+                                 "  --category NAME   only the people of that category\n"
+                                 "  --list NAME       only the members of that mailing list\n"
+                                 "  --person NUMBER   only the person with that customer number\n"
+                                 "  --version V       3.0 (the default) or 4.0\n"
+                                 "\n"
+                                 "FILE is replaced only when it is written whole.\n"),
+                  {{QStringLiteral("--category")},
+                   {QStringLiteral("--list")},
+                   {QStringLiteral("--person")},
+                   {QStringLiteral("--version")}},
+                  &runExport);
 
 } // namespace
 
