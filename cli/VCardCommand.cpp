@@ -84,6 +84,7 @@ int runImport(Session& session, const Arguments& args)
     const Date firstOfYear = Dates::fromMdy(1, 1, Dates::year(today));
     QHash<QString, QString> categories;
     int added = 0;
+    bool ok = true;
     BulkRun bulk(db);
     // Batches of 25, each its own transaction, as the import window stores them.
     for (qsizetype from = 0; from < cards.people.size(); from += 25) {
@@ -106,9 +107,22 @@ int runImport(Session& session, const Arguments& args)
             error(e.duplicate ? StandardMessages::duplicateKey(e.keyDescription)
                               : StandardMessages::recordNotUpdated(e.text, e.table));
         }
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            if (outcome.failed.contains(int(i)))
+                continue;
+            for (Phones ph : cards.phones.at(from + i)) {
+                ph.CustomerNumber = batch[i].CustomerNumber;
+                DbError e;
+                if (!db.insert(ph, &e)) {
+                    error(e.duplicate ? StandardMessages::duplicateKey(e.keyDescription)
+                                      : StandardMessages::recordNotUpdated(e.text, e.table));
+                    ok = false;
+                }
+            }
+        }
     }
     print(QStringLiteral("%1 people added.").arg(added));
-    return added == cards.people.size() ? kOk : kFailed;
+    return ok && added == cards.people.size() ? kOk : kFailed;
 }
 
 int runExport(Session& session, const Arguments& args)
@@ -170,8 +184,11 @@ int runExport(Session& session, const Arguments& args)
         error(TransferError::caption(QStringLiteral("CREATE"), name), systemError());
         return kFailed;
     }
+    const KeyDef* phoneOrder = Schema::key(QStringLiteral("PHO:KeyCustomerNumber"));
     for (const People& p : people) {
-        if (file.write(VCardWriter::card(p, version)) < 0)
+        const QList<Phones> phones = session.db().select<Phones>(
+            QStringLiteral("\"CustomerNumber\" = ?1"), {p.CustomerNumber}, phoneOrder);
+        if (file.write(VCardWriter::card(p, version, phones)) < 0)
             break;
     }
     if (!file.commit()) {
@@ -192,9 +209,10 @@ const Command importCommand(
         "Names, company and department, title, the work and home addresses, the office,\n"
         "mobile, fax and home phones, two e-mail addresses (a web page takes the second when\n"
         "it is free), birthday, anniversary, spouse and the first category go to their\n"
-        "fields; a category not yet known is added. Everything else of a card (a nickname, a\n"
-        "third e-mail, other phones, a value longer than its field) is added to the general\n"
-        "notes under its label. Pictures and other binary values are left out.\n"
+        "fields; a category not yet known is added; further phones become extra phones\n"
+        "described by their type. Everything else of a card (a nickname, a third e-mail, a\n"
+        "value longer than its field) is added to the general notes under its label.\n"
+        "Pictures and other binary values are left out.\n"
         "\n"
         "A line that cannot be read is reported and passed over; the cards around it are\n"
         "added.\n"),

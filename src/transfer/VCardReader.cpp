@@ -207,7 +207,8 @@ bool parseProperty(const QByteArray& line, Property& p)
         }
         for (const QByteArray& v : splitOutsideQuotes(value, ',')) {
             // A quoted list ("work,voice") is a list as well.
-            for (const QByteArray& u : unquote(v).split(',')) {
+            const QByteArray bare = unquote(v);
+            for (const QByteArray& u : key == "TYPE" ? bare.split(',') : QList<QByteArray>{bare}) {
                 p.params[key].append(u);
                 if (key == "TYPE")
                     p.types.insert(QString::fromUtf8(u).trimmed().toLower());
@@ -337,6 +338,7 @@ class CardBuilder {
 public:
     void add(const Property& prop);
     People finish();
+    const QList<Phones>& phones() const { return m_phones; }
 
 private:
     template <int N> void put(Text<N>& field, const QString& value, const QString& label)
@@ -372,6 +374,7 @@ private:
     QStringList m_notes;
     QStringList m_extras;
     QStringList m_urls;
+    QList<Phones> m_phones;
     QString m_formatted;
     int m_emails = 0;
     bool m_companyAddress = false;
@@ -414,29 +417,60 @@ void CardBuilder::phone(const Property& prop, const QString& value)
         if (s != QLatin1String("voice") && s != QLatin1String("pref"))
             plain = false;
     }
-    const QString label = QStringLiteral("Phone") + typeList(t);
-    if (fax && !home) {
-        put(m_p.OfficeFax, number, label);
-    } else if (cell && !fax) {
-        put(m_p.MobilePhone, number, label);
-    } else if ((work || plain) && !fax && m_p.OfficePhone.isEmpty()) {
-        static const QRegularExpression ext(QStringLiteral("^(.*\\S)\\s*(?:x|ext\\.?)\\s*(\\d+)$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-        if (extension.isEmpty()) {
-            if (const auto m = ext.match(number); m.hasMatch()) {
-                number = m.captured(1);
-                extension = m.captured(2);
-            }
+    static const QRegularExpression ext(QStringLiteral("^(.*\\S)\\s*(?:x|ext\\.?)\\s*(\\d+)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (extension.isEmpty()) {
+        if (const auto m = ext.match(number); m.hasMatch()) {
+            number = m.captured(1);
+            extension = m.captured(2);
         }
-        put(m_p.OfficePhone, number, label);
-        if (!extension.isEmpty())
-            put(m_p.OfficeExtn, extension, QStringLiteral("Extension"));
-    } else if (home && !fax) {
-        put(m_p.HomePhone, number, label);
-    } else {
-        note(label,
-             extension.isEmpty() ? number : QString(number + QStringLiteral(" x") + extension));
     }
+    const QString whole =
+        extension.isEmpty() ? number : QString(number + QStringLiteral(" x") + extension);
+    auto take = [&](auto& field, const QString& v) { return field.isEmpty() && fits(field, v); };
+    // Our own cards name an extra phone's description: it goes back among the extra phones.
+    const QString custom = QString::fromUtf8(prop.param("X-KENBY-LABEL")).trimmed();
+    if (custom.isEmpty()) {
+        if (fax && !home) {
+            if (take(m_p.OfficeFax, whole))
+                return;
+        } else if (cell && !fax) {
+            if (take(m_p.MobilePhone, whole))
+                return;
+        } else if ((work || plain) && !fax) {
+            if (m_p.OfficePhone.isEmpty() && fits(m_p.OfficePhone, number)) {
+                put(m_p.OfficeExtn, extension, QStringLiteral("Extension"));
+                return;
+            }
+        } else if (home && !fax) {
+            if (take(m_p.HomePhone, whole))
+                return;
+        }
+    }
+    QStringList kinds;
+    for (const QString& s : t) {
+        if (s != QLatin1String("pref") && (s != QLatin1String("voice") || t.size() == 1))
+            kinds.append(s);
+    }
+    kinds.sort();
+    QString description = custom.isEmpty() ? kinds.join(QStringLiteral(", ")) : custom;
+    if (description.isEmpty())
+        description = QStringLiteral("Phone");
+    description[0] = description[0].toUpper();
+    Phones extra;
+    bool ok = false;
+    const int extn = extension.toInt(&ok);
+    if (!extension.isEmpty() && ok && extension.size() <= 9 && fits(extra.PhoneNumber, number)) {
+        extra.Extn = extn;
+    } else if (!fits(extra.PhoneNumber, whole)) {
+        note(QStringLiteral("Phone") + typeList(t), whole);
+        return;
+    }
+    if (!fits(extra.PhoneDescription, description)) {
+        extra.PhoneDescription = description;
+        note(QStringLiteral("Phone"), description + QStringLiteral(": ") + whole);
+    }
+    m_phones.append(extra);
 }
 
 void CardBuilder::address(const Property& prop, const QStringList& raw)
@@ -664,6 +698,7 @@ VCardReader::Outcome VCardReader::read(const QByteArray& data)
                 --nested;
             } else if (card) {
                 out.people.append(card->finish());
+                out.phones.append(card->phones());
                 card.reset();
             }
             continue;
@@ -677,6 +712,7 @@ VCardReader::Outcome VCardReader::read(const QByteArray& data)
     }
     if (card) {
         out.people.append(card->finish());
+        out.phones.append(card->phones());
         out.problems.append(
             QStringLiteral("line %1: the last card has no END:VCARD").arg(lastLine));
     }

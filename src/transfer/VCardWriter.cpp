@@ -3,6 +3,7 @@
 #include "data/Derived.h"
 #include "platform/DateTime.h"
 
+#include <QSet>
 #include <QStringList>
 
 namespace kenby {
@@ -73,7 +74,7 @@ QByteArray VCardWriter::fold(const QByteArray& line)
     return out;
 }
 
-QByteArray VCardWriter::card(const People& p, Version version)
+QByteArray VCardWriter::card(const People& p, Version version, const QList<Phones>& phones)
 {
     const bool v4 = version == Version::V4;
     QByteArray out;
@@ -132,6 +133,28 @@ QByteArray VCardWriter::card(const People& p, Version version)
     text("TEL", type("WORK") + QString::fromLatin1(v4 ? ",fax" : ",FAX") + textValue, p.OfficeFax);
     text("TEL", type("HOME") + (v4 ? QString() : QStringLiteral(",VOICE")) + textValue,
          p.HomePhone);
+
+    static const QSet<QString> kinds = {
+        QStringLiteral("work"), QStringLiteral("home"),  QStringLiteral("cell"),
+        QStringLiteral("fax"),  QStringLiteral("pager"), QStringLiteral("voice"),
+        QStringLiteral("car"),  QStringLiteral("video"), QStringLiteral("text"),
+        QStringLiteral("isdn"), QStringLiteral("msg"),   QStringLiteral("textphone")};
+    for (const Phones& ph : phones) {
+        QStringList types;
+        for (const QString& k : ph.PhoneDescription.str().toLower().split(QLatin1Char(','))) {
+            if (kinds.contains(k.trimmed()))
+                types.append(v4 ? k.trimmed() : k.trimmed().toUpper());
+        }
+        QString label = ph.PhoneDescription;
+        label.remove(QLatin1Char('"'));
+        QString params =
+            types.isEmpty() ? QString() : QStringLiteral(";TYPE=") + types.join(QLatin1Char(','));
+        params += QStringLiteral(";X-KENBY-LABEL=\"") + label + QLatin1Char('"') + textValue;
+        QString number = ph.PhoneNumber;
+        if (ph.Extn)
+            number += QStringLiteral(" x") + QString::number(ph.Extn);
+        text("TEL", params, number);
+    }
 
     text("EMAIL", v4 ? QString() : QStringLiteral(";TYPE=INTERNET"), p.EmailAddress);
     if (looksLikeWebAddress(p.Email2))

@@ -173,7 +173,7 @@ private Q_SLOTS:
             "ller;Ann\r\nCATEGORIES:Golf\r\nTEL;WORK;VOICE:555-0100\r\n"
             "PHOTO;ENCODING=BASE64;TYPE=JPEG:AAAA\r\n BBBB\r\n\r\nEND:VCARD\r\n"
             "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bo Lee\r\nBDAY:--0704\r\n"
-            "NICKNAME:B\r\nEND:VCARD\r\n");
+            "NICKNAME:B\r\nTEL;TYPE=PAGER:77\r\nEND:VCARD\r\n");
         in.close();
         Result r = cli(dir.path(), {QStringLiteral("vcard"), QStringLiteral("import"),
                                     QStringLiteral("in.vcf")});
@@ -191,6 +191,10 @@ private Q_SLOTS:
             QCOMPARE(before[0].Memo.str(), QStringLiteral("Nickname: B"));
             QVERIFY(before[0].CustomerNumber > 0 && before[1].CustomerNumber > 0);
             QCOMPARE(db->select<Category>().size(), 1);
+            const auto phones = db->select<Phones>();
+            QCOMPARE(phones.size(), 1);
+            QCOMPARE(phones[0].CustomerNumber, before[0].CustomerNumber);
+            QCOMPARE(phones[0].PhoneDescription.str(), QStringLiteral("Pager"));
         }
         r = cli(dir.path(),
                 {QStringLiteral("vcard"), QStringLiteral("export"), QStringLiteral("--category"),
@@ -216,6 +220,8 @@ private Q_SLOTS:
         const auto after =
             db->select<People>({}, {}, Schema::key(QStringLiteral("PEO:KeyLastName")));
         QCOMPARE(after.size(), 2);
+        QCOMPARE(db->select<Phones>().size(), 1);
+        QCOMPARE(db->select<Phones>()[0].PhoneNumber.str(), QStringLiteral("77"));
         for (int i = 0; i < 2; ++i) {
             for (const char* f : {"LastName", "FirstName", "Category", "OfficePhone", "Birthday",
                                   "Memo", "FullName"}) {

@@ -91,14 +91,13 @@ private Q_SLOTS:
                           "ADR;TYPE=WORK:;;2 Rue;Lyon;Rh\xc3\xb4ne;69000;France\n")
             << "HomeState,CompanyState,CompanyCity,Memo"
             << QString::fromUtf8("ON||Lyon|Address (work): 2 Rue, Lyon, Rhône, 69000, France");
-        QTest::newRow("phones")
-            << QByteArray("3.0")
-            << QByteArray("TEL;TYPE=WORK,VOICE:555-0100 x42\nTEL;TYPE=CELL:555-0101\n"
-                          "TEL;TYPE=WORK,FAX:555-0102\nTEL;TYPE=HOME:555-0103\n"
-                          "TEL;TYPE=PAGER:555-0104\nTEL;TYPE=HOME,FAX:555-0105\n")
-            << "OfficePhone,OfficeExtn,MobilePhone,OfficeFax,HomePhone,Memo"
-            << "555-0100|42|555-0101|555-0102|555-0103|Phone (pager): 555-0104\n"
-               "Phone (fax, home): 555-0105";
+        QTest::newRow("phones") << QByteArray("3.0")
+                                << QByteArray(
+                                       "TEL;TYPE=WORK,VOICE:555-0100 x42\nTEL;TYPE=CELL:555-0101\n"
+                                       "TEL;TYPE=WORK,FAX:555-0102\nTEL;TYPE=HOME:555-0103\n"
+                                       "TEL;TYPE=PAGER:555-0104\nTEL;TYPE=HOME,FAX:555-0105\n")
+                                << "OfficePhone,OfficeExtn,MobilePhone,OfficeFax,HomePhone,Memo"
+                                << "555-0100|42|555-0101|555-0102|555-0103|";
         QTest::newRow("4.0 tel uri")
             << QByteArray("4.0")
             << QByteArray("TEL;VALUE=uri;TYPE=\"work,voice\":tel:+1-555-0100;ext=7\n")
@@ -182,6 +181,30 @@ private Q_SLOTS:
         for (const QString& n : name.split(QLatin1Char(',')))
             got.append(field(out.people.first(), n));
         QCOMPARE(got.join(QLatin1Char('|')), expected);
+    }
+
+    // Phones beyond the four fields become extra phones described by their type; our own
+    // descriptions come back as they were.
+    void extraPhones()
+    {
+        const auto out = VCardReader::read(card("3.0", "TEL;TYPE=PAGER:555-0104\n"
+                                                       "TEL;TYPE=HOME,FAX:555-0105 x7\n"
+                                                       "TEL;TYPE=CELL:1\nTEL;TYPE=CELL:2\n"
+                                                       "TEL;X-KENBY-LABEL=\"Lake house\":3\n"));
+        QCOMPARE(out.phones.size(), 1);
+        QStringList got;
+        for (const Phones& ph : out.phones.first())
+            got << ph.PhoneDescription.str() + QLatin1Char('=') + ph.PhoneNumber.str() +
+                       QLatin1Char('/') + QString::number(ph.Extn);
+        QCOMPARE(got, QStringList({QStringLiteral("Pager=555-0104/0"),
+                                   QStringLiteral("Fax, home=555-0105/7"),
+                                   QStringLiteral("Cell=2/0"), QStringLiteral("Lake house=3/0")}));
+        QCOMPARE(out.people.first().MobilePhone.str(), QStringLiteral("1"));
+
+        QList<Phones> phones = out.phones.first();
+        const auto back = VCardReader::read(
+            VCardWriter::card(out.people.first(), VCardWriter::Version::V4, phones));
+        QCOMPARE(back.phones.first(), phones);
     }
 
     // Several cards, damaged lines reported and passed over, a nested card and a missing end.
