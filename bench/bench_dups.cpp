@@ -4,6 +4,8 @@
 #include "data/Database.h"
 #include "data/Duplicates.h"
 
+#include <QMap>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -40,15 +42,21 @@ KENBY_BENCH(duplicates)
 {
     Database& db = sharedCardFile(100000);
     QList<double> ours;
-    qsizetype pairs = 0;
+    QList<Duplicates::Candidate> found;
     for (int i = 0; i < 3; ++i) {
+        found.clear();
         Stopwatch w;
-        pairs = Duplicates::find(db).size();
+        found = Duplicates::find(db);
         ours << w.ms();
     }
+    QMap<QString, int> byReason;
+    for (const auto& c : std::as_const(found))
+        ++byReason[c.reasonText()];
+    for (auto it = byReason.cbegin(); it != byReason.cend(); ++it)
+        std::printf("  (%d pairs by %s)\n", it.value(), qPrintable(it.key()));
     std::sort(ours.begin(), ours.end());
     const double shell = shellMs(db.path(), groupingScript());
-    std::printf("  (%lld candidate pairs)\n", static_cast<long long>(pairs));
+    std::printf("  (%lld candidate pairs)\n", static_cast<long long>(found.size()));
     compare(QStringLiteral("duplicates of 100,000 people vs sqlite3 grouping"), ours[1], shell,
             4.0);
     report(QStringLiteral("duplicates of 100,000 people"), ours[1], 2000);

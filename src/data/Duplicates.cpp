@@ -1,6 +1,8 @@
 #include "data/Duplicates.h"
 
 #include "data/Database.h"
+#include "data/Records.h"
+#include "data/Schema.h"
 
 #include <QHash>
 #include <QSet>
@@ -18,8 +20,8 @@ constexpr int kPhonePoints = 30;
 constexpr int kPhoneDigits = 7;
 // A block larger than this (a common surname, a company's switchboard) is compared only between
 // near neighbours in name order, so that one crowded key cannot make the run quadratic.
-constexpr qsizetype kWholeBlock = 64;
-constexpr qsizetype kWindow = 16;
+constexpr qsizetype kWholeBlock = 32;
+constexpr qsizetype kWindow = 8;
 
 // What a person is compared by, folded once.
 struct Folded {
@@ -59,6 +61,9 @@ Folded fold(const Person& p)
 bool sameButInitials(QStringList a, QStringList b)
 {
     if (a.size() != b.size() || a.size() < 2)
+        return false;
+    const auto initial = [](const QString& w) { return w.size() == 1; };
+    if (std::none_of(a.begin(), a.end(), initial) && std::none_of(b.begin(), b.end(), initial))
         return false;
     int whole = 0;
     for (qsizetype i = a.size() - 1; i >= 0; --i) {
@@ -206,25 +211,27 @@ QList<Candidate> find(const QList<Person>& people)
             blocks[key].append(i);
     }
 
+    struct Found {
+        qsizetype x, y;
+        int points;
+        unsigned reasons;
+    };
     QSet<quint64> seen;
-    QList<Candidate> out;
+    seen.reserve(people.size() * 4);
+    QList<Found> found;
     auto consider = [&](qsizetype x, qsizetype y) {
         if (x == y)
             return;
         if (x > y)
             std::swap(x, y);
-        if (seen.contains((quint64(x) << 32) | quint64(y)))
+        const quint64 pair = (quint64(x) << 32) | quint64(y);
+        if (seen.contains(pair))
             return;
-        seen.insert((quint64(x) << 32) | quint64(y));
+        seen.insert(pair);
         unsigned reasons = 0;
         const int points = scoreFolded(folded[x], folded[y], &reasons);
-        if (points <= 0)
-            return;
-        const Person* a = &people[x];
-        const Person* b = &people[y];
-        if (std::make_pair(b->customerNumber, b->id) < std::make_pair(a->customerNumber, a->id))
-            std::swap(a, b);
-        out.append({*a, *b, points, reasons});
+        if (points > 0)
+            found.append({x, y, points, reasons});
     };
     for (auto it = blocks.begin(); it != blocks.end(); ++it) {
         QList<qsizetype>& members = it.value();
@@ -244,14 +251,25 @@ QList<Candidate> find(const QList<Person>& people)
                 consider(members[i], members[j]);
     }
 
-    std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.score != b.score)
-            return a.score > b.score;
-        return std::make_tuple(a.first.customerNumber, a.second.customerNumber, a.first.id,
-                               a.second.id) < std::make_tuple(b.first.customerNumber,
-                                                              b.second.customerNumber, b.first.id,
-                                                              b.second.id);
+    // Sorted while small; the people are copied into the candidates last.
+    const auto before = [&](qsizetype x, qsizetype y) {
+        return std::make_pair(people[x].customerNumber, people[x].id) <
+               std::make_pair(people[y].customerNumber, people[y].id);
+    };
+    for (Found& f : found)
+        if (before(f.y, f.x))
+            std::swap(f.x, f.y);
+    std::sort(found.begin(), found.end(), [&](const Found& a, const Found& b) {
+        if (a.points != b.points)
+            return a.points > b.points;
+        if (a.x != b.x)
+            return before(a.x, b.x);
+        return before(a.y, b.y);
     });
+    QList<Candidate> out;
+    out.reserve(found.size());
+    for (const Found& f : std::as_const(found))
+        out.append({people[f.x], people[f.y], f.points, f.reasons});
     return out;
 }
 
@@ -271,6 +289,66 @@ QList<Candidate> find(Database& db)
         people.append(std::move(p));
     }
     return find(people);
+}
+
+MergeResult merge(Database& db, const People& kept, const People& other)
+{
+    MergeResult result;
+    auto fail = [&](const QString& text) {
+        result = MergeResult{};
+        result.error = text;
+        return result;
+    };
+    if (kept.pos.id == other.pos.id || kept.CustomerNumber == other.CustomerNumber)
+        return fail(QStringLiteral("A person cannot be merged with itself."));
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return fail(transaction.error());
+    // The kept person must still be as read: its children are about to point at it.
+    const auto current = db.fetch<People>(kept.pos.id);
+    if (!current || current->pos.version != kept.pos.version)
+        return fail(QStringLiteral("The kept person was changed or deleted elsewhere."));
+
+    DbError e;
+    const QVariantList byOther{other.CustomerNumber};
+    for (Phones ph : db.select<Phones>(QStringLiteral("CustomerNumber = ?"), byOther)) {
+        ph.CustomerNumber = kept.CustomerNumber;
+        if (!db.update(ph, true, &e))
+            return fail(e.text);
+        ++result.phones;
+    }
+    for (Log call : db.select<Log>(QStringLiteral("CustomerNum = ?"), byOther)) {
+        call.CustomerNum = kept.CustomerNumber;
+        if (!db.update(call, true, &e))
+            return fail(e.text);
+        ++result.calls;
+    }
+    const QString inList = QStringLiteral("CustomerNum = ? AND ") +
+                           Schema::equalTerm(Members::table(), QStringLiteral("ListName"));
+    for (Members m : db.select<Members>(QStringLiteral("CustomerNum = ?"), byOther)) {
+        if (db.count(Members::table(), inList, {kept.CustomerNumber, m.ListName.str()}) > 0) {
+            if (!db.remove(m, &e))
+                return fail(e.text);
+            ++result.doubled;
+            continue;
+        }
+        // A membership carries its person's names and company as they are now.
+        m.CustomerNum = kept.CustomerNumber;
+        m.LastName = kept.LastName;
+        m.FirstName = kept.FirstName;
+        m.CompanyName = kept.CompanyName;
+        if (!db.update(m, true, &e))
+            return fail(e.text);
+        ++result.memberships;
+    }
+    if (!db.remove(other, &e))
+        return fail(e.changedElsewhere || e.notFound
+                        ? QStringLiteral("The other person was changed or deleted elsewhere.")
+                        : e.text);
+    if (!transaction.commit())
+        return fail(transaction.error());
+    result.ok = true;
+    return result;
 }
 
 } // namespace kenby::Duplicates

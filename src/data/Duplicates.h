@@ -7,6 +7,7 @@
 namespace kenby {
 
 class Database;
+struct People;
 
 // Finding people entered twice. Candidates are found by blocking: each person is filed under a
 // few folded keys (its name's words in any order, a surname with an initial, each e-mail address,
@@ -52,6 +53,21 @@ int score(const Person& a, const Person& b, unsigned* reasons = nullptr);
 QList<Candidate> find(const QList<Person>& people);
 // The same over the People table of a data file.
 QList<Candidate> find(Database& db);
+
+struct MergeResult {
+    bool ok = false;
+    QString error;       // why nothing was changed
+    int phones = 0;      // extra phones moved
+    int calls = 0;       // calls moved
+    int memberships = 0; // memberships moved
+    int doubled = 0;     // memberships dropped: the kept person was in that list already
+};
+
+// Merges `other` into `kept`, both as read: the kept person takes the other's extra phones, call
+// log and memberships (a list it is in already keeps its own membership), and the other is
+// deleted. All in one transaction: on any failure, including a record changed elsewhere since it
+// was read, nothing is changed.
+MergeResult merge(Database& db, const People& kept, const People& other);
 
 } // namespace Duplicates
 

@@ -2,6 +2,7 @@
 
 #include "data/Duplicates.h"
 #include "data/Records.h"
+#include "data/Schema.h"
 
 #include <QTest>
 
@@ -146,6 +147,99 @@ private Q_SLOTS:
         QCOMPARE(found[0].first.customerNumber, 3);
         QCOMPARE(found[0].second.customerNumber, 7);
         QCOMPARE(found[0].reasons, unsigned(SameName | SamePhone));
+    }
+
+    // The kept person takes the phones, calls and memberships; a list it is in already is not
+    // doubled; the other is gone. A record changed elsewhere since it was read changes nothing.
+    void merge_data()
+    {
+        QTest::addColumn<bool>("changedElsewhere");
+        QTest::newRow("merged") << false;
+        QTest::newRow("other changed elsewhere") << true;
+    }
+    void merge()
+    {
+        QFETCH(bool, changedElsewhere);
+        test::TestContext t;
+        Database& db = t.db();
+        People kept{.LastName = QStringLiteral("Smith"), .FirstName = QStringLiteral("John")};
+        kept.CustomerNumber = 1;
+        kept.CompanyName = QStringLiteral("Acme");
+        People other{.LastName = QStringLiteral("smith"), .FirstName = QStringLiteral("J.")};
+        other.CustomerNumber = 2;
+        QVERIFY(db.insert(kept));
+        QVERIFY(db.insert(other));
+        for (const char* d : {"Cabin", "Boat"}) {
+            Phones ph;
+            ph.CustomerNumber = 2;
+            ph.PhoneDescription = QString::fromLatin1(d);
+            ph.PhoneNumber = QStringLiteral("555 0101");
+            QVERIFY(db.insert(ph));
+        }
+        Log call;
+        call.CustomerNum = 2;
+        call.Description = QStringLiteral("Asked for a quote");
+        QVERIFY(db.insert(call));
+        for (const char* l : {"Friends", "Golf"}) {
+            List list;
+            list.ListName = QString::fromLatin1(l);
+            QVERIFY(db.insert(list));
+        }
+        const auto member = [&](const char* list, const People& p) {
+            Members m;
+            m.ListName = QString::fromLatin1(list);
+            m.CustomerNum = p.CustomerNumber;
+            m.LastName = p.LastName;
+            m.FirstName = p.FirstName;
+            m.CompanyName = p.CompanyName;
+            return db.insert(m);
+        };
+        QVERIFY(member("Friends", kept));
+        QVERIFY(member("friends", other));
+        QVERIFY(member("Golf", other));
+        if (changedElsewhere) {
+            People edited = other;
+            edited.Title = QStringLiteral("Dr");
+            QVERIFY(db.update(edited));
+        }
+
+        const MergeResult r = Duplicates::merge(db, kept, other);
+        QCOMPARE(r.ok, !changedElsewhere);
+        const QString byNumber = QStringLiteral("CustomerNumber = ?");
+        const QString byNum = QStringLiteral("CustomerNum = ?");
+        if (changedElsewhere) {
+            QVERIFY(!r.error.isEmpty());
+            QCOMPARE(db.count(People::table()), 2);
+            QCOMPARE(db.count(Phones::table(), byNumber, {2}), 2);
+            QCOMPARE(db.count(Log::table(), byNum, {2}), 1);
+            QCOMPARE(db.count(Members::table(), byNum, {2}), 2);
+            return;
+        }
+        QCOMPARE(r.phones, 2);
+        QCOMPARE(r.calls, 1);
+        QCOMPARE(r.memberships, 1);
+        QCOMPARE(r.doubled, 1);
+        QCOMPARE(db.count(People::table()), 1);
+        QVERIFY(db.fetch<People>(kept.pos.id));
+        QCOMPARE(db.count(Phones::table(), byNumber, {1}), 2);
+        QCOMPARE(db.count(Log::table(), byNum, {1}), 1);
+        const auto members = db.select<Members>(byNum, {1});
+        QCOMPARE(members.size(), 2);
+        for (const Members& m : members) {
+            QCOMPARE(m.FirstName.str(), QStringLiteral("John"));
+            QCOMPARE(m.CompanyName.str(), QStringLiteral("Acme"));
+        }
+        QCOMPARE(db.count(Members::table(), byNum, {2}), 0);
+    }
+
+    void mergeRefusesItself()
+    {
+        test::TestContext t;
+        People p{.LastName = QStringLiteral("Lee")};
+        p.CustomerNumber = 1;
+        QVERIFY(t.db().insert(p));
+        QVERIFY(!Duplicates::merge(t.db(), p, p).ok);
+        QCOMPARE(t.db().count(People::table()), 1);
     }
 
 private:
