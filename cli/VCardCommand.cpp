@@ -107,6 +107,8 @@ int runImport(Session& session, const Arguments& args)
             error(e.duplicate ? StandardMessages::duplicateKey(e.keyDescription)
                               : StandardMessages::recordNotUpdated(e.text, e.table));
         }
+        // The batch's extra phones in one transaction of their own, not one each.
+        Transaction phones(db);
         for (qsizetype i = 0; i < batch.size(); ++i) {
             if (outcome.failed.contains(int(i)))
                 continue;
@@ -119,6 +121,10 @@ int runImport(Session& session, const Arguments& args)
                     ok = false;
                 }
             }
+        }
+        if (phones.isActive() && !phones.commit()) {
+            error(StandardMessages::recordNotUpdated(phones.error(), QStringLiteral("Phones")));
+            ok = false;
         }
     }
     print(QStringLiteral("%1 people added.").arg(added));
