@@ -146,7 +146,8 @@ QList<Line> logicalLines(const QByteArray& data)
 }
 
 struct Property {
-    QByteArray name; // upper case, without its group
+    QByteArray name;  // upper case, without its group
+    QByteArray group; // upper case: "ITEM1" of "item1.TEL"
     QMap<QByteArray, QList<QByteArray>> params;
     QSet<QString> types; // lower case
     QByteArray raw;
@@ -193,8 +194,10 @@ bool parseProperty(const QByteArray& line, Property& p)
     const QList<QByteArray> head = splitOutsideQuotes(line.left(colon), ';');
     p.name = head.first().trimmed().toUpper();
     const qsizetype dot = p.name.lastIndexOf('.');
-    if (dot >= 0)
+    if (dot >= 0) {
+        p.group = p.name.left(dot);
         p.name = p.name.mid(dot + 1);
+    }
     for (qsizetype i = 1; i < head.size(); ++i) {
         const QByteArray& part = head[i];
         const qsizetype eq = part.indexOf('=');
@@ -324,6 +327,8 @@ QString propertyLabel(const QByteArray& name)
         {"TITLE", QStringLiteral("Title")},
         {"X-SPOUSE", QStringLiteral("Spouse")},
         {"ANNIVERSARY", QStringLiteral("Anniversary")},
+        {"X-ABDATE", QStringLiteral("Date")},
+        {"X-ABRELATEDNAMES", QStringLiteral("Related")},
     };
     const auto it = labels.constFind(name);
     if (it != labels.constEnd())
@@ -336,7 +341,8 @@ QString propertyLabel(const QByteArray& name)
 
 class CardBuilder {
 public:
-    void add(const Property& prop);
+    // Properties are kept until the card ends: a label of a group may follow its value.
+    void add(const Property& prop) { m_props.append(prop); }
     People finish();
     const QList<Phones>& phones() const { return m_phones; }
 
@@ -375,6 +381,9 @@ private:
     QStringList m_extras;
     QStringList m_urls;
     QList<Phones> m_phones;
+    QList<Property> m_props;
+    QMap<QByteArray, QString> m_labels; // group to its label
+    void apply(const Property& prop);
     QString m_formatted;
     int m_emails = 0;
     bool m_companyAddress = false;
@@ -542,7 +551,7 @@ void CardBuilder::address(const Property& prop, const QStringList& raw)
         note(label, whole);
 }
 
-void CardBuilder::add(const Property& prop)
+void CardBuilder::apply(const Property& prop)
 {
     const QByteArray& name = prop.name;
     static const QSet<QByteArray> ignored = {
@@ -563,6 +572,19 @@ void CardBuilder::add(const Property& prop)
     if (value.trimmed().isEmpty())
         return;
 
+    // A label given to a group ("item2.X-ABLABEL:_$!<Anniversary>!$_") says what a date or a
+    // name of that group is.
+    if (name == "X-ABDATE" || name == "X-ABRELATEDNAMES") {
+        const QString label = m_labels.value(prop.group);
+        const QString kind = label.toLower();
+        if (name == "X-ABDATE" && kind == QLatin1String("anniversary"))
+            date(m_p.Anniversary, value, QStringLiteral("Anniversary"), true);
+        else if (name == "X-ABRELATEDNAMES" && kind == QLatin1String("spouse"))
+            put(m_p.SpouseName, value, QStringLiteral("Spouse"));
+        else
+            note(label.isEmpty() ? propertyLabel(name) : label, value.trimmed());
+        return;
+    }
     if (name == "N") {
         const QStringList n = splitUnescaped(text, QLatin1Char(';'));
         auto part = [&](int i) { return i < n.size() ? unescape(n[i]).trimmed() : QString(); };
@@ -648,6 +670,18 @@ void CardBuilder::add(const Property& prop)
 
 People CardBuilder::finish()
 {
+    for (const Property& prop : m_props) {
+        if (prop.name == "X-ABLABEL" && !prop.group.isEmpty()) {
+            QString l = unescape(decodeText(prop.raw, prop.param("CHARSET"))).trimmed();
+            if (l.startsWith(QLatin1String("_$!<")) && l.endsWith(QLatin1String(">!$_")))
+                l = l.mid(4, l.size() - 8);
+            m_labels.insert(prop.group, l);
+        }
+    }
+    for (const Property& prop : m_props) {
+        if (prop.name != "X-ABLABEL" || prop.group.isEmpty())
+            apply(prop);
+    }
     if (m_p.LastName.isEmpty() && m_p.FirstName.isEmpty() && !m_formatted.isEmpty() &&
         m_formatted != m_p.CompanyName.str()) {
         const qsizetype space = m_formatted.lastIndexOf(QLatin1Char(' '));

@@ -163,6 +163,14 @@ private Q_SLOTS:
             << QByteArray("3.0") << QByteArray("item1.EMAIL;type=INTERNET:g@example.org\n")
             << "EmailAddress"
             << "g@example.org";
+        QTest::newRow("labels of groups")
+            << QByteArray("3.0")
+            << QByteArray(
+                   "item1.X-ABDATE;type=pref:2001-06-09\nitem1.X-ABLabel:_$!<Anniversary>!$_\n"
+                   "item2.X-ABRELATEDNAMES:Pat\nitem2.X-ABLabel:_$!<Spouse>!$_\n"
+                   "item3.X-ABRELATEDNAMES:Kim\nitem3.X-ABLabel:_$!<Sister>!$_\n")
+            << "Anniversary,SpouseName,Memo"
+            << date(6, 9, 2001) + QStringLiteral("|Pat|Sister: Kim");
         QTest::newRow("notes first, then extras")
             << QByteArray("3.0") << QByteArray("ROLE:Chair\nNOTE:met at the fair\n") << "Memo"
             << "met at the fair\nRole: Chair";
