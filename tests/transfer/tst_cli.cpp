@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "data/Records.h"
+#include "data/Schema.h"
 #include "transfer/ExportRun.h"
 #include "transfer/TransferFields.h"
 
@@ -160,6 +161,78 @@ private Q_SLOTS:
         QCOMPARE(db->select<List>()[0].Description.str(), QStringLiteral("Friends of the club"));
     }
 
+    // Cards in, one person each, a missing category added; out again by selection and version,
+    // and the written file reads back into the same people.
+    void vcard()
+    {
+        QTemporaryDir dir;
+        QFile in(dir.filePath(QStringLiteral("in.vcf")));
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write(
+            "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BC=\r\n"
+            "ller;Ann\r\nCATEGORIES:Golf\r\nTEL;WORK;VOICE:555-0100\r\n"
+            "PHOTO;ENCODING=BASE64;TYPE=JPEG:AAAA\r\n BBBB\r\n\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bo Lee\r\nBDAY:--0704\r\n"
+            "NICKNAME:B\r\nTEL;TYPE=PAGER:77\r\nEND:VCARD\r\n");
+        in.close();
+        Result r = cli(dir.path(), {QStringLiteral("vcard"), QStringLiteral("import"),
+                                    QStringLiteral("in.vcf")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("2 people added.")), qPrintable(r.out + r.err));
+        QList<People> before;
+        {
+            auto db = Database::open(dir.filePath(QStringLiteral("Kenby.tps"))).db;
+            before = db->select<People>({}, {}, Schema::key(QStringLiteral("PEO:KeyLastName")));
+            QCOMPARE(before.size(), 2);
+            QCOMPARE(before[1].LastName.str(), QString::fromUtf8("Müller"));
+            QCOMPARE(before[1].OfficePhone.str(), QStringLiteral("555-0100"));
+            QCOMPARE(before[0].FirstName.str(), QStringLiteral("Bo"));
+            QCOMPARE(before[0].Birthday, Dates::fromMdy(7, 4, 1904));
+            QCOMPARE(before[0].Memo.str(), QStringLiteral("Nickname: B"));
+            QVERIFY(before[0].CustomerNumber > 0 && before[1].CustomerNumber > 0);
+            QCOMPARE(db->select<Category>().size(), 1);
+            const auto phones = db->select<Phones>();
+            QCOMPARE(phones.size(), 1);
+            QCOMPARE(phones[0].CustomerNumber, before[0].CustomerNumber);
+            QCOMPARE(phones[0].PhoneDescription.str(), QStringLiteral("Pager"));
+        }
+        r = cli(dir.path(),
+                {QStringLiteral("vcard"), QStringLiteral("export"), QStringLiteral("--category"),
+                 QStringLiteral("Golf"), QStringLiteral("golf.vcf")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(read(dir.filePath(QStringLiteral("golf.vcf"))).count("BEGIN:VCARD"), 1);
+        r = cli(dir.path(),
+                {QStringLiteral("vcard"), QStringLiteral("export"), QStringLiteral("--version"),
+                 QStringLiteral("4.0"), QStringLiteral("all.vcf")});
+        QCOMPARE(r.code, 0);
+        const QByteArray all = read(dir.filePath(QStringLiteral("all.vcf")));
+        QVERIFY(all.contains("VERSION:4.0\r\n"));
+        QVERIFY(all.contains("BDAY:--0704\r\n"));
+
+        QTemporaryDir again;
+        QVERIFY(QFile::copy(dir.filePath(QStringLiteral("all.vcf")),
+                            again.filePath(QStringLiteral("all.vcf"))));
+        QCOMPARE(cli(again.path(),
+                     {QStringLiteral("vcard"), QStringLiteral("import"), QStringLiteral("all.vcf")})
+                     .code,
+                 0);
+        auto db = Database::open(again.filePath(QStringLiteral("Kenby.tps"))).db;
+        const auto after =
+            db->select<People>({}, {}, Schema::key(QStringLiteral("PEO:KeyLastName")));
+        QCOMPARE(after.size(), 2);
+        QCOMPARE(db->select<Phones>().size(), 1);
+        QCOMPARE(db->select<Phones>()[0].PhoneNumber.str(), QStringLiteral("77"));
+        for (int i = 0; i < 2; ++i) {
+            for (const char* f : {"LastName", "FirstName", "Category", "OfficePhone", "Birthday",
+                                  "Memo", "FullName"}) {
+                for (const auto& a : People::fields()) {
+                    if (a.info.name == QLatin1String(f))
+                        QCOMPARE(a.get(after[i]), a.get(before[i]));
+                }
+            }
+        }
+    }
+
     void errors_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -198,6 +271,18 @@ private Q_SLOTS:
                                         << 2 << "\"PEO:Shoe\" is not one of the fields";
         QTest::newRow("unknown option")
             << l({"import", "--frob", "one.csv"}) << 2 << "import does not take --frob";
+        QTest::newRow("vcard cannot open")
+            << l({"vcard", "import", "missing.vcf"}) << 1 << "Cannot OPEN missing.vcf: Error #2 - ";
+        QTest::newRow("vcard no card")
+            << l({"vcard", "import", "one.csv"}) << 1 << "one.csv holds no card";
+        QTest::newRow("vcard cannot create")
+            << l({"vcard", "export", "no/such/dir/x.csv"}) << 1
+            << "Cannot CREATE no/such/dir/x.csv: Error #2 - No such file or directory";
+        QTest::newRow("vcard bad version")
+            << l({"vcard", "export", "--version", "2.1", "x.csv"}) << 2 << "3.0 or 4.0";
+        QTest::newRow("vcard two selections")
+            << l({"vcard", "export", "--person", "1", "--list", "A", "x.csv"}) << 2
+            << "Choose one of";
         QTest::newRow("binary file")
             << l({"import", "--assign", "Field_1=PEO:LastName", "binary.csv"}) << 1
             << "not a text file";

@@ -1,0 +1,74 @@
+#include "cli/Cli.h"
+
+#include "data/Duplicates.h"
+
+namespace kenby::cli {
+
+namespace {
+
+QString displayName(const Duplicates::Person& p)
+{
+    const QString name = p.firstName.trimmed() + QLatin1Char(' ') + p.lastName.trimmed();
+    return name.trimmed();
+}
+
+bool readNumber(const Arguments& args, const QString& option, int* out)
+{
+    if (!args.has(option))
+        return true;
+    bool ok = false;
+    const int n = args.value(option).toInt(&ok);
+    if (!ok || n < 0) {
+        error(QStringLiteral("Usage"),
+              QStringLiteral("%1 needs a whole number of 0 or more.").arg(option));
+        return false;
+    }
+    *out = n;
+    return true;
+}
+
+int run(Session& session, const Arguments& args)
+{
+    if (!args.positional.isEmpty()) {
+        error(QStringLiteral("Usage"), QStringLiteral("duplicates takes no arguments (see "
+                                                      "kenby-cli duplicates --help)."));
+        return kUsage;
+    }
+    int limit = 0;
+    int minScore = 0;
+    if (!readNumber(args, QStringLiteral("--limit"), &limit) ||
+        !readNumber(args, QStringLiteral("--min-score"), &minScore))
+        return kUsage;
+    int shown = 0;
+    for (const Duplicates::Candidate& c : Duplicates::find(session.db())) {
+        if (c.score < minScore || (limit > 0 && shown >= limit))
+            break; // best first: nothing after scores higher
+        print(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
+                  .arg(c.score)
+                  .arg(c.first.customerNumber)
+                  .arg(displayName(c.first))
+                  .arg(c.second.customerNumber)
+                  .arg(displayName(c.second), c.reasonText()));
+        ++shown;
+    }
+    return kOk;
+}
+
+const Command
+    command(QStringLiteral("duplicates"), QStringLiteral("duplicates [--min-score N] [--limit N]"),
+            QStringLiteral("list people who may have been entered twice"),
+            QStringLiteral(
+                "Lists pairs of people who may be the same person, best first, one pair a line:\n"
+                "score, customer number and name of each, and the reasons, separated by tabs.\n"
+                "Names match regardless of case, accents and word order (an initial for a first\n"
+                "name scores lower); e-mail addresses regardless of case, either address;\n"
+                "office, mobile and home phones when their last seven digits or more agree.\n"
+                "Scores run from 1 to 100.\n"
+                "\n"
+                "  --min-score N  only pairs scoring N or more\n"
+                "  --limit N      at most N pairs\n"),
+            {{QStringLiteral("--min-score")}, {QStringLiteral("--limit")}}, &run);
+
+} // namespace
+
+} // namespace kenby::cli
