@@ -2,6 +2,7 @@
 #include "lists/UpdateListName.h"
 
 #include "FormTesting.h"
+#include "ModalAnswerer.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -71,22 +72,6 @@ QStringList memberLists(Database& db)
 void clickOk(QWidget* form)
 {
     QTest::mouseClick(control<QPushButton>(form, QStringLiteral("OK")), Qt::LeftButton);
-}
-
-// Runs drive on the modal window the code under test opens next; one left open is closed after a
-// while so that a failing test ends.
-void onModal(std::function<void(QWidget*)> drive)
-{
-    QTimer::singleShot(0, [drive] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            drive(w);
-        else
-            qWarning("no modal window opened");
-    });
-    QTimer::singleShot(3000, [] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            w->close();
-    });
 }
 
 } // namespace
@@ -331,7 +316,7 @@ void TestListName::selectReturnsChosenList()
     addList(m_tc->db(), QStringLiteral("Gamma"));
     List buffer;
     buffer.ListName = QStringLiteral("beta"); // starts there
-    onModal([](QWidget* w) {
+    test::answerNextModal([](QWidget* w) {
         auto* window = qobject_cast<SelectListName*>(w);
         QVERIFY(window);
         QCOMPARE(window->list()->currentRow(), 1);
@@ -343,7 +328,7 @@ void TestListName::selectReturnsChosenList()
 
     List kept;
     kept.ListName = QStringLiteral("Alpha");
-    onModal([](QWidget* w) {
+    test::answerNextModal([](QWidget* w) {
         QTest::mouseClick(control<QPushButton>(w, QStringLiteral("Close")), Qt::LeftButton);
     });
     QCOMPARE(SelectListName::select(m_tc->ctx(), kept), Response::Cancelled);

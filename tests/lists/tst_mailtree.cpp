@@ -4,6 +4,7 @@
 #include "lists/UpdateMembers.h"
 
 #include "FormTesting.h"
+#include "ModalAnswerer.h"
 #include "TestSupport.h"
 #include "context/ProcedureRegistry.h"
 #include "data/Derived.h"
@@ -63,22 +64,6 @@ qint64 addMember(Database& db, const QString& list, const People& p)
     if (!db.insert(m))
         qWarning("member not added");
     return m.pos.id;
-}
-
-// Runs drive on the modal window the code under test opens next; one left open is closed after a
-// while so that a failing test ends.
-void onModal(std::function<void(QWidget*)> drive)
-{
-    QTimer::singleShot(0, [drive] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            drive(w);
-        else
-            qWarning("no modal window opened");
-    });
-    QTimer::singleShot(3000, [] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            w->close();
-    });
 }
 
 void clickOk(QWidget* w)
@@ -180,7 +165,7 @@ void TestMailTree::emptyShowsRootAndInsertAddsFirstList()
     QCOMPARE(model()->rootIndex().data().toString(), QStringLiteral("Mailing Lists"));
     QCOMPARE(model()->rowCount(model()->rootIndex()), 0);
     QCOMPARE(window().tree()->currentIndex(), model()->rootIndex());
-    onModal([](QWidget* w) {
+    test::answerNextModal([](QWidget* w) {
         QCOMPARE(w->windowTitle(), QStringLiteral("Adding a Mailing List"));
         control(w, QStringLiteral("LIS:ListName"))->setText(QStringLiteral("Friends"));
         clickOk(w);
@@ -295,10 +280,10 @@ void TestMailTree::insertMemberHighlightsIt()
 {
     fill();
     select(list(1)); // Work
-    onModal([](QWidget* w) {
+    test::answerNextModal([](QWidget* w) {
         QCOMPARE(w->windowTitle(), QStringLiteral("Add a List Member"));
         QCOMPARE(control(w, QStringLiteral("MEM:ListName"))->text(), QStringLiteral("Work"));
-        onModal([](QWidget* pick) {
+        test::answerNextModal([](QWidget* pick) {
             auto* p = qobject_cast<SelectListMembers*>(pick);
             QVERIFY(p);
             QTest::keyClicks(p->list(), QStringLiteral("you"));
@@ -316,7 +301,7 @@ void TestMailTree::insertMemberHighlightsIt()
 
     // Cancelled on a member: the highlight stays where it was.
     const QModelIndex young = model()->index(0, 0, work);
-    onModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    test::answerNextModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
     key(Qt::Key_Insert);
     QCOMPARE(window().tree()->currentIndex(), young);
 }
@@ -327,8 +312,8 @@ void TestMailTree::duplicateMemberAddsNoNode()
     const QModelIndex friends = list(0);
     window().tree()->expand(friends);
     select(model()->index(0, 0, friends));
-    onModal([](QWidget* w) {
-        onModal([](QWidget* pick) {
+    test::answerNextModal([](QWidget* w) {
+        test::answerNextModal([](QWidget* pick) {
             auto* p = qobject_cast<SelectListMembers*>(pick);
             QVERIFY(p);
             QTest::keyClicks(p->list(), QStringLiteral("adams"));
@@ -355,7 +340,7 @@ void TestMailTree::changeListKeepsHighlight()
     fill();
     window().tree()->expand(list(0));
     select(list(1)); // Work
-    onModal([](QWidget* w) {
+    test::answerNextModal([](QWidget* w) {
         QCOMPARE(w->windowTitle(), QStringLiteral("Changing a Mailing List"));
         control(w, QStringLiteral("LIS:ListName"))->setText(QStringLiteral("Clients"));
         clickOk(w);
@@ -376,7 +361,7 @@ void TestMailTree::deleteListTakesMembers()
     const QModelIndex friends = list(0);
     window().tree()->expand(friends);
     select(friends);
-    onModal([](QWidget* w) {
+    test::answerNextModal([](QWidget* w) {
         QCOMPARE(w->windowTitle(), QStringLiteral("Delete a Mailing List ** Use Caution **"));
         clickOk(w);
     });

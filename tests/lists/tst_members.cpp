@@ -2,6 +2,7 @@
 #include "lists/UpdateMembers.h"
 
 #include "FormTesting.h"
+#include "ModalAnswerer.h"
 #include "TestSupport.h"
 #include "data/Derived.h"
 
@@ -50,27 +51,11 @@ void clickOk(QWidget* form)
     QTest::mouseClick(control<QPushButton>(form, QStringLiteral("OK")), Qt::LeftButton);
 }
 
-// Runs drive on the modal window the code under test opens next; one left open is closed after a
-// while so that a failing test ends.
-void onModal(std::function<void(QWidget*)> drive)
-{
-    QTimer::singleShot(0, [drive] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            drive(w);
-        else
-            qWarning("no modal window opened");
-    });
-    QTimer::singleShot(3000, [] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            w->close();
-    });
-}
-
 // Presses "Add Name" and picks the person with the given last name in the pick list (cancels
 // when last is empty).
 void pickPerson(UpdateMembers& form, const QString& last)
 {
-    onModal([last](QWidget* w) {
+    test::answerNextModal([last](QWidget* w) {
         auto* pick = qobject_cast<SelectListMembers*>(w);
         if (!pick) {
             qWarning("not the pick list");

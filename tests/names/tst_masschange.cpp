@@ -3,6 +3,7 @@
 #include "names/MassChgProcess.h"
 
 #include "FormTesting.h"
+#include "ModalAnswerer.h"
 #include "TestSupport.h"
 #include "context/ProcedureRegistry.h"
 #include "data/Derived.h"
@@ -59,20 +60,6 @@ QList<int> writes(Database& db)
     while (q.next())
         out << int(q.integer(0));
     return out;
-}
-
-void onModal(std::function<void(QWidget*)> drive)
-{
-    QTimer::singleShot(0, [drive] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            drive(w);
-        else
-            qWarning("no modal window opened");
-    });
-    QTimer::singleShot(3000, [] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            w->close();
-    });
 }
 
 } // namespace
@@ -228,7 +215,7 @@ void TestMassChange::leavingUnknownCompanyOpensList()
     QVERIFY(test::showActive(&window));
     QLineEdit* company = control(&window, QStringLiteral("GLOMASSCHANGECOMP"));
     bool opened = false;
-    onModal([&opened](QWidget* w) {
+    test::answerNextModal([&opened](QWidget* w) {
         opened = qobject_cast<BrowseCoNames*>(w) != nullptr;
         QTest::mouseClick(control<QPushButton>(w, QStringLiteral("CLOSE")), Qt::LeftButton);
     });
@@ -244,7 +231,7 @@ void TestMassChange::lookupPicksCompany()
     addPerson(m_tc->db(), QStringLiteral("Z1"), QStringLiteral("Zenith Corp"));
     MassChange window(m_tc->ctx());
     QVERIFY(test::showActive(&window));
-    onModal([](QWidget* w) {
+    test::answerNextModal([](QWidget* w) {
         auto* list = qobject_cast<BrowseCoNames*>(w);
         QVERIFY(list);
         QTest::keyClicks(list->list(), QStringLiteral("zen"));
