@@ -1,40 +1,15 @@
+#include "CliTesting.h"
 #include "TestSupport.h"
 
 #include "data/Records.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 using namespace kenby;
 
 namespace {
-
-struct Result {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-QString cliPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/kenby-cli");
-}
-
-Result cli(const QString& dir, const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(dir);
-    p.start(cliPath(), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 People person(qint32 number, const char* last, const char* first, const char* email = "")
 {
@@ -54,7 +29,7 @@ class TestDuplicatesCli : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!QFile::exists(cliPath()))
+        if (!QFile::exists(test::cliPath()))
             QSKIP("kenby-cli is not built");
         {
             auto db = Database::open(m_dir.filePath(QStringLiteral("Kenby.tps"))).db;
@@ -87,23 +62,25 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, out);
-        const Result r = cli(m_dir.path(), QStringList{QStringLiteral("duplicates")} + args);
+        const test::CliResult r =
+            test::runCli(m_dir.path(), QStringList{QStringLiteral("duplicates")} + args);
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, out);
     }
 
     void errorsAndHelp()
     {
-        Result r = cli(m_dir.path(), {QStringLiteral("duplicates"), QStringLiteral("--limit"),
-                                      QStringLiteral("many")});
+        test::CliResult r =
+            test::runCli(m_dir.path(), {QStringLiteral("duplicates"), QStringLiteral("--limit"),
+                                        QStringLiteral("many")});
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(QStringLiteral("--limit needs a whole number")), qPrintable(r.err));
-        r = cli(m_dir.path(), {QStringLiteral("duplicates"), QStringLiteral("extra")});
+        r = test::runCli(m_dir.path(), {QStringLiteral("duplicates"), QStringLiteral("extra")});
         QCOMPARE(r.code, 2);
-        r = cli(m_dir.path(), {QStringLiteral("duplicates"), QStringLiteral("--help")});
+        r = test::runCli(m_dir.path(), {QStringLiteral("duplicates"), QStringLiteral("--help")});
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.contains(QStringLiteral("--min-score")));
-        r = cli(m_dir.path(), {QStringLiteral("--help")});
+        r = test::runCli(m_dir.path(), {QStringLiteral("--help")});
         QVERIFY(r.out.contains(QStringLiteral("duplicates")));
     }
 

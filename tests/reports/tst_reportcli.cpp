@@ -1,3 +1,4 @@
+#include "CliTesting.h"
 #include "TestSupport.h"
 
 #include "data/Derived.h"
@@ -5,37 +6,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 using namespace kenby;
 
 namespace {
-
-QString cliPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/kenby-cli");
-}
-
-struct Result {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Result cli(const QString& dir, const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(dir);
-    p.start(cliPath(), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
-}
 
 } // namespace
 
@@ -44,7 +19,7 @@ class TestReportCli : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!QFile::exists(cliPath()))
+        if (!QFile::exists(test::cliPath()))
             QSKIP("kenby-cli is not built");
     }
 
@@ -73,9 +48,10 @@ private Q_SLOTS:
             db->close();
         }
         const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
-        Result r = cli(dir.path(), {QStringLiteral("report"), QStringLiteral("Print5160CoLabels"),
-                                    QStringLiteral("--list"), QStringLiteral("Xmas"),
-                                    QStringLiteral("--pdf"), pdf});
+        test::CliResult r =
+            test::runCli(dir.path(), {QStringLiteral("report"), QStringLiteral("Print5160CoLabels"),
+                                      QStringLiteral("--list"), QStringLiteral("Xmas"),
+                                      QStringLiteral("--pdf"), pdf});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.out.contains(QLatin1String("3 records on 1 pages")));
         QFile f(pdf);
@@ -83,17 +59,19 @@ private Q_SLOTS:
         QCOMPARE(f.read(5), QByteArray("%PDF-"));
 
         const QString none = dir.filePath(QStringLiteral("none.pdf"));
-        r = cli(dir.path(), {QStringLiteral("report"), QStringLiteral("Print5163DefLabels"),
-                             QStringLiteral("--list"), QStringLiteral("Nobody"),
-                             QStringLiteral("--pdf"), none});
+        r = test::runCli(dir.path(),
+                         {QStringLiteral("report"), QStringLiteral("Print5163DefLabels"),
+                          QStringLiteral("--list"), QStringLiteral("Nobody"),
+                          QStringLiteral("--pdf"), none});
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains(QLatin1String("No Records: There are no records available to "
                                              "process.")));
         QVERIFY(!QFile::exists(none));
 
-        r = cli(dir.path(), {QStringLiteral("report"), QStringLiteral("OneNameRept"),
-                             QStringLiteral("--person"), QStringLiteral("2"),
-                             QStringLiteral("--pdf"), dir.filePath(QStringLiteral("one.pdf"))});
+        r = test::runCli(dir.path(),
+                         {QStringLiteral("report"), QStringLiteral("OneNameRept"),
+                          QStringLiteral("--person"), QStringLiteral("2"), QStringLiteral("--pdf"),
+                          dir.filePath(QStringLiteral("one.pdf"))});
         QCOMPARE(r.code, 0);
         for (const QStringList& wrong :
              {QStringList{QStringLiteral("report"), QStringLiteral("NoSuchReport"),
@@ -102,7 +80,7 @@ private Q_SLOTS:
                           QStringLiteral("--person"), QStringLiteral("two"),
                           QStringLiteral("--pdf"), none},
               QStringList{QStringLiteral("report"), QStringLiteral("PhoneListAll")}})
-            QCOMPARE(cli(dir.path(), wrong).code, 2);
+            QCOMPARE(test::runCli(dir.path(), wrong).code, 2);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "CliTesting.h"
 #include "TestSupport.h"
 
 #include "data/Records.h"
@@ -7,37 +8,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 using namespace kenby;
 
 namespace {
-
-struct Result {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-QString cliPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/kenby-cli");
-}
-
-Result cli(const QString& dir, const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(dir);
-    p.start(cliPath(), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
-}
 
 QByteArray read(const QString& path)
 {
@@ -53,7 +28,7 @@ class TestCli : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!QFile::exists(cliPath()))
+        if (!QFile::exists(test::cliPath()))
             QSKIP("kenby-cli is not built");
     }
 
@@ -87,18 +62,18 @@ private Q_SLOTS:
             QVERIFY(run.close());
             db->close();
         }
-        const Result r =
-            cli(dir.path(),
-                {QStringLiteral("export"), QStringLiteral("--header"), QStringLiteral("--fields"),
-                 QStringLiteral("Last Name,First Name,Birthday,Personal Notes"),
-                 QStringLiteral("--picture"), QStringLiteral("Birthday=@d4"),
-                 QStringLiteral("cli.csv")});
+        const test::CliResult r = test::runCli(
+            dir.path(),
+            {QStringLiteral("export"), QStringLiteral("--header"), QStringLiteral("--fields"),
+             QStringLiteral("Last Name,First Name,Birthday,Personal Notes"),
+             QStringLiteral("--picture"), QStringLiteral("Birthday=@d4"),
+             QStringLiteral("cli.csv")});
         QCOMPARE(r.code, 0);
         QCOMPARE(read(dir.filePath(QStringLiteral("cli.csv"))),
                  read(dir.filePath(QStringLiteral("window.csv"))));
 
         QTemporaryDir other;
-        const Result in = cli(
+        const test::CliResult in = test::runCli(
             other.path(),
             {QStringLiteral("import"), QStringLiteral("--strip-header"), QStringLiteral("--assign"),
              QStringLiteral("Field_1=PEO:LastName,Field_2=PEO:"
@@ -129,26 +104,26 @@ private Q_SLOTS:
             QVERIFY(db->insert(p));
             db->close();
         }
-        QCOMPARE(cli(dir.path(),
-                     {QStringLiteral("list"), QStringLiteral("create"), QStringLiteral("Club"),
-                      QStringLiteral("--description"), QStringLiteral("Friends of the club")})
+        QCOMPARE(test::runCli(dir.path(), {QStringLiteral("list"), QStringLiteral("create"),
+                                           QStringLiteral("Club"), QStringLiteral("--description"),
+                                           QStringLiteral("Friends of the club")})
                      .code,
                  0);
-        QCOMPARE(cli(dir.path(), {QStringLiteral("list"), QStringLiteral("add"),
-                                  QStringLiteral("club"), QStringLiteral("7")})
+        QCOMPARE(test::runCli(dir.path(), {QStringLiteral("list"), QStringLiteral("add"),
+                                           QStringLiteral("club"), QStringLiteral("7")})
                      .code,
                  0);
         // Once per list; and a bad number adds nobody of the same call.
-        Result r = cli(dir.path(), {QStringLiteral("list"), QStringLiteral("add"),
-                                    QStringLiteral("Club"), QStringLiteral("7")});
+        test::CliResult r = test::runCli(dir.path(), {QStringLiteral("list"), QStringLiteral("add"),
+                                                      QStringLiteral("Club"), QStringLiteral("7")});
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("Duplicate Key Error")), qPrintable(r.err));
-        r = cli(dir.path(), {QStringLiteral("list"), QStringLiteral("add"), QStringLiteral("Nope"),
-                             QStringLiteral("7")});
+        r = test::runCli(dir.path(), {QStringLiteral("list"), QStringLiteral("add"),
+                                      QStringLiteral("Nope"), QStringLiteral("7")});
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains(QStringLiteral("There is no mailing list named \"Nope\".")));
-        r = cli(dir.path(),
-                {QStringLiteral("list"), QStringLiteral("create"), QStringLiteral("CLUB")});
+        r = test::runCli(
+            dir.path(), {QStringLiteral("list"), QStringLiteral("create"), QStringLiteral("CLUB")});
         QCOMPARE(r.code, 1);
 
         auto db = Database::open(dir.filePath(QStringLiteral("Kenby.tps"))).db;
@@ -175,8 +150,9 @@ private Q_SLOTS:
             "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bo Lee\r\nBDAY:--0704\r\n"
             "NICKNAME:B\r\nTEL;TYPE=PAGER:77\r\nEND:VCARD\r\n");
         in.close();
-        Result r = cli(dir.path(), {QStringLiteral("vcard"), QStringLiteral("import"),
-                                    QStringLiteral("in.vcf")});
+        test::CliResult r =
+            test::runCli(dir.path(), {QStringLiteral("vcard"), QStringLiteral("import"),
+                                      QStringLiteral("in.vcf")});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains(QStringLiteral("2 people added.")), qPrintable(r.out + r.err));
         QList<People> before;
@@ -196,14 +172,14 @@ private Q_SLOTS:
             QCOMPARE(phones[0].CustomerNumber, before[0].CustomerNumber);
             QCOMPARE(phones[0].PhoneDescription.str(), QStringLiteral("Pager"));
         }
-        r = cli(dir.path(),
-                {QStringLiteral("vcard"), QStringLiteral("export"), QStringLiteral("--category"),
-                 QStringLiteral("Golf"), QStringLiteral("golf.vcf")});
+        r = test::runCli(dir.path(), {QStringLiteral("vcard"), QStringLiteral("export"),
+                                      QStringLiteral("--category"), QStringLiteral("Golf"),
+                                      QStringLiteral("golf.vcf")});
         QCOMPARE(r.code, 0);
         QCOMPARE(read(dir.filePath(QStringLiteral("golf.vcf"))).count("BEGIN:VCARD"), 1);
-        r = cli(dir.path(),
-                {QStringLiteral("vcard"), QStringLiteral("export"), QStringLiteral("--version"),
-                 QStringLiteral("4.0"), QStringLiteral("all.vcf")});
+        r = test::runCli(dir.path(), {QStringLiteral("vcard"), QStringLiteral("export"),
+                                      QStringLiteral("--version"), QStringLiteral("4.0"),
+                                      QStringLiteral("all.vcf")});
         QCOMPARE(r.code, 0);
         const QByteArray all = read(dir.filePath(QStringLiteral("all.vcf")));
         QVERIFY(all.contains("VERSION:4.0\r\n"));
@@ -212,8 +188,8 @@ private Q_SLOTS:
         QTemporaryDir again;
         QVERIFY(QFile::copy(dir.filePath(QStringLiteral("all.vcf")),
                             again.filePath(QStringLiteral("all.vcf"))));
-        QCOMPARE(cli(again.path(),
-                     {QStringLiteral("vcard"), QStringLiteral("import"), QStringLiteral("all.vcf")})
+        QCOMPARE(test::runCli(again.path(), {QStringLiteral("vcard"), QStringLiteral("import"),
+                                             QStringLiteral("all.vcf")})
                      .code,
                  0);
         auto db = Database::open(again.filePath(QStringLiteral("Kenby.tps"))).db;
@@ -304,7 +280,7 @@ private Q_SLOTS:
                              "ELF\0\1\2",
                              7));
         bin.close();
-        const Result r = cli(dir.path(), args);
+        const test::CliResult r = test::runCli(dir.path(), args);
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.csv"))));
@@ -313,11 +289,11 @@ private Q_SLOTS:
     void help()
     {
         QTemporaryDir dir;
-        Result r = cli(dir.path(), {QStringLiteral("--help")});
+        test::CliResult r = test::runCli(dir.path(), {QStringLiteral("--help")});
         QCOMPARE(r.code, 0);
         for (const char* c : {"export", "import", "list create", "list add"})
             QVERIFY2(r.out.contains(QLatin1String(c)), c);
-        r = cli(dir.path(), {QStringLiteral("import"), QStringLiteral("--help")});
+        r = test::runCli(dir.path(), {QStringLiteral("import"), QStringLiteral("--help")});
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.contains(QStringLiteral("--strip-header")));
         // Help opens no data file.
