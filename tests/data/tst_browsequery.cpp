@@ -142,19 +142,34 @@ void TestBrowseQuery::pagesInAnyOrder_data()
     QTest::addColumn<QString>("viewName");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("prepared");
     for (const char* v :
          {"name", "category", "empty category", "calls newest first", "filtered title", "no key"})
         for (const char* p : {"forward", "backward", "random"})
             for (int size : {100, 7})
-                QTest::addRow("%s, %s, %d", v, p, size)
-                    << QString::fromLatin1(v) << QString::fromLatin1(p) << size;
+                for (bool prepared : {false, true})
+                    QTest::addRow("%s, %s, %d%s", v, p, size, prepared ? ", runs read" : "")
+                        << QString::fromLatin1(v) << QString::fromLatin1(p) << size << prepared;
 }
+
+namespace {
+
+// Reads the view's runs as a list does while it waits; they then place and count the rows.
+void prepare(BrowseQuery& q)
+{
+    for (int slices = 0; q.prepare(0.05); ++slices)
+        QVERIFY(slices < 10000);
+    QCOMPARE(q.prepared(), q.view().key != nullptr);
+}
+
+} // namespace
 
 void TestBrowseQuery::pagesInAnyOrder()
 {
     QFETCH(QString, viewName);
     QFETCH(QString, pattern);
     QFETCH(int, size);
+    QFETCH(bool, prepared);
     const BrowseView v = view(viewName);
     const QList<qint64> want = expected(m_tc->db(), v);
     QVERIFY(want.size() > 20);
@@ -162,6 +177,10 @@ void TestBrowseQuery::pagesInAnyOrder()
     BrowseQuery q(m_tc->db());
     q.setView(v);
     q.reload();
+    if (prepared) {
+        prepare(q);
+        q.reload();
+    }
     QCOMPARE(q.count(), want.size());
     QList<qint64> starts;
     for (qint64 s = 0; s < want.size(); s += size)
@@ -181,18 +200,24 @@ void TestBrowseQuery::pagesInAnyOrder()
 void TestBrowseQuery::positionOfARecord_data()
 {
     QTest::addColumn<QString>("viewName");
+    QTest::addColumn<bool>("prepared");
     for (const char* v : {"name", "category", "calls newest first", "filtered title", "no key"})
-        QTest::newRow(v) << QString::fromLatin1(v);
+        for (bool prepared : {false, true})
+            QTest::addRow("%s%s", v, prepared ? ", runs read" : "")
+                << QString::fromLatin1(v) << prepared;
 }
 
 void TestBrowseQuery::positionOfARecord()
 {
     QFETCH(QString, viewName);
+    QFETCH(bool, prepared);
     const BrowseView v = view(viewName);
     const QList<qint64> want = expected(m_tc->db(), v);
     BrowseQuery q(m_tc->db());
     q.setView(v);
     q.reload();
+    if (prepared)
+        prepare(q);
     for (qsizetype i = 0; i < want.size(); i += 11) {
         QCOMPARE(q.rowOf(want[i]), i);
         // The rows around a record whose place was asked for are read from it.
@@ -365,6 +390,21 @@ void TestBrowseQuery::changesAfterTheCount()
     QVERIFY(last.size() <= 5);
     q.reload();
     QCOMPARE(q.count(), before.size() - 1);
+
+    // Runs read before a write are not trusted after it: a person moved to another run is
+    // placed where the file has them now.
+    prepare(q);
+    auto moved = m_tc->db().template fetch<People>(before[700]);
+    QVERIFY(moved);
+    moved->LastName = QStringLiteral("Aardvark");
+    QVERIFY(m_tc->db().update(*moved));
+    QVERIFY(!q.prepared());
+    const qint64 place = expected(m_tc->db(), v).indexOf(moved->pos.id);
+    QCOMPARE(q.rowOf(moved->pos.id), place);
+    prepare(q);
+    q.reload();
+    QCOMPARE(q.rowOf(moved->pos.id), place);
+    QCOMPARE(ids(q.rows(place - 2, 5)), expected(m_tc->db(), v).mid(place - 2, 5));
 
     // A search finds a person added since its last keystroke once the list is read again.
     q.setSearch(QStringLiteral("LastName"), QStringLiteral("smi"));
