@@ -13,14 +13,15 @@ namespace {
 QString quoted(const QString& value)
 {
     QString v = value;
-    v.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''),
-                                                                 QLatin1String("\\'"));
+    v.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('\''), QLatin1String("\\'"));
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
 // A connection that closes itself.
 struct Connection {
-    explicit Connection(const QString& conninfo) : conn(PQconnectdb(conninfo.toUtf8().constData()))
+    explicit Connection(const QString& conninfo)
+        : conn(PQconnectdb(conninfo.toUtf8().constData()))
     {
     }
     ~Connection() { PQfinish(conn); }
@@ -73,8 +74,8 @@ PgServer PgServer::fromEnvironment()
 
 QString PgServer::conninfo(const QString& database) const
 {
-    QString info = QStringLiteral("host=%1 dbname=%2 connect_timeout=10")
-                       .arg(quoted(host), quoted(database));
+    QString info =
+        QStringLiteral("host=%1 dbname=%2 connect_timeout=10").arg(quoted(host), quoted(database));
     if (!port.isEmpty())
         info += QStringLiteral(" port=") + quoted(port);
     if (!user.isEmpty())
@@ -82,15 +83,17 @@ QString PgServer::conninfo(const QString& database) const
     return info;
 }
 
-PgTestDatabase::PgTestDatabase() : m_server(PgServer::fromEnvironment()), m_name(uniqueName())
+PgTestDatabase::PgTestDatabase()
+    : m_server(PgServer::fromEnvironment())
+    , m_name(uniqueName())
 {
     if (!m_server.isSet()) {
         m_error = QStringLiteral("KENBY_TEST_PGHOST is not set: no PostgreSQL test cluster");
         return;
     }
-    const QString error =
-        run(m_server.conninfo(QStringLiteral("postgres")),
-            QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8' TEMPLATE template0").arg(m_name));
+    const QString error = run(
+        m_server.conninfo(QStringLiteral("postgres")),
+        QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8' TEMPLATE template0").arg(m_name));
     if (!error.isEmpty()) {
         m_error = QStringLiteral("could not make the test database %1 on %2: %3")
                       .arg(m_name, m_server.host, error);
