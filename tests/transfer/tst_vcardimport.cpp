@@ -54,8 +54,8 @@ private Q_SLOTS:
         t.files().answer(path);
         QVERIFY(!ImportWindow::open(t.ctx()));
         QCOMPARE(t.db().count(People::table()), 60);
-        const auto lee = t.db().select<People>(QStringLiteral("\"LastName\" = ?1"),
-                                               {QStringLiteral("Long")});
+        const auto lee =
+            t.db().select<People>(QStringLiteral("\"LastName\" = ?1"), {QStringLiteral("Long")});
         QCOMPARE(lee.size(), 1);
         QCOMPARE(lee.first().Memo.str(), longNote.left(5000));
         QCOMPARE(lee.first().Category.str(), QStringLiteral("Friends"));
@@ -79,9 +79,9 @@ private Q_SLOTS:
         t.files().answer(t.path(QStringLiteral("empty.vcf")));
         t.files().answer(t.path(QStringLiteral("nocard.vcf")));
         QVERIFY(!ImportWindow::open(t.ctx()));
-        QCOMPARE(t.prompter().titles(),
-                 QStringList({QStringLiteral("Attention!"),
-                              QStringLiteral("Cannot OPEN ") + t.path(QStringLiteral("nocard.vcf"))}));
+        QCOMPARE(t.prompter().titles(), QStringList({QStringLiteral("Attention!"),
+                                                     QStringLiteral("Cannot OPEN ") +
+                                                         t.path(QStringLiteral("nocard.vcf"))}));
         QCOMPARE(t.prompter().lastText(),
                  QStringLiteral("The file holds no card (BEGIN:VCARD ... END:VCARD)."));
         QCOMPARE(t.db().count(People::table()), 0);
@@ -109,8 +109,8 @@ private Q_SLOTS:
         }
         QCOMPARE(import.inserted(), 2);
         const VCardReader::Outcome first = VCardReader::read(data);
-        const auto stored = t.db().select<People>({}, {},
-                                                  Schema::key(QStringLiteral("PEO:KeyLastName")));
+        const auto stored =
+            t.db().select<People>({}, {}, Schema::key(QStringLiteral("PEO:KeyLastName")));
         QCOMPARE(stored.size(), 2);
         QByteArray again;
         for (const People& p : stored) {
