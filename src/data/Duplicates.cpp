@@ -370,7 +370,8 @@ void Finder::State::read()
     if (!rows) {
         // One statement reads the people over all the steps: it reads one card file.
         expected = db->count(People::table());
-        Query dismissedPairs(*db, QStringLiteral("SELECT FirstId, SecondId FROM NotDuplicates"));
+        Query dismissedPairs(
+            *db, QStringLiteral(R"(SELECT "FirstId", "SecondId" FROM "NotDuplicates")"));
         while (dismissedPairs.next())
             dismissed.insert({dismissedPairs.integer(0), dismissedPairs.integer(1)});
         if (!dismissedPairs.ok()) {
@@ -378,9 +379,10 @@ void Finder::State::read()
             phase = Phase::Done;
             return;
         }
-        rows.emplace(*db, QStringLiteral("SELECT _id, CustomerNumber, LastName, FirstName, "
-                                         "EmailAddress, Email2, OfficePhone, MobilePhone, "
-                                         "HomePhone FROM People"));
+        rows.emplace(*db,
+                     QStringLiteral(R"(SELECT _id, "CustomerNumber", "LastName", "FirstName", )"
+                                    R"("EmailAddress", "Email2", "OfficePhone", "MobilePhone", )"
+                                    R"("HomePhone" FROM "People")"));
         ids.reserve(size_t(expected));
         numbers.reserve(size_t(expected));
         folded.reserve(size_t(expected));

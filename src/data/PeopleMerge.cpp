@@ -61,20 +61,6 @@ bool deserialized(const TableDef& table, const QString& text, Row* row)
     return true;
 }
 
-// Puts a deleted row back under its own row id.
-bool reinsert(Database& db, const TableDef& table, const Row& row, QString* error)
-{
-    QStringList marks(table.fields.size() + 2, QStringLiteral("?"));
-    Query q(db,
-            QStringLiteral("INSERT INTO %1 (_id, _version, %2) VALUES (%3)")
-                .arg(Schema::quoted(table.name), table.columnList(), marks.join(QLatin1Char(','))));
-    q.bind(1, row.pos.id).bind(2, row.pos.version).bindAll(row.values, 3);
-    if (q.exec())
-        return true;
-    *error = q.error();
-    return false;
-}
-
 // The record type of a member pointer.
 template <class M> struct RecordOf;
 template <class R, class T> struct RecordOf<T R::*> {
@@ -200,10 +186,10 @@ Result merge(Database& db, const People& kept, const People& merged, const Peopl
     }
     // Only the latest merges are kept for undoing.
     const QString older =
-        QStringLiteral("NOT IN (SELECT _id FROM MergeUndo ORDER BY _id DESC LIMIT %1)")
+        QStringLiteral(R"(NOT IN (SELECT _id FROM "MergeUndo" ORDER BY _id DESC LIMIT %1))")
             .arg(kUndoKept);
-    Query dropRecords(db, QStringLiteral("DELETE FROM MergeRecords WHERE MergeId ") + older);
-    Query dropMerges(db, QStringLiteral("DELETE FROM MergeUndo WHERE _id ") + older);
+    Query dropRecords(db, QStringLiteral(R"(DELETE FROM "MergeRecords" WHERE "MergeId" )") + older);
+    Query dropMerges(db, QStringLiteral(R"(DELETE FROM "MergeUndo" WHERE _id )") + older);
     if (!dropRecords.exec())
         return fail(dropRecords.error());
     if (!dropMerges.exec())
@@ -243,7 +229,7 @@ Result undo(Database& db, qint64 undoId)
     if (!merge)
         return fail(QStringLiteral("That merge can no longer be undone."));
     const QList<MergeRecord> records =
-        db.select<MergeRecord>(QStringLiteral("MergeId = ?"), {undoId});
+        db.select<MergeRecord>(QStringLiteral(R"("MergeId" = ?)"), {undoId});
 
     // Every record as the merge left it, before anything is written.
     struct Restore {
@@ -277,7 +263,6 @@ Result undo(Database& db, qint64 undoId)
         restores.append(restore);
     }
 
-    QString error;
     DbError e;
     const Restore* kept = nullptr;
     for (Restore& r : restores) {
@@ -290,8 +275,8 @@ Result undo(Database& db, qint64 undoId)
             // Back under its row id, at a version no station has read.
             Row row = r.before;
             row.pos.version += 1;
-            if (!reinsert(db, *r.table, row, &error))
-                return fail(QStringLiteral("A record could not be put back: %1").arg(error));
+            if (!db.restoreRow(*r.table, row, &e))
+                return fail(QStringLiteral("A record could not be put back: %1").arg(e.text));
         }
     }
     if (kept) {
@@ -306,7 +291,7 @@ Result undo(Database& db, qint64 undoId)
                             u.status == Relations::UpdateStatus::ChangedElsewhere);
         }
     }
-    Query dropRecords(db, QStringLiteral("DELETE FROM MergeRecords WHERE MergeId = ?"));
+    Query dropRecords(db, QStringLiteral(R"(DELETE FROM "MergeRecords" WHERE "MergeId" = ?)"));
     dropRecords.bind(1, undoId);
     if (!dropRecords.exec())
         return fail(dropRecords.error());
