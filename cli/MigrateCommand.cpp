@@ -100,14 +100,13 @@ int toServer(const StoreSettings& server, const QString& file)
     }
     QString why;
     if (!StoreCopy::copy(*source.db(), *target.db, &why)) {
-        error(QStringLiteral("Migrate"), QStringLiteral("%1 was not copied to %2: %3. Nothing was "
-                                                        "stored there.")
-                                             .arg(QDir::toNativeSeparators(file),
-                                                  server.describe(), why));
+        error(QStringLiteral("Migrate"),
+              QStringLiteral("%1 was not copied to %2: %3. Nothing was "
+                             "stored there.")
+                  .arg(QDir::toNativeSeparators(file), server.describe(), why));
         return kFailed;
     }
-    report(QStringLiteral("Copied %1 to %2").arg(QDir::toNativeSeparators(file),
-                                                 server.describe()),
+    report(QStringLiteral("Copied %1 to %2").arg(QDir::toNativeSeparators(file), server.describe()),
            *target.db);
     target.db->close();
     return kOk;
@@ -150,8 +149,8 @@ int fromServer(const StoreSettings& server, const QString& file)
     source.db->close();
     ReadFile written(file);
     if (written.db())
-        report(QStringLiteral("Copied %1 to %2").arg(server.describe(),
-                                                     QDir::toNativeSeparators(file)),
+        report(QStringLiteral("Copied %1 to %2")
+                   .arg(server.describe(), QDir::toNativeSeparators(file)),
                *written.db());
     return kOk;
 }
@@ -164,12 +163,13 @@ int run(Session& session, const Arguments& args)
         return usage(QStringLiteral("migrate needs one of --to postgresql and --from postgresql"));
     const QString engine = args.value(to ? QStringLiteral("--to") : QStringLiteral("--from"));
     if (engine.compare(QLatin1String("postgresql"), Qt::CaseInsensitive) != 0)
-        return usage(QStringLiteral("%1 is not a store migrate knows: name postgresql").arg(engine));
+        return usage(
+            QStringLiteral("%1 is not a store migrate knows: name postgresql").arg(engine));
     if (args.has(QStringLiteral("--service"))) {
         for (const QString& o : kServerOptions)
             if (args.has(o))
-                return usage(QStringLiteral("--service names the whole connection: it takes no %1")
-                                 .arg(o));
+                return usage(
+                    QStringLiteral("--service names the whole connection: it takes no %1").arg(o));
     }
     if (args.positional.size() > 1)
         return usage(QStringLiteral("migrate takes one FILE"));
@@ -190,9 +190,8 @@ int run(Session& session, const Arguments& args)
         error(StandardMessages::fileAccessError(server.describe(), server.error));
         return kFailed;
     }
-    const QString file = args.positional.isEmpty()
-                             ? folder.filePath(QStringLiteral("Kenby.tps"))
-                             : folder.filePath(args.positional.first());
+    const QString file = args.positional.isEmpty() ? folder.filePath(QStringLiteral("Kenby.tps"))
+                                                   : folder.filePath(args.positional.first());
     return to ? toServer(server, file) : fromServer(server, file);
 }
 
