@@ -575,12 +575,16 @@ bool Database::checkOwner(bool* created, QString* error)
     return true;
 }
 
-// Brings a file of the first layout to this one, inside the caller's transaction: each table is
-// rebuilt with row ids that are never given twice and the sort keys of its text key components;
-// the keys and the search table follow.
-bool Database::upgrade(QString* error)
+// Brings an older file to this layout, inside the caller's transaction. A file of the first
+// layout has each table rebuilt with row ids that are never given twice and the sort keys of its
+// text key components; tables a file does not have yet, the keys and the search table follow.
+bool Database::upgrade(const QStringList& present, QString* error)
 {
+    if (m_fileVersion >= 2)
+        return true;
     for (const TableDef* table : Schema::tables()) {
+        if (!present.contains(table->name))
+            continue;
         const QString temp = QStringLiteral("_upgrade_") + table->name;
         const QString cols = QStringLiteral("_id, _version, ") + table->columnList();
         if (!execute(createTableSql(*table, temp), error) ||
@@ -642,9 +646,10 @@ bool Database::setUp(bool created, QString* error)
             }
         }
         if (m_fileVersion < Schema::kVersion) {
-            if (!upgrade(error))
+            // The search table is rebuilt only from the first layout: it was the same since.
+            rebuildSearch = m_fileVersion < 2;
+            if (!upgrade(present, error))
                 return false;
-            rebuildSearch = true;
         }
     } else {
         if (!execute(QStringLiteral("PRAGMA application_id=%1").arg(Schema::kApplicationId), error))
@@ -800,6 +805,39 @@ bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
     }
     row.pos.id = sqlite3_last_insert_rowid(m_handle);
     row.pos.version = 1;
+    return true;
+}
+
+bool Database::restoreRow(const TableDef& table, const Row& row, DbError* error)
+{
+    // AUTOINCREMENT moves its counter past an id stored this way by itself.
+    static QHash<const TableDef*, QString> statements;
+    auto it = statements.find(&table);
+    if (it == statements.end()) {
+        QStringList marks(table.fields.size() + 2, QStringLiteral("?"));
+        it = statements.insert(&table,
+                               QStringLiteral("INSERT INTO %1 (_id, _version, %2) VALUES (%3)")
+                                   .arg(quoted(table.name), table.columnList(), marks.join(u',')));
+    }
+    sqlite3_stmt* stmt = cached(*it);
+    if (!stmt) {
+        fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
+        return false;
+    }
+    sqlite3_bind_int64(stmt, 1, row.pos.id);
+    sqlite3_bind_int64(stmt, 2, row.pos.version);
+    for (int i = 0; i < table.fields.size(); ++i)
+        bindValue(stmt, i + 3,
+                  i < row.values.size() ? row.values[i] : Schema::emptyValue(table.fields[i]));
+    const int rc = sqlite3_step(stmt);
+    const int code = sqlite3_extended_errcode(m_handle);
+    const QString text = lastEngineError();
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (rc != SQLITE_DONE) {
+        fill(error, table, code, text);
+        return false;
+    }
     return true;
 }
 
