@@ -77,11 +77,15 @@ QString createTableSql(const TableDef& t, const QString& name, bool postgres = f
     return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(quoted(name), cols.join(u", "));
 }
 
-QString createIndexSql(const KeyDef& k)
+// An embedded index ends in the row id by itself; a PostgreSQL one is given it, so that it serves
+// the key's order with the row id last (KeyDef::orderBy()) without a sort.
+QString createIndexSql(const KeyDef& k, bool postgres = false)
 {
     QStringList parts;
     for (int i = 0; i < k.components.size(); ++i)
         parts << k.term(i) + (k.components[i].descending ? QStringLiteral(" DESC") : QString());
+    if (postgres && !k.unique)
+        parts << QStringLiteral("_id");
     QString sql = QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
                       .arg(k.unique ? QStringLiteral("UNIQUE ") : QString(), quoted(k.indexName()),
                            quoted(k.table), parts.join(u", "));
@@ -385,9 +389,9 @@ Transaction::Transaction(Database& db)
 {
     // PostgreSQL waits for each row's lock as it comes (lock_timeout, set on connecting), rather
     // than for the whole file at the start.
-    const QString sql = m_depth == 0 ? (db.m_pg ? QStringLiteral("BEGIN")
-                                                : QStringLiteral("BEGIN IMMEDIATE"))
-                                     : QStringLiteral("SAVEPOINT kenby_%1").arg(m_depth);
+    const QString sql =
+        m_depth == 0 ? (db.m_pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))
+                     : QStringLiteral("SAVEPOINT kenby_%1").arg(m_depth);
     m_active = db.execute(sql, &m_error);
     if (m_active)
         ++db.m_depth;
@@ -610,6 +614,7 @@ Database::OpenResult Database::open(const QString& path, Access access)
     }
 
     std::unique_ptr<Database> db(new Database(path));
+    db->m_store.path = path;
     db->m_readOnly = readOnly;
     db->m_handle = openHandle(path, readOnly, false, &result.error);
     if (db->m_handle && readOnly && !db->readable()) {
@@ -694,8 +699,8 @@ bool Database::checkOwnerPg(bool* created, QString* error)
         return false;
     }
     if (encoding.text(0) != QLatin1String("UTF8")) {
-        *error = QStringLiteral("the database keeps its text as %1, not as UTF-8")
-                     .arg(encoding.text(0));
+        *error =
+            QStringLiteral("the database keeps its text as %1, not as UTF-8").arg(encoding.text(0));
         return false;
     }
     Query q(*this, QStringLiteral("SELECT count(*), count(*) FILTER (WHERE table_name = "
@@ -795,7 +800,7 @@ bool Database::setUpPg(bool created, QString* error)
         if (!run(createTableSql(*table, table->name, true)))
             return false;
     for (const KeyDef& key : Schema::keys())
-        if (!run(createIndexSql(key)))
+        if (!run(createIndexSql(key, true)))
             return false;
     for (const char* sql :
          {"CREATE INDEX IF NOT EXISTS PEO_NextCallDue ON People (NextCall) WHERE NextCall <> 0",
@@ -1031,7 +1036,8 @@ PgParams paramsOf(const TableDef& table, const Row& row)
     PgParams params;
     const int n = int(table.fields.size());
     for (int i = 0; i < n; ++i)
-        params.set(i + 1, i < row.values.size() ? row.values[i] : Schema::emptyValue(table.fields[i]));
+        params.set(i + 1,
+                   i < row.values.size() ? row.values[i] : Schema::emptyValue(table.fields[i]));
     return params;
 }
 
@@ -1085,8 +1091,9 @@ bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
 {
     if (m_pg) {
         PgRows rows;
-        const PgStatus status = m_pg->runPrepared(sqlFor(table).insert + QStringLiteral(" RETURNING _id"),
-                                                  paramsOf(table, row), &rows, true);
+        const PgStatus status =
+            m_pg->runPrepared(sqlFor(table).insert + QStringLiteral(" RETURNING _id"),
+                              paramsOf(table, row), &rows, true);
         if (!status.ok || rows.rows() != 1) {
             fillPg(error, table, status);
             return false;

@@ -11,8 +11,8 @@ namespace kenby {
 namespace {
 
 // Type numbers of the server's built-in types the data layer reads.
-constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26,
-              kFloat4 = 700, kFloat8 = 701, kNumeric = 1700;
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
+              kFloat8 = 701, kNumeric = 1700;
 
 QString serverText(const PGconn* conn)
 {
@@ -154,8 +154,8 @@ int PgRows::columns() const
 
 bool PgRows::isNull(int row, int column) const
 {
-    return !m_result || row >= PQntuples(m_result) || column < 0 ||
-           column >= PQnfields(m_result) || PQgetisnull(m_result, row, column);
+    return !m_result || row >= PQntuples(m_result) || column < 0 || column >= PQnfields(m_result) ||
+           PQgetisnull(m_result, row, column);
 }
 
 QVariant PgRows::value(int row, int column) const
@@ -362,9 +362,10 @@ PgStatus PgConnection::execute(const QString& sql)
     const QByteArray text = translate(sql);
     PGresult* last = PQexec(m_conn, text.constData());
     // A transaction the server had already given up is ended by COMMIT as a rollback.
-    const bool rolledBack = last && PQresultStatus(last) == PGRES_COMMAND_OK &&
-                            qstrcmp(PQcmdStatus(last), "ROLLBACK") == 0 &&
-                            sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0;
+    const bool rolledBack =
+        last && PQresultStatus(last) == PGRES_COMMAND_OK &&
+        qstrcmp(PQcmdStatus(last), "ROLLBACK") == 0 &&
+        sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0;
     PgStatus status = collect(last, nullptr);
     if (rolledBack) {
         status.ok = false;
@@ -387,8 +388,8 @@ PgStatus PgConnection::runPrepared(const QString& sql, const PgParams& params, P
     if (it == m_prepared.constEnd()) {
         const QByteArray name = "k" + QByteArray::number(m_prepared.size() + 1);
         const QByteArray text = translate(sql);
-        PgStatus status = collect(PQprepare(m_conn, name.constData(), text.constData(), 0, nullptr),
-                                  nullptr);
+        PgStatus status =
+            collect(PQprepare(m_conn, name.constData(), text.constData(), 0, nullptr), nullptr);
         if (!status.ok)
             return status;
         it = m_prepared.insert(sql, name);
@@ -401,10 +402,11 @@ PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
                                const PgParams& params, PgRows* rows, bool writes)
 {
     const int n = params.count();
-    std::vector<const char*> values(size_t(n));
-    std::vector<int> lengths(size_t(n));
+    std::vector<const char*> values(static_cast<size_t>(n));
+    std::vector<int> lengths(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        values[size_t(i)] = params.m_null[size_t(i)] ? nullptr : params.m_values[size_t(i)].constData();
+        values[size_t(i)] =
+            params.m_null[size_t(i)] ? nullptr : params.m_values[size_t(i)].constData();
         lengths[size_t(i)] = int(params.m_values[size_t(i)].size());
     }
     const char* const* v = n ? values.data() : nullptr;
@@ -412,8 +414,10 @@ PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
     const int* f = n ? params.m_binary.data() : nullptr;
 
     if (!writes || !inTransaction()) {
+        // Without parameters, by the simple protocol, which also takes several statements.
         PGresult* r = name ? PQexecPrepared(m_conn, name->constData(), n, v, l, f, 0)
-                           : PQexecParams(m_conn, text.constData(), n, nullptr, v, l, f, 0);
+                      : n  ? PQexecParams(m_conn, text.constData(), n, nullptr, v, l, f, 0)
+                           : PQexec(m_conn, text.constData());
         return collect(r, rows);
     }
 
