@@ -1131,6 +1131,19 @@ bool Database::restoreRow(const TableDef& table, const Row& row, DbError* error)
                                QStringLiteral("INSERT INTO %1 (_id, _version, %2) VALUES (%3)")
                                    .arg(quoted(table.name), table.columnList(), marks.join(u',')));
     }
+    if (m_pg) {
+        // The id sequence is moved past the ids stored this way by resetRowIds(), once.
+        PgParams params;
+        params.set(1, row.pos.id);
+        params.set(2, row.pos.version);
+        for (int i = 0; i < table.fields.size(); ++i)
+            params.set(i + 3,
+                       i < row.values.size() ? row.values[i] : Schema::emptyValue(table.fields[i]));
+        const PgStatus status = m_pg->runPrepared(*it, params, nullptr, true);
+        if (!status.ok)
+            fillPg(error, table, status);
+        return status.ok;
+    }
     sqlite3_stmt* stmt = cached(*it);
     if (!stmt) {
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
