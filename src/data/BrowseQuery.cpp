@@ -128,6 +128,10 @@ bool BrowseQuery::readGroupSlice(GroupSet& set, double budgetMs)
 {
     const quint64 stamp = dataStamp();
     if (set.stamp != stamp || set.starts.isEmpty()) {
+        // Begun again in another state of the file: after a second time, the runs are read in
+        // one statement, so that a file that keeps changing does not keep the list reading.
+        if (!set.complete && !set.values.isEmpty())
+            ++set.restarts;
         set.stamp = stamp;
         set.values.clear();
         set.starts = {0};
@@ -137,6 +141,8 @@ bool BrowseQuery::readGroupSlice(GroupSet& set, double budgetMs)
     }
     if (set.complete || set.failed)
         return set.complete;
+    if (set.restarts > 1)
+        budgetMs = -1;
     QElapsedTimer clock;
     clock.start();
     // Each slice goes on after the last run read, in a statement of its own, so that no read
@@ -161,6 +167,7 @@ bool BrowseQuery::readGroupSlice(GroupSet& set, double budgetMs)
         return false;
     }
     set.complete = true;
+    set.restarts = 0;
     return true;
 }
 
@@ -186,13 +193,15 @@ bool BrowseQuery::prepare(double budgetMs)
     QStringList keys = m_alsoPrepare;
     if (!m_groupKey.isEmpty())
         keys.prepend(m_groupKey);
-    const quint64 stamp = dataStamp();
     for (const QString& key : std::as_const(keys)) {
         auto it = m_groupSets.find(key);
         if (it == m_groupSets.end())
             continue;
         GroupSet& set = it->second;
-        if (set.stamp == stamp && (set.complete || set.failed))
+        // Each set is read once after the list was (re)loaded; the runs a search was matched
+        // against stay as they are until the search reads them again (at its next keystroke or
+        // reload), so that its rows keep their places.
+        if (set.complete || set.failed || (grouped() && key == m_groupKey))
             continue;
         const double left = budgetMs - double(clock.nsecsElapsed()) / 1e6;
         if (left <= 0)
@@ -671,8 +680,11 @@ qint64 BrowseQuery::rowOf(qint64 id)
     qint64 first = 0; // where the rows counted before it begin
     QStringList extra;
     QVariantList extraValues;
-    const GroupSet* runs =
-        keyed() && m_view.range.size() < m_view.key->components.size() ? readyGroups() : nullptr;
+    // A search's rows are the runs it matched; otherwise only current runs place a record.
+    const GroupSet* runs = grouped() ? &m_groupSets.at(m_groupKey)
+                           : keyed() && m_view.range.size() < m_view.key->components.size()
+                               ? readyGroups()
+                               : nullptr;
     const int run = runs ? groupOf(*runs, a.key.value(runs->component)) : -1;
     if (grouped()) {
         // Its run of equal values, if that run matches; then its place within the run.
@@ -872,6 +884,16 @@ void BrowseQuery::setSearch(const QString& field, const QString& text)
 
 void BrowseQuery::reload()
 {
+    // Runs read in another state of the file are read again while the list waits.
+    const quint64 now = dataStamp();
+    for (auto& [key, set] : m_groupSets)
+        if (set.stamp != now) {
+            set.values.clear();
+            set.starts.clear();
+            set.folded.clear();
+            set.complete = false;
+            set.failed = false;
+        }
     m_anchors.clear();
     m_ids.clear();
     m_count = 0;

@@ -121,6 +121,7 @@ private:
         QStringList folded;   // the values' folded text, once a search asked for them
         bool complete = false;
         bool failed = false; // could not be read in this state of the data file
+        int restarts = 0;    // slices begun again because the file changed meanwhile
         quint64 used = 0;
     };
     bool keyed() const { return m_view.table && m_view.key; }

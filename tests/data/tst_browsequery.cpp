@@ -156,11 +156,14 @@ void TestBrowseQuery::pagesInAnyOrder_data()
 namespace {
 
 // Reads the view's runs as a list does while it waits; they then place and count the rows.
+// (A PostgreSQL server's state moves with every database it serves: there they may be out of
+// date at once, and the rows are placed by counting.)
 void prepare(BrowseQuery& q)
 {
     for (int slices = 0; q.prepare(0.05); ++slices)
         QVERIFY(slices < 10000);
-    QCOMPARE(q.prepared(), q.view().key != nullptr);
+    if (!q.database().isPostgres())
+        QCOMPARE(q.prepared(), q.view().key != nullptr);
 }
 
 } // namespace
@@ -402,8 +405,8 @@ void TestBrowseQuery::changesAfterTheCount()
     QVERIFY(!q.prepared());
     const qint64 place = expected(m_tc->db(), v).indexOf(moved->pos.id);
     QCOMPARE(q.rowOf(moved->pos.id), place);
+    q.reload(); // the runs are read again after it
     prepare(q);
-    q.reload();
     QCOMPARE(q.rowOf(moved->pos.id), place);
     QCOMPARE(ids(q.rows(place - 2, 5)), expected(m_tc->db(), v).mid(place - 2, 5));
 
@@ -414,6 +417,13 @@ void TestBrowseQuery::changesAfterTheCount()
     p.LastName = QStringLiteral("SMITHERS");
     p.CustomerNumber = 5000;
     QVERIFY(m_tc->db().insert(p));
+    // The runs read while the list waits leave those the search matched alone until it reads
+    // them again: its rows stay where they were.
+    const QList<qint64> found = ids(q.rows(0, int(smiths)));
+    for (int slices = 0; q.prepare(0.05) && slices < 10000; ++slices) {
+    }
+    QCOMPARE(ids(q.rows(0, int(smiths))), found);
+    QCOMPARE(q.rowOf(found.last()), smiths - 1);
     q.reload();
     QCOMPARE(q.count(), smiths + 1);
     q.setSearch(QStringLiteral("LastName"), QStringLiteral("smithe"));
