@@ -249,6 +249,8 @@ ImportWindow::ImportWindow(AppContext& ctx, std::unique_ptr<ImportRun> run, QWid
     connect(m_sources, &QTableWidget::currentCellChanged, this, [this] { sourceMoved(); });
     connect(m_targets, &QTableWidget::currentCellChanged, this, [this] { targetMoved(); });
 
+    // A header another program wrote names its columns: they fill nobody.
+    m_strip->setChecked(m_run->layout().recognised());
     m_sources->setRowCount(int(m_run->sources().size()));
     m_targets->setRowCount(int(m_run->targets().size()));
     refresh();
@@ -409,6 +411,16 @@ void ImportWindow::pressOk()
                                 {},
                                 ButtonOk});
         }
+    }
+    if (m_run->notesCut() > 0) {
+        m_ctx.prompter.ask({QStringLiteral("Import of ") + name,
+                            QStringLiteral("The notes of %1 person(s) were longer than 5,000 "
+                                           "characters and were cut to what fits.")
+                                .arg(m_run->notesCut()),
+                            MessageIcon::Exclamation,
+                            ButtonOk,
+                            {},
+                            ButtonOk});
     }
     close();
 }
