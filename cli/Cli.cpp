@@ -1,6 +1,7 @@
 #include "cli/Cli.h"
 
 #include "platform/StandardMessages.h"
+#include "shell/StoreSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -178,9 +179,11 @@ bool Session::open(const QString& dir)
     // An unreadable settings file reads as the defaults, as at the program's start.
     m_ini->load();
     const QString data = folder.filePath(QStringLiteral("Kenby.tps"));
-    auto opened = Database::open(data);
+    // The store the settings choose, as the program's start chooses it.
+    const StoreSettings store = StoreSettings::read(*m_ini);
+    auto opened = store.open(data);
     if (!opened.db) {
-        error(StandardMessages::fileAccessError(QDir::toNativeSeparators(data), opened.error));
+        error(StandardMessages::fileAccessError(store.label(data), opened.error));
         return false;
     }
     m_db = std::move(opened.db);

@@ -803,6 +803,39 @@ bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
     return true;
 }
 
+bool Database::restoreRow(const TableDef& table, const Row& row, DbError* error)
+{
+    // AUTOINCREMENT moves its counter past an id stored this way by itself.
+    static QHash<const TableDef*, QString> statements;
+    auto it = statements.find(&table);
+    if (it == statements.end()) {
+        QStringList marks(table.fields.size() + 2, QStringLiteral("?"));
+        it = statements.insert(&table,
+                               QStringLiteral("INSERT INTO %1 (_id, _version, %2) VALUES (%3)")
+                                   .arg(quoted(table.name), table.columnList(), marks.join(u',')));
+    }
+    sqlite3_stmt* stmt = cached(*it);
+    if (!stmt) {
+        fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
+        return false;
+    }
+    sqlite3_bind_int64(stmt, 1, row.pos.id);
+    sqlite3_bind_int64(stmt, 2, row.pos.version);
+    for (int i = 0; i < table.fields.size(); ++i)
+        bindValue(stmt, i + 3,
+                  i < row.values.size() ? row.values[i] : Schema::emptyValue(table.fields[i]));
+    const int rc = sqlite3_step(stmt);
+    const int code = sqlite3_extended_errcode(m_handle);
+    const QString text = lastEngineError();
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (rc != SQLITE_DONE) {
+        fill(error, table, code, text);
+        return false;
+    }
+    return true;
+}
+
 bool Database::updateRow(const TableDef& table, Row& row, bool checkVersion, DbError* error)
 {
     sqlite3_stmt* stmt = cached(checkVersion ? sqlFor(table).updateChecked : sqlFor(table).update);

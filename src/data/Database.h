@@ -154,6 +154,9 @@ public:
     // Deletes the row only as it was read (its id and version); a row changed or deleted
     // elsewhere since is left alone and reported (changedElsewhere or notFound).
     bool deleteRow(const TableDef& table, const Row& row, DbError* error = nullptr);
+    // Stores a row copied from another card file as it stands there: its id and version too, so
+    // that a copy is the same card file. Ids given out later follow the largest one stored.
+    bool restoreRow(const TableDef& table, const Row& row, DbError* error = nullptr);
     std::optional<Row> fetchRow(const TableDef& table, qint64 id);
     // Rows that satisfy a condition (with bound values), in a key's order or the table's.
     QList<Row> selectRows(const TableDef& table, const QString& where = {},
