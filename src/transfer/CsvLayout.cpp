@@ -6,6 +6,7 @@
 #include "transfer/VCardCodes.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace kenby {
 
@@ -299,8 +300,41 @@ CsvLayout CsvLayout::recognise(const QStringList& header)
     return l;
 }
 
+bool CsvLayout::isDisplayName(int column, const QList<QStringList>& values) const
+{
+    const QString& name = m_header[column];
+    if (!(m_kind == Kind::Google && name == QLatin1String("Name")) &&
+        !(m_kind == Kind::Thunderbird && name == QLatin1String("Display Name")))
+        return false;
+    auto first = [&](std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            const int c = this->column(QString::fromLatin1(n));
+            if (c >= 0 && !values[c].isEmpty())
+                return values[c].first();
+        }
+        return QString();
+    };
+    const QString given = first({"First Name", "Given Name"});
+    const QString middle = first({"Middle Name", "Additional Name"});
+    const QString family = first({"Last Name", "Family Name"});
+    const QString shown = values[column].value(0);
+    // The name the program made of the others says nothing more; one of its own is kept.
+    QStringList made = {given + QLatin1Char(' ') + family};
+    if (!middle.isEmpty()) {
+        made.append(given + QLatin1Char(' ') + middle + QLatin1Char(' ') + family);
+        made.append(given + QLatin1Char(' ') + middle.left(1) + QStringLiteral(". ") + family);
+    }
+    for (const QString& m : made) {
+        if (m.simplified().compare(shown.simplified(), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool CsvLayout::isFiller(int column, const QString& value) const
 {
+    if (m_kind == Kind::Google)
+        return m_header[column] == QLatin1String("Photo"); // a link to the picture
     if (m_kind != Kind::Outlook)
         return false;
     // Outlook writes these for every contact, whatever the user entered: they say nothing.
@@ -633,7 +667,7 @@ void CsvLayout::prepare(QStringList& cells, const QList<bool>& assigned) const
             continue;
         }
         if (isAssigned(c) || m_consumed.value(c) || original[c].trimmed().isEmpty() ||
-            isFiller(c, original[c].trimmed()))
+            isFiller(c, original[c].trimmed()) || isDisplayName(c, values))
             continue;
         columnNotes[c].append(noteLine(m_header[c], original[c].trimmed()));
     }

@@ -54,6 +54,8 @@ private:
     void addColumn(const QString& title);
     // A value a program writes in a column whatever the person (Outlook's "Normal" priority).
     bool isFiller(int column, const QString& value) const;
+    // A display name column that only repeats the name's parts.
+    bool isDisplayName(int column, const QList<QStringList>& values) const;
     // The added columns' values by field title, from every value of every cell; what has no
     // place goes to notes.
     void derive(const QList<QStringList>& values, QHash<QString, QString>& out,

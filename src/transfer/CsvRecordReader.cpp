@@ -159,24 +159,30 @@ CsvRecordReader::Status CsvRecordReader::read(QStringList& cells, QList<bool>* q
             isQuoted = true;
             ++i;
             while (i < content) {
-                if (s[i] == '"') {
-                    if (i + 1 < content && s[i + 1] == '"') {
-                        cell += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
+                const auto* q =
+                    static_cast<const char*>(std::memchr(s + i, '"', size_t(content - i)));
+                if (!q) {
+                    cell.append(s + i, content - i);
+                    i = content;
                     break;
                 }
-                cell += s[i++];
+                cell.append(s + i, q - (s + i));
+                i = q - s;
+                if (i + 1 < content && s[i + 1] == '"') {
+                    cell += '"';
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                break;
             }
-            // Anything between the closing quote and the delimiter belongs to the cell.
-            while (i < content && s[i] != m_delimiter)
-                cell += s[i++];
-        } else {
-            while (i < content && s[i] != m_delimiter)
-                cell += s[i++];
         }
+        // Up to the delimiter (after a closing quote: what follows it belongs to the cell).
+        const auto* d =
+            static_cast<const char*>(std::memchr(s + i, m_delimiter, size_t(content - i)));
+        const qsizetype until = d ? d - s : content;
+        cell.append(s + i, until - i);
+        i = until;
         QString text = utf8 ? QString::fromUtf8(cell) : CsvLineReader::decodeLatin(cell);
         // A line break kept inside a quoted cell is a line break, whichever end the file uses.
         if (isQuoted)

@@ -138,6 +138,7 @@ ImportRun::OpenResult ImportRun::open(const QString& path)
         e.SampleValue = value.left(100);
         e.setPicture(QStringLiteral("@S1000"));
         m_sources.append(e);
+        m_firstLine.append(value);
     }
     if (m_sources.isEmpty())
         return OpenResult::NoField;
@@ -162,6 +163,7 @@ ImportRun::OpenResult ImportRun::open(const QString& path)
 
 ImportRun::OpenResult ImportRun::openRecords(QStringList header)
 {
+    m_firstLine = header;
     const int columns = int(header.size());
     for (int n = 1; n <= columns; ++n) {
         ImportSourceEntry e;
@@ -228,8 +230,13 @@ bool ImportRun::readRow(QString& line, QStringList& cells)
     if (!m_recordMode)
         return readLine(line);
     qint64 bytes = 0;
-    const auto status = m_records.read(cells, nullptr, &bytes);
+    auto status = m_records.read(cells, nullptr, &bytes);
     m_bytes += bytes;
+    // A blank line between the records of a delimited file is nobody.
+    while (status == CsvRecordReader::Status::Record && cells.size() == 1 && cells[0].isEmpty()) {
+        status = m_records.read(cells, nullptr, &bytes);
+        m_bytes += bytes;
+    }
     switch (status) {
     case CsvRecordReader::Status::Record:
         if (m_layout.recognised())

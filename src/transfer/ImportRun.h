@@ -70,6 +70,8 @@ public:
 
     QList<ImportSourceEntry>& sources() { return m_sources; }
     QList<ImportTargetEntry>& targets() { return m_targets; }
+    const QList<ImportSourceEntry>& sources() const { return m_sources; }
+    const QList<ImportTargetEntry>& targets() const { return m_targets; }
     int recordNumber() const { return m_record; }
     // "&Next": the next line's values into the samples; false at the end of the file.
     bool next();
@@ -100,6 +102,8 @@ public:
     const QString& encoding() const { return m_encoding; }
     // Clears every assignment.
     void unassignAll();
+    // The cells of the file's first line (its header, where it has one).
+    const QStringList& firstLine() const { return m_firstLine; }
 
     // Why the file could not be opened or read, or an insert failed ("Error #..." or the
     // engine's text); insertError() carries the engine's error of a failed insert.
@@ -134,6 +138,7 @@ private:
     bool m_recordMode = false;
     CsvLayout m_layout;
     QList<bool> m_assigned; // for each source: some target takes it
+    QStringList m_firstLine;
     int m_notesCut = 0;
     qint64 m_size = 0;
     qint64 m_bytes = 0;

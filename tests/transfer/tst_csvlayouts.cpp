@@ -141,15 +141,13 @@ private Q_SLOTS:
             << "Google Contacts (older form)" << names
             << "Turing|Alan|M|University of Manchester||Reader|Colleagues|||||||43 Adlington Rd|"
                "Wilmslow||SK9|UK|||+44 161 555|+44 161 556|alan@example.org||6/23/1912|0|"
-            << QStringList{"Quoted \"machine\" notes", "Name: Alan M. Turing",
-                           "Additional Name: Mathison"};
+            << QStringList{"Quoted \"machine\" notes", "Additional Name: Mathison"};
         QTest::newRow("Thunderbird, tabs")
             << "thunderbird.tsv"
             << "Thunderbird" << names
             << "Torvalds|Linus||Linux Foundation||||1 Kernel Rd||Portland|OR|97201|USA||||||"
                "503-555-0100|503-555-0101|||linus@example.org|https://kernel.example|12/28/1969|0|"
-            << QStringList{"tabs\tinside quotes", "Display Name: Linus Torvalds",
-                           "Custom 1: penguins"};
+            << QStringList{"tabs\tinside quotes", "Custom 1: penguins"};
         QTest::newRow("Kenby") << "kenby-export.csv"
                                << "Kenby"
                                << "LastName,FirstName,CompanyName,Birthday,Memo"
