@@ -115,13 +115,15 @@ bool parse(const Command& c, const QStringList& words, Arguments& args)
 } // namespace
 
 Command::Command(QString name_, QString usage_, QString summary_, QString help_,
-                 QList<OptionSpec> options_, int (*run_)(Session&, const Arguments&))
+                 QList<OptionSpec> options_, int (*run_)(Session&, const Arguments&),
+                 bool opensCardFile_)
     : name(std::move(name_))
     , usage(std::move(usage_))
     , summary(std::move(summary_))
     , help(std::move(help_))
     , options(std::move(options_))
     , run(run_)
+    , opensCardFile(opensCardFile_)
 {
     registry().append(this);
 }
@@ -264,6 +266,9 @@ int main(int argc, char** argv)
     if (args.has(kDir.name))
         dir = args.value(kDir.name);
     Session session;
+    session.workDir = dir;
+    if (!command->opensCardFile)
+        return command->run(session, args);
     if (!session.open(dir))
         return kFailed;
     const int code = command->run(session, args);

@@ -575,12 +575,16 @@ bool Database::checkOwner(bool* created, QString* error)
     return true;
 }
 
-// Brings a file of the first layout to this one, inside the caller's transaction: each table is
-// rebuilt with row ids that are never given twice and the sort keys of its text key components;
-// the keys and the search table follow.
-bool Database::upgrade(QString* error)
+// Brings an older file to this layout, inside the caller's transaction. A file of the first
+// layout has each table rebuilt with row ids that are never given twice and the sort keys of its
+// text key components; tables a file does not have yet, the keys and the search table follow.
+bool Database::upgrade(const QStringList& present, QString* error)
 {
+    if (m_fileVersion >= 2)
+        return true;
     for (const TableDef* table : Schema::tables()) {
+        if (!present.contains(table->name))
+            continue;
         const QString temp = QStringLiteral("_upgrade_") + table->name;
         const QString cols = QStringLiteral("_id, _version, ") + table->columnList();
         if (!execute(createTableSql(*table, temp), error) ||
@@ -642,9 +646,10 @@ bool Database::setUp(bool created, QString* error)
             }
         }
         if (m_fileVersion < Schema::kVersion) {
-            if (!upgrade(error))
+            // The search table is rebuilt only from the first layout: it was the same since.
+            rebuildSearch = m_fileVersion < 2;
+            if (!upgrade(present, error))
                 return false;
-            rebuildSearch = true;
         }
     } else {
         if (!execute(QStringLiteral("PRAGMA application_id=%1").arg(Schema::kApplicationId), error))

@@ -117,7 +117,7 @@ private:
     QString m_error;
 };
 
-// The data file: six tables in one SQLite file, their keys as indexes. The one door to the file:
+// The data file: its tables in one SQLite file, their keys as indexes. The one door to the file:
 // nothing else opens it or speaks to the engine but through this class and its Query.
 class Database {
 public:
@@ -224,7 +224,7 @@ private:
     explicit Database(const QString& path);
     bool checkOwner(bool* created, QString* error);
     bool readable();
-    bool upgrade(QString* error);
+    bool upgrade(const QStringList& present, QString* error);
     bool setUp(bool created, QString* error);
     bool execute(const QString& sql, QString* error = nullptr);
     sqlite3_stmt* cached(const QString& sql);

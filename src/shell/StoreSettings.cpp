@@ -50,12 +50,11 @@ StoreSettings StoreSettings::read(const ProfileFile& ini)
                       .arg(driver);
         return s;
     }
-    s.postgres = true;
-    s.host = ini.read(kSection, QStringLiteral("Host"));
-    s.port = ini.read(kSection, QStringLiteral("Port"));
-    s.name = ini.read(kSection, QStringLiteral("Name"));
-    s.user = ini.read(kSection, QStringLiteral("User"));
-    s.service = ini.read(kSection, QStringLiteral("Service"));
+    s = server(
+        ini.read(kSection, QStringLiteral("Host")), ini.read(kSection, QStringLiteral("Port")),
+        ini.read(kSection, QStringLiteral("Name")), ini.read(kSection, QStringLiteral("User")),
+        ini.read(kSection, QStringLiteral("Service")),
+        QStringLiteral("the [Database] section of Kenby.INI"));
     // Anyone who can read the settings file would read the password too: it is not used, and
     // the user is told where it belongs.
     if (ini.contains(kSection, QStringLiteral("Password"))) {
@@ -63,15 +62,26 @@ StoreSettings StoreSettings::read(const ProfileFile& ini)
                                  "does not read passwords from its settings file. Remove the key "
                                  "and keep the password in ~/.pgpass (mode 600) or in the "
                                  "PostgreSQL service file");
-        return s;
     }
-    if (!s.port.isEmpty()) {
+    return s;
+}
+
+StoreSettings StoreSettings::server(const QString& host, const QString& port, const QString& name,
+                                    const QString& user, const QString& service,
+                                    const QString& source)
+{
+    StoreSettings s;
+    s.postgres = true;
+    s.host = host;
+    s.port = port;
+    s.name = name;
+    s.user = user;
+    s.service = service;
+    if (!port.isEmpty()) {
         bool number = false;
-        const int port = s.port.toInt(&number);
-        if (!number || port < 1 || port > 65535)
-            s.error = QStringLiteral("Port=%1 in the [Database] section of Kenby.INI is not a "
-                                     "port number")
-                          .arg(s.port);
+        const int n = port.toInt(&number);
+        if (!number || n < 1 || n > 65535)
+            s.error = QStringLiteral("Port=%1 in %2 is not a port number").arg(port, source);
     }
     return s;
 }

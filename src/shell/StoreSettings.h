@@ -31,6 +31,10 @@ struct StoreSettings {
     QString label(const QString& dataPath) const;
 
     static StoreSettings read(const ProfileFile& ini);
+    // A server's card file named directly (kenby-cli's options); source names where the values
+    // came from in an error ("the [Database] section of Kenby.INI").
+    static StoreSettings server(const QString& host, const QString& port, const QString& name,
+                                const QString& user, const QString& service, const QString& source);
     // Opens the store chosen: the server's card file, or the data file at dataPath. A server that
     // cannot be reached or refuses the login gives its reason, and nothing is written anywhere.
     Database::OpenResult open(const QString& dataPath,
