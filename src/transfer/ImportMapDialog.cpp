@@ -87,8 +87,12 @@ void ImportMapDialog::accept()
     }
     const QString name = m_name->currentText().trimmed();
     if (const QString why = ImportMaps::checkName(name); !why.isEmpty()) {
-        m_prompter.ask({QStringLiteral("Invalid Name!"), why, MessageIcon::Information, ButtonOk,
-                        {}, ButtonOk});
+        m_prompter.ask({QStringLiteral("Invalid Name!"),
+                        why,
+                        MessageIcon::Information,
+                        ButtonOk,
+                        {},
+                        ButtonOk});
         m_name->setFocus();
         return;
     }

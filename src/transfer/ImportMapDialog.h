@@ -20,8 +20,7 @@ public:
     enum class Mode { Save, Choose };
 
     // The name chosen, or an empty text when the user cancelled.
-    static QString call(Mode mode, ProfileFile& ini, Prompter& prompter,
-                        QWidget* parent = nullptr);
+    static QString call(Mode mode, ProfileFile& ini, Prompter& prompter, QWidget* parent = nullptr);
 
     ImportMapDialog(Mode mode, ProfileFile& ini, Prompter& prompter, QWidget* parent = nullptr);
 

@@ -95,8 +95,8 @@ bool save(ProfileFile& ini, const QString& name, const ImportRun& run, bool stri
     const QString s = section(n);
     const auto& sources = run.sources();
     const QStringList& header = run.firstLine();
-    bool ok = ini.write(s, QStringLiteral("StripHeader"), stripHeader ? QStringLiteral("1")
-                                                                      : QStringLiteral("0"));
+    bool ok = ini.write(s, QStringLiteral("StripHeader"),
+                        stripHeader ? QStringLiteral("1") : QStringLiteral("0"));
     ok = ini.write(s, QStringLiteral("Columns"), QString::number(sources.size())) && ok;
     for (int i = 0; i < sources.size(); ++i) {
         const QString k = QString::number(i + 1);
