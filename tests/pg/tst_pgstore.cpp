@@ -29,19 +29,32 @@ std::unique_ptr<Database> openPg(const test::PgTestDatabase& pg, QString* error 
 const QStringList& names()
 {
     static const QStringList all{
-        QStringLiteral("Emile"),          QString::fromUtf8("Émile"),
-        QString::fromUtf8("émile"),       QString::fromUtf8("e\u0301mile"),
-        QStringLiteral("EMILE"),          QStringLiteral("Emma"),
-        QString::fromUtf8("Zoë"),         QStringLiteral("zoe"),
-        QStringLiteral("Smith  "),        QStringLiteral("smith"),
-        QString::fromUtf8("Straße"),      QStringLiteral("STRASSE"),
-        QString::fromUtf8("\u212Aelvin"), QStringLiteral("kelvin"),
-        QString::fromUtf8("Ærø"),         QString::fromUtf8("Øster"),
-        QString::fromUtf8("Ἀθῆναι"),      QString::fromUtf8("Москва"),
-        QString::fromUtf8("\U0001F600"),  QString::fromUtf8("\uE000x"),
-        QStringLiteral("tab\there"),      QStringLiteral("O'Brien"),
-        QStringLiteral("back\\slash"),    QStringLiteral("  lead"),
-        QString(),                        QStringLiteral("~tilde\x7f"),
+        QStringLiteral("Emile"),
+        QString::fromUtf8("Émile"),
+        QString::fromUtf8("émile"),
+        QString::fromUtf8("e\u0301mile"),
+        QStringLiteral("EMILE"),
+        QStringLiteral("Emma"),
+        QString::fromUtf8("Zoë"),
+        QStringLiteral("zoe"),
+        QStringLiteral("Smith  "),
+        QStringLiteral("smith"),
+        QString::fromUtf8("Straße"),
+        QStringLiteral("STRASSE"),
+        QString::fromUtf8("\u212Aelvin"),
+        QStringLiteral("kelvin"),
+        QString::fromUtf8("Ærø"),
+        QString::fromUtf8("Øster"),
+        QString::fromUtf8("Ἀθῆναι"),
+        QString::fromUtf8("Москва"),
+        QString::fromUtf8("\U0001F600"),
+        QString::fromUtf8("\uE000x"),
+        QStringLiteral("tab\there"),
+        QStringLiteral("O'Brien"),
+        QStringLiteral("back\\slash"),
+        QStringLiteral("  lead"),
+        QString(),
+        QStringLiteral("~tilde\x7f"),
     };
     return all;
 }
@@ -182,9 +195,8 @@ void TestPgStore::refusals()
     QString error;
     QVERIFY(!openPg(pg, &error));
     QCOMPARE(error, reason);
-    QCOMPARE(pg.scalar(QStringLiteral(
-                 "SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
-                 "information_schema.tables WHERE table_schema = 'public'")),
+    QCOMPARE(pg.scalar(QStringLiteral("SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
+                                      "information_schema.tables WHERE table_schema = 'public'")),
              before);
 }
 
