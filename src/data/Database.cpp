@@ -580,6 +580,10 @@ bool Database::checkOwner(bool* created, QString* error)
 // the keys and the search table follow.
 bool Database::upgrade(QString* error)
 {
+    // The third layout differs from the second only in its search table's triggers, which
+    // setUp() brings up to date.
+    if (m_fileVersion >= 2)
+        return true;
     for (const TableDef* table : Schema::tables()) {
         const QString temp = QStringLiteral("_upgrade_") + table->name;
         const QString cols = QStringLiteral("_id, _version, ") + table->columnList();
@@ -642,9 +646,9 @@ bool Database::setUp(bool created, QString* error)
             }
         }
         if (m_fileVersion < Schema::kVersion) {
+            rebuildSearch = m_fileVersion < 2;
             if (!upgrade(error))
                 return false;
-            rebuildSearch = true;
         }
     } else {
         if (!execute(QStringLiteral("PRAGMA application_id=%1").arg(Schema::kApplicationId), error))
@@ -785,6 +789,22 @@ void Database::bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row
 
 bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
 {
+    if (SearchTable::follows(table) && !inTransaction()) {
+        // The record and its search row stand or fall together.
+        Transaction t(*this);
+        if (!t.isActive()) {
+            fill(error, table, sqlite3_extended_errcode(m_handle), t.error());
+            return false;
+        }
+        if (!insertRow(table, row, error))
+            return false;
+        if (!t.commit()) {
+            fill(error, table, sqlite3_extended_errcode(m_handle), t.error());
+            row.pos = {};
+            return false;
+        }
+        return true;
+    }
     sqlite3_stmt* stmt = cached(sqlFor(table).insert);
     if (!stmt) {
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
@@ -798,9 +818,41 @@ bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
         return false;
     }
-    row.pos.id = sqlite3_last_insert_rowid(m_handle);
+    const qint64 id = sqlite3_last_insert_rowid(m_handle);
+    if (SearchTable::follows(table) && !insertSearchRow(id)) {
+        fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
+        // Inside the caller's transaction: the record goes again, so that it does not stay
+        // without its search row.
+        if (sqlite3_stmt* undo = cached(sqlFor(table).remove)) {
+            sqlite3_bind_int64(undo, 1, id);
+            sqlite3_bind_int64(undo, 2, 1);
+            sqlite3_step(undo);
+            sqlite3_reset(undo);
+        }
+        return false;
+    }
+    row.pos.id = id;
     row.pos.version = 1;
     return true;
+}
+
+// The search row of the record bindRow() bound last: its texts are still in the bind buffer.
+bool Database::insertSearchRow(qint64 id)
+{
+    sqlite3_stmt* stmt = cached(SearchTable::insertOne());
+    int rc = SQLITE_ERROR;
+    if (stmt) {
+        sqlite3_bind_int64(stmt, 1, id);
+        int param = 2;
+        for (int i : SearchTable::sourceIndexes()) {
+            sqlite3_bind_text(stmt, param++, m_bindBuffer.constData() + m_bindOffsets[i],
+                              int(m_bindOffsets[i + 1] - m_bindOffsets[i]), SQLITE_STATIC);
+        }
+        rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+    return rc == SQLITE_DONE;
 }
 
 bool Database::updateRow(const TableDef& table, Row& row, bool checkVersion, DbError* error)

@@ -227,6 +227,7 @@ private:
     sqlite3_stmt* cached(const QString& sql);
     void fill(DbError* error, const TableDef& table, int code, const QString& text);
     void bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row);
+    bool insertSearchRow(qint64 id);
 
     QString m_path;
     sqlite3* m_handle = nullptr;

@@ -36,27 +36,6 @@ bool converts(const QString& picture)
 
 } // namespace
 
-BulkWrites::BulkWrites(Database& db)
-    : m_db(db)
-{
-    if (db.transactionDepth() > 0)
-        return;
-    m_active = Query(db, QStringLiteral("PRAGMA synchronous=NORMAL")).exec();
-    Query(db, QStringLiteral("PRAGMA wal_autocheckpoint=16384")).exec();
-}
-
-BulkWrites::~BulkWrites()
-{
-    if (!m_active)
-        return;
-    Query(m_db, QStringLiteral("PRAGMA wal_autocheckpoint=1000")).exec();
-    Query(m_db, QStringLiteral("PRAGMA synchronous=FULL")).exec();
-    // The checkpoint syncs the log, and with it every batch of the run, to the disk.
-    Query checkpoint(m_db, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-    while (checkpoint.next()) {
-    }
-}
-
 void ImportSourceEntry::setPicture(const QString& picture)
 {
     SourcePicture = picture;
@@ -201,18 +180,34 @@ bool ImportRun::anyAssigned() const
 
 People ImportRun::build(const QString& line) const
 {
+    return build(line, targetsBySource());
+}
+
+// Per source column, the targets assigned to it: worked out once per run rather than once per
+// line and column.
+QList<QList<int>> ImportRun::targetsBySource() const
+{
+    QList<QList<int>> out(m_sources.size());
+    for (int s = 0; s < m_sources.size(); ++s)
+        for (int t = 0; t < m_targets.size(); ++t)
+            if (m_targets[t].AssignedSource == m_sources[s].SourceName)
+                out[s] << t;
+    return out;
+}
+
+People ImportRun::build(const QString& line, const QList<QList<int>>& targetsOf) const
+{
     People p;
     CsvFieldReader fields(line);
     QString text;
     const auto& all = TransferFields::all();
-    for (const auto& source : m_sources) {
+    for (int s = 0; s < m_sources.size(); ++s) {
+        const ImportSourceEntry& source = m_sources[s];
         if (fields.next(text) == CsvFieldReader::NoField)
             break;
         QVariant value = text;
         bool converted = false;
-        for (int t = 0; t < m_targets.size(); ++t) {
-            if (m_targets[t].AssignedSource != source.SourceName)
-                continue;
+        for (int t : targetsOf[s]) {
             if (!converted && converts(source.SourcePicture)) {
                 bool ok = false;
                 const QVariant parsed = Picture::parse(text, source.SourcePicture, &ok);
@@ -234,7 +229,7 @@ bool ImportRun::readPending()
     QString line;
     m_hasPending = readLine(line);
     if (m_hasPending)
-        m_pending = build(line);
+        m_pending = build(line, m_targetsOf);
     if (m_bytes > 0 && m_size > 0 && m_percent < 100)
         m_percent = int(qMin<qint64>(100, m_bytes * 100 / m_size));
     return m_hasPending;
@@ -246,6 +241,7 @@ ImportRun::Step ImportRun::begin(bool stripHeader)
     m_bytes = 0;
     m_percent = 0;
     m_error.clear();
+    m_targetsOf = targetsBySource();
     if (stripHeader) {
         QString line;
         if (!readLine(line))

@@ -31,22 +31,6 @@ struct ImportTargetEntry {
     QString AssignedSource; // the column's SourceName
 };
 
-// While it lives, the data file takes many small transactions quickly: each commit leaves the
-// file consistent but is made durable only by the next checkpoint (every 64 MB of log, and when
-// it ends), so that thousands of batches do not each wait for the disk. Made outside any
-// transaction, before the run's first batch.
-class BulkWrites {
-public:
-    explicit BulkWrites(Database& db);
-    ~BulkWrites();
-    BulkWrites(const BulkWrites&) = delete;
-    BulkWrites& operator=(const BulkWrites&) = delete;
-
-private:
-    Database& m_db;
-    bool m_active = false;
-};
-
 // One import, without windows: the file, its columns, the assignments and the run that adds
 // one person per line in batches. The import window and kenby-cli both drive it.
 class ImportRun {
@@ -92,6 +76,8 @@ public:
     People build(const QString& line) const;
 
 private:
+    QList<QList<int>> targetsBySource() const;
+    People build(const QString& line, const QList<QList<int>>& targetsOf) const;
     bool readPending();
     bool readLine(QString& line);
     void failRead(CsvLineReader::Status status);
@@ -108,6 +94,7 @@ private:
     bool m_atEnd = false;
     QList<ImportSourceEntry> m_sources;
     QList<ImportTargetEntry> m_targets;
+    QList<QList<int>> m_targetsOf; // the run's targetsBySource()
     People m_pending;
     bool m_hasPending = false;
     qint64 m_inserted = 0;
