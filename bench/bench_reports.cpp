@@ -4,16 +4,20 @@
 #include "data/Database.h"
 #include "data/Records.h"
 #include "platform/DateTime.h"
+#include "platform/ReportPages.h"
 #include "reports/ReportJob.h"
 #include "widgets/ReportRenderer.h"
 
 #include <QFile>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using namespace kenby;
 using namespace kenby::bench;
@@ -95,12 +99,16 @@ KENBY_BENCH(reports_labels)
 
     Stopwatch pageWatch;
     auto job = ReportJob::create(QStringLiteral("Print5160CoLabels"), db, benchList(), today);
+    ReportPages spool = ReportPages::spooled();
+    job->setPageSink([&](ReportPage&& p) { spool.append(p); });
     job->runToEnd();
     const double pageMs = pageWatch.ms();
-    const QList<ReportPage> pages = job->takePages();
+    QList<ReportPage> pages;
     int items = 0;
-    for (const ReportPage& p : pages)
-        items += int(p.items.size());
+    for (int n = 1; n <= spool.count(); ++n) {
+        pages << spool.page(n).value_or(ReportPage{});
+        items += int(pages.last().items.size());
+    }
     report(QStringLiteral("paginate 5160 labels for %1 members (%2 pages)")
                .arg(job->records())
                .arg(pages.size()),
@@ -132,7 +140,7 @@ KENBY_BENCH(reports_labels)
 
     const QString path = scratch(QStringLiteral("labels.pdf"));
     Stopwatch pdfWatch;
-    ReportRenderer::writePdf(path, job->definition(), pages);
+    ReportRenderer::writePdf(path, job->definition(), spool);
     const double pdfMs = pdfWatch.ms();
     report(QStringLiteral("render them to PDF (%1 text items, %2 KB)")
                .arg(items)
@@ -142,6 +150,85 @@ KENBY_BENCH(reports_labels)
             refMs, 1.5);
 }
 
+// A report of every person, as the preview prepares it: the pages spooled as they are laid out.
+// The memory it takes, and the time per page laid out and per page turned in the preview.
+static void listingOfEveryone(const char* procedure, int people, double memoryLimitMb)
+{
+    Database& db = sharedCardFile(people);
+    const double before = residentMb();
+    double grownPeak = 0;
+    Stopwatch w;
+    auto job =
+        ReportJob::create(QString::fromLatin1(procedure), db, {}, Dates::fromMdy(6, 15, 2026));
+    ReportPages spool = ReportPages::spooled();
+    job->setPageSink([&](ReportPage&& p) { spool.append(p); });
+    job->start();
+    while (!job->done()) {
+        job->step(1000);
+        grownPeak = std::max(grownPeak, residentMb() - before);
+    }
+    const double ms = w.ms();
+    const int pages = spool.count();
+    // Reference: the shell reading the same people in the same order.
+    const double shell =
+        shellMs(db.path(), QStringLiteral("SELECT * FROM People ORDER BY \"_key_LastName\", "
+                                          "\"_key_CompanyName\", \"_key_Title\", "
+                                          "\"_key_FirstName\", _id;\n"));
+    compare(QStringLiteral("%1: lay out %2 people (%3 pages)")
+                .arg(QLatin1String(procedure))
+                .arg(job->records())
+                .arg(pages),
+            ms, shell, 40);
+    compare(QStringLiteral("  the same, per page"), ms / std::max(1, pages),
+            shell / std::max(1, pages), 40);
+    reportMemory(QStringLiteral("  memory grown while preparing the preview (%1 MB spooled)")
+                     .arg(spool.spooledBytes() / (1024 * 1024)),
+                 grownPeak, memoryLimitMb);
+
+    // A page turn in the preview: the page read back from the spool and painted at screen size,
+    // against a bare painter drawing the same texts at the same places.
+    QImage screen(816, 1056, QImage::Format_RGB32);
+    const int turns = std::min(pages, 200);
+    QList<ReportPage> shown;
+    Stopwatch turnWatch;
+    for (int i = 0; i < turns; ++i) {
+        // Pages from all over the report, as the last-page button and the page keys reach them.
+        const int n = 1 + int(qint64(i) * (pages - 1) / std::max(1, turns - 1));
+        const std::optional<ReportPage> page = spool.page(n);
+        screen.fill(Qt::white);
+        QPainter painter(&screen);
+        if (page)
+            ReportRenderer::paintPage(painter, *page, 96);
+        if (i < 20 && page)
+            shown << *page;
+    }
+    const double turnMs = turnWatch.ms() / std::max(1, turns);
+    Stopwatch refWatch;
+    for (int i = 0; i < turns; ++i) {
+        const ReportPage& page = shown.at(i % std::max<qsizetype>(1, shown.size()));
+        screen.fill(Qt::white);
+        QPainter painter(&screen);
+        painter.scale(0.096, 0.096);
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPointSizeF(9 * 1000.0 / screen.logicalDpiY());
+        painter.setFont(font);
+        for (const PlacedItem& item : page.items)
+            painter.drawText(QPointF(item.rect.x(), item.rect.y() + 120), item.text);
+    }
+    const double refMs = refWatch.ms() / std::max(1, turns);
+    compare(QStringLiteral("  turn to a page in the preview, against painting its texts bare"),
+            turnMs, refMs, 3);
+}
+
+KENBY_BENCH(reports_listing_everyone)
+{
+    // 1,000,000 people take minutes to generate: run when asked for.
+    const bool large = !qEnvironmentVariableIsEmpty("KENBY_BENCH_LARGE");
+    if (!large)
+        std::printf("  (set KENBY_BENCH_LARGE=1 for the listing of 1,000,000 people)\n");
+    listingOfEveryone("PhoneListAll", large ? 1000000 : 100000, 100);
+}
+
 KENBY_BENCH(reports_address_cards)
 {
     Database& db = sharedCardFile();
@@ -149,6 +236,8 @@ KENBY_BENCH(reports_address_cards)
     Stopwatch w;
     auto job =
         ReportJob::create(QStringLiteral("PrintInfoByLName"), db, {}, Dates::fromMdy(6, 15, 2026));
+    ReportPages spool = ReportPages::spooled();
+    job->setPageSink([&](ReportPage&& p) { spool.append(p); });
     job->runToEnd();
     const double ms = w.ms();
     const double grown = residentMb() - before;
@@ -159,7 +248,7 @@ KENBY_BENCH(reports_address_cards)
                                  {QStringLiteral("-batch")});
     compare(QStringLiteral("paginate address cards of %1 people (%2 pages)")
                 .arg(job->records())
-                .arg(job->pages().size()),
+                .arg(spool.count()),
             ms, shell, 40);
-    reportMemory(QStringLiteral("  pages of the address cards held for the preview"), grown, 600);
+    reportMemory(QStringLiteral("  memory grown while spooling them for the preview"), grown, 100);
 }

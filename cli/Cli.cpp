@@ -1,6 +1,7 @@
 #include "cli/Cli.h"
 
 #include "platform/StandardMessages.h"
+#include "shell/StoreSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -114,13 +115,15 @@ bool parse(const Command& c, const QStringList& words, Arguments& args)
 } // namespace
 
 Command::Command(QString name_, QString usage_, QString summary_, QString help_,
-                 QList<OptionSpec> options_, int (*run_)(Session&, const Arguments&))
+                 QList<OptionSpec> options_, int (*run_)(Session&, const Arguments&),
+                 bool opensCardFile_)
     : name(std::move(name_))
     , usage(std::move(usage_))
     , summary(std::move(summary_))
     , help(std::move(help_))
     , options(std::move(options_))
     , run(run_)
+    , opensCardFile(opensCardFile_)
 {
     registry().append(this);
 }
@@ -178,9 +181,11 @@ bool Session::open(const QString& dir)
     // An unreadable settings file reads as the defaults, as at the program's start.
     m_ini->load();
     const QString data = folder.filePath(QStringLiteral("Kenby.tps"));
-    auto opened = Database::open(data);
+    // The store the settings choose, as the program's start chooses it.
+    const StoreSettings store = StoreSettings::read(*m_ini);
+    auto opened = store.open(data);
     if (!opened.db) {
-        error(StandardMessages::fileAccessError(QDir::toNativeSeparators(data), opened.error));
+        error(StandardMessages::fileAccessError(store.label(data), opened.error));
         return false;
     }
     m_db = std::move(opened.db);
@@ -261,6 +266,9 @@ int main(int argc, char** argv)
     if (args.has(kDir.name))
         dir = args.value(kDir.name);
     Session session;
+    session.workDir = dir;
+    if (!command->opensCardFile)
+        return command->run(session, args);
     if (!session.open(dir))
         return kFailed;
     const int code = command->run(session, args);

@@ -56,6 +56,8 @@ class Session {
 public:
     // False, after the message, when the data file cannot be opened.
     bool open(const QString& dir);
+    // The folder the command works in (the working folder, or --dir DIR); set before open().
+    QString workDir;
     AppContext& context() { return *m_context; }
     Database& db() { return *m_db; }
 
@@ -76,9 +78,12 @@ struct Command {
     QString help;    // the rest of "COMMAND --help"
     QList<OptionSpec> options;
     int (*run)(Session& session, const Arguments& args) = nullptr;
+    // A command that names its own stores (migrate) gets a session that opened nothing, so that
+    // no card file is created where it was not asked for.
+    bool opensCardFile = true;
 
     Command(QString name, QString usage, QString summary, QString help, QList<OptionSpec> options,
-            int (*run)(Session&, const Arguments&));
+            int (*run)(Session&, const Arguments&), bool opensCardFile = true);
 };
 
 const QList<const Command*>& commands();

@@ -6,7 +6,7 @@
 #include "data/Schema.h"
 #include "platform/StandardMessages.h"
 #include "transfer/TransferError.h"
-#include "transfer/VCardReader.h"
+#include "transfer/VCardImport.h"
 #include "transfer/VCardWriter.h"
 
 #include <QDir>
@@ -26,30 +26,6 @@ QString systemError()
     return TransferError::text(e, QString::fromLocal8Bit(std::strerror(e)));
 }
 
-// A card's category that is not yet in the Category file is added, so lookups offer it; one
-// already there under another case is used as it is spelled there.
-void keepCategory(Database& db, People& p, QHash<QString, QString>& known)
-{
-    if (p.Category.isEmpty())
-        return;
-    const QString key = p.Category.str().toLower();
-    const auto it = known.constFind(key);
-    if (it != known.constEnd()) {
-        p.Category = *it;
-        return;
-    }
-    const auto found = db.fetchByKey<Category>(*Schema::key(QStringLiteral("CAT:KeyCategory")),
-                                               {p.Category.str()});
-    if (found) {
-        p.Category = found->Category.str();
-    } else {
-        Category c;
-        c.Category = p.Category.str();
-        db.insert(c);
-    }
-    known.insert(key, p.Category.str());
-}
-
 int runImport(Session& session, const Arguments& args)
 {
     if (args.positional.size() != 1) {
@@ -58,77 +34,45 @@ int runImport(Session& session, const Arguments& args)
         return kUsage;
     }
     const QString name = QDir::toNativeSeparators(args.positional.first());
-    QFile file(args.positional.first());
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        error(TransferError::caption(QStringLiteral("OPEN"), name), systemError());
+    VCardImport import(session.db(), session.context().clock);
+    switch (import.open(args.positional.first())) {
+    case VCardImport::OpenResult::Opened:
+        break;
+    case VCardImport::OpenResult::CannotOpen:
+        error(TransferError::caption(QStringLiteral("OPEN"), name), import.error());
         return kFailed;
-    }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error(TransferError::caption(QStringLiteral("READ"), name), systemError());
-        return kFailed;
-    }
-    VCardReader::Outcome cards = VCardReader::read(data);
-    for (const QString& problem : cards.problems)
-        error(QStringLiteral("Skipped"), QStringLiteral("%1, %2").arg(name, problem));
-    if (cards.people.isEmpty()) {
+    case VCardImport::OpenResult::Empty:
+    case VCardImport::OpenResult::NoCard:
+        for (const QString& problem : import.problems())
+            error(QStringLiteral("Skipped"), QStringLiteral("%1, %2").arg(name, problem));
         error(QStringLiteral("Attention!"),
               QStringLiteral("%1 holds no card (BEGIN:VCARD ... END:VCARD).").arg(name));
         return kFailed;
     }
+    for (const QString& problem : import.problems())
+        error(QStringLiteral("Skipped"), QStringLiteral("%1, %2").arg(name, problem));
 
-    Database& db = session.db();
-    Clock& clock = session.context().clock;
-    const Date today = clock.today();
-    const Date firstOfYear = Dates::fromMdy(1, 1, Dates::year(today));
-    QHash<QString, QString> categories;
-    int added = 0;
-    bool ok = true;
-    BulkRun bulk(db);
+    BulkRun bulk(session.db());
     // Batches of 25, each its own transaction, as the import window stores them.
-    for (qsizetype from = 0; from < cards.people.size(); from += 25) {
-        QList<People> batch = cards.people.mid(from, 25);
-        for (People& p : batch) {
-            keepCategory(db, p, categories);
-            Derived::stamp(p, today, clock.now());
-        }
-        const BatchOutcome outcome = PeopleBatch::insert(db, batch, firstOfYear);
-        added += outcome.stored;
-        if (!outcome.fatal.isEmpty()) {
-            error(StandardMessages::recordNotUpdated(outcome.fatal, QStringLiteral("People")));
-            print(QStringLiteral("%1 people added; the import stopped at card %2.")
-                      .arg(added)
-                      .arg(from + 1));
-            return kFailed;
-        }
-        for (qsizetype i = 0; i < outcome.failed.size(); ++i) {
-            const DbError& e = outcome.errors.at(i);
-            error(e.duplicate ? StandardMessages::duplicateKey(e.keyDescription)
-                              : StandardMessages::recordNotUpdated(e.text, e.table));
-        }
-        // The batch's extra phones in one transaction of their own, not one each.
-        Transaction phones(db);
-        for (qsizetype i = 0; i < batch.size(); ++i) {
-            if (outcome.failed.contains(int(i)))
-                continue;
-            for (Phones ph : cards.phones.at(from + i)) {
-                ph.CustomerNumber = batch[i].CustomerNumber;
-                DbError e;
-                if (!db.insert(ph, &e)) {
-                    error(e.duplicate ? StandardMessages::duplicateKey(e.keyDescription)
-                                      : StandardMessages::recordNotUpdated(e.text, e.table));
-                    ok = false;
-                }
-            }
-        }
-        if (phones.isActive() && !phones.commit()) {
-            error(StandardMessages::recordNotUpdated(phones.error(), QStringLiteral("Phones")));
-            ok = false;
-        }
+    VCardImport::Step step = VCardImport::Step::More;
+    while (step == VCardImport::Step::More)
+        step = import.step(25);
+    for (const DbError& e : import.failures())
+        error(e.duplicate ? StandardMessages::duplicateKey(e.keyDescription)
+                          : StandardMessages::recordNotUpdated(e.text, e.table));
+    for (const QString& person : import.cutNotes())
+        error(QStringLiteral("Notes Cut"),
+              QStringLiteral("%1: the notes were longer than 5,000 characters; what fits was kept.")
+                  .arg(person));
+    if (step == VCardImport::Step::Failed) {
+        error(StandardMessages::recordNotUpdated(import.error(), QStringLiteral("People")));
+        print(QStringLiteral("%1 people added; the import stopped at card %2.")
+                  .arg(import.inserted())
+                  .arg(import.inserted() + import.failures().size() + 1));
+        return kFailed;
     }
-    print(QStringLiteral("%1 people added.").arg(added));
-    return ok && added == cards.people.size() ? kOk : kFailed;
+    print(QStringLiteral("%1 people added.").arg(import.inserted()));
+    return import.failures().isEmpty() && import.inserted() == import.cardCount() ? kOk : kFailed;
 }
 
 int runExport(Session& session, const Arguments& args)

@@ -76,8 +76,9 @@ AlarmList::AlarmList(AppContext& ctx, const AlarmDesign& design, QWidget* parent
     });
 
     BrowseView view(&people, nullptr);
-    view.order = QStringLiteral("t.%1, t.LastName COLLATE %2")
-                     .arg(dayField, QLatin1String(Schema::kCollation));
+    // Last names in the order the keys give them, from their stored sort keys.
+    view.order = QStringLiteral("t.") + dayField + QStringLiteral(", ") +
+                 Schema::compareTerm(people, QStringLiteral("LastName"), QStringLiteral("t"));
     view.filter = AlarmBounds::condition(QStringLiteral("t.") + dayField);
     view.fields = fields;
     l->setView(view);

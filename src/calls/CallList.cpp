@@ -166,7 +166,8 @@ void CallList::read(qint64 currentId)
     m_callEnd = callEnd(context().clock.today());
     BrowseView view(&People::table(), nullptr);
     view.order =
-        QStringLiteral("t.NextCall, t.LastName COLLATE ") + QLatin1String(Schema::kCollation);
+        QStringLiteral("t.NextCall, ") +
+        Schema::compareTerm(People::table(), QStringLiteral("LastName"), QStringLiteral("t"));
     view.filter = QStringLiteral("t.NextCall <> 0 AND t.NextCall <= ?");
     view.filterValues = {m_callEnd};
     view.fields = {QStringLiteral("FullName"),    QStringLiteral("NextCall"),

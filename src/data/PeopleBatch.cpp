@@ -66,34 +66,11 @@ BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear)
 
 } // namespace PeopleBatch
 
-namespace {
-
-qint64 pragma(Database& db, const char* name)
-{
-    Query q(db, QStringLiteral("PRAGMA %1").arg(QLatin1String(name)));
-    return q.next() ? q.integer(0) : -1;
-}
-
-void setPragma(Database& db, const char* name, qint64 value)
-{
-    Query(db, QStringLiteral("PRAGMA %1=%2").arg(QLatin1String(name)).arg(value)).exec();
-}
-
-} // namespace
-
 BulkRun::BulkRun(Database& db, int commitMs)
     : m_db(db)
     , m_commitMs(commitMs)
 {
-    if (db.readOnly() || db.inTransaction())
-        return;
-    m_synchronous = pragma(db, "synchronous");
-    m_autoCheckpoint = pragma(db, "wal_autocheckpoint");
-    if (m_synchronous < 0 || m_autoCheckpoint < 0)
-        return;
-    m_active = true;
-    setPragma(db, "synchronous", 1); // NORMAL
-    setPragma(db, "wal_autocheckpoint", kCheckpointPages);
+    m_active = db.beginBulk(kCheckpointPages);
 }
 
 BulkRun::~BulkRun()
@@ -134,14 +111,8 @@ bool BulkRun::finish()
         return true;
     m_finished = true;
     const bool ok = commitIfDue(true);
-    if (!m_active || m_db.inTransaction())
-        return ok;
-    setPragma(m_db, "wal_autocheckpoint", m_autoCheckpoint);
-    setPragma(m_db, "synchronous", m_synchronous);
-    // The fold syncs the log, and with it every commit of the run, to the disk. Another
-    // connection reading may keep the log from being emptied: then it is folded as far as it can.
-    if (!m_db.checkpoint())
-        Query(m_db, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")).exec();
+    if (m_active && !m_db.inTransaction())
+        m_db.endBulk();
     return ok;
 }
 

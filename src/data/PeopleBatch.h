@@ -76,8 +76,6 @@ private:
     bool m_active = false;
     bool m_finished = false;
     int m_commitMs;
-    qint64 m_synchronous = 2;
-    qint64 m_autoCheckpoint = 1000;
     std::optional<Transaction> m_group;
     QElapsedTimer m_opened;
     QString m_error;

@@ -12,8 +12,6 @@
 
 #include <QElapsedTimer>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 namespace kenby {
@@ -103,7 +101,7 @@ bool MassChgProcess::changeDirectly(int count)
     for (int i = 0; i < n; ++i)
         q.bind(i + 4, m_ids[m_next + i]);
     if (q.exec()) {
-        m_changed += sqlite3_changes(m_ctx.db.handle());
+        m_changed += q.changes();
         m_next += n;
         return true;
     }
@@ -119,7 +117,7 @@ bool MassChgProcess::changeDirectly(int count)
             reportStop();
             return false;
         }
-        m_changed += sqlite3_changes(m_ctx.db.handle());
+        m_changed += one.changes();
         ++m_next;
     }
     return true;

@@ -636,7 +636,10 @@ void UpdatePeople::buildCallLog()
     view.table = &Log::table();
     view.filter = QStringLiteral("t.CustomerNum = ?");
     view.filterValues = {QVariant(qint64(p.CustomerNumber))};
-    view.order = QStringLiteral("t.CallDate DESC, t.Description COLLATE KENBY");
+    // The person's calls by LOG:KeyCustomerNum, whose index serves the filter and the date order.
+    view.order =
+        QStringLiteral("t.CallDate DESC, ") +
+        Schema::compareTerm(Log::table(), QStringLiteral("Description"), QStringLiteral("t"));
     m_calls->setView(view);
     m_calls->setFormat(kCallsFormat);
     m_calls->setRecordFiller<Log>([](const Log& call) {

@@ -186,6 +186,8 @@ void ReportPaginator::placeItem(const ReportItem& item, const ReportBand& band, 
 
 void ReportPaginator::openPage()
 {
+    if (m_sink && m_pageOpen && !m_pages.isEmpty())
+        m_sink(m_pages.takeLast());
     ReportPage page;
     page.number = ++m_pageCount;
     m_pages.append(page);
@@ -330,6 +332,10 @@ void ReportPaginator::finish()
         placeBand(m_def.groupFooter, m_last, false);
     m_inGroup = false;
     m_groupKey.clear();
+    if (m_sink && m_pageOpen && !m_pages.isEmpty()) {
+        m_sink(m_pages.takeLast());
+        m_pageOpen = false;
+    }
 }
 
 QList<ReportPage> ReportPaginator::takePages()

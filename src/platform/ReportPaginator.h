@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace kenby {
@@ -18,6 +19,9 @@ using ReportValues = QHash<QString, QVariant>;
 // Records are fed one at a time, so a run can paginate in batches.
 class ReportPaginator {
 public:
+    // Takes each page once it is finished, instead of the paginator keeping it.
+    using PageSink = std::function<void(ReportPage&& page)>;
+
     explicit ReportPaginator(ReportDefinition definition);
     ~ReportPaginator();
     ReportPaginator(const ReportPaginator&) = delete;
@@ -26,9 +30,16 @@ public:
     // A value for the whole report (today's date, the chosen list), looked up when a record
     // has no value of that name.
     void setValue(const QString& name, const QVariant& value);
+    // With a sink, a page goes to it as soon as the next page opens (the last one at finish()),
+    // so that no more than the page being laid out is held: a report of a million people fits
+    // in the memory of one page.
+    void setPageSink(PageSink sink) { m_sink = std::move(sink); }
     void addRecord(const ReportValues& record);
-    // Closes the last group. Further records start a new run of pages.
+    // Closes the last group (and hands the last page to the sink). Further records start a new
+    // run of pages.
     void finish();
+    // Pages opened so far.
+    int pageCount() const { return m_pageCount; }
 
     const ReportDefinition& definition() const { return m_def; }
     const QList<ReportPage>& pages() const { return m_pages; }
@@ -54,6 +65,7 @@ private:
 
     ReportDefinition m_def;
     ReportValues m_values;
+    PageSink m_sink;
     QList<ReportPage> m_pages;
     bool m_pageOpen = false;
     int m_y = 0;      // where the next band goes on the open page

@@ -50,6 +50,10 @@ public:
     int records() const { return m_paginator.records(); }
     // Runs the rest at once (the command-line program, tests).
     bool runToEnd();
+    // Each page as soon as it is finished, instead of the job keeping them all (a preview's
+    // spool, a PDF written while the records are read).
+    void setPageSink(ReportPaginator::PageSink sink) { m_paginator.setPageSink(std::move(sink)); }
+    int pageCount() const { return m_paginator.pageCount(); }
     QList<ReportPage> takePages() { return m_paginator.takePages(); }
     const QList<ReportPage>& pages() const { return m_paginator.pages(); }
 

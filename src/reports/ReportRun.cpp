@@ -3,6 +3,7 @@
 #include "context/AppContext.h"
 #include "context/ProcedureRegistry.h"
 #include "platform/ProfileFile.h"
+#include "platform/ReportPages.h"
 #include "platform/StandardMessages.h"
 #include "reports/ReportJob.h"
 #include "reports/ReportLayouts.h"
@@ -24,6 +25,12 @@ QWidget* ReportRun::run(AppContext& ctx, const QString& procedure, QWidget* pare
         return nullptr;
     }
 
+    // The finished pages go to a spool as they are laid out, so that a report of every person
+    // holds one page in memory, not all of them.
+    ReportPages pages = ReportPages::spooled();
+    bool kept = true;
+    job->setPageSink([&](ReportPage&& page) { kept = kept && pages.append(page); });
+
     ProgressWindow progress(parent ? parent : QApplication::activeWindow());
     progress.setPlacement(&ctx.ini, procedure);
     const qint64 total = job->total();
@@ -31,10 +38,15 @@ QWidget* ReportRun::run(AppContext& ctx, const QString& procedure, QWidget* pare
         job->step(kBatch);
         if (total > 0)
             progress.setPercent(int(qint64(job->records()) * 100 / total));
-        return job->done() ? ProgressWindow::Step::Done : ProgressWindow::Step::More;
+        return job->done() || !kept ? ProgressWindow::Step::Done : ProgressWindow::Step::More;
     });
     if (result != ProgressWindow::Result::Completed)
         return nullptr;
+    if (!kept) {
+        ctx.prompter.inform(procedure,
+                            QStringLiteral("The report could not be prepared.|") + pages.error());
+        return nullptr;
+    }
     if (job->failed()) {
         ctx.prompter.inform(procedure,
                             QStringLiteral("The data file could not be read.|") + job->error());
@@ -45,7 +57,7 @@ QWidget* ReportRun::run(AppContext& ctx, const QString& procedure, QWidget* pare
         return nullptr;
     }
     auto* preview =
-        new ReportPreview(job->definition(), job->takePages(), ctx.prompter, ctx.files, parent);
+        new ReportPreview(job->definition(), std::move(pages), ctx.prompter, ctx.files, parent);
     preview->setObjectName(procedure);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     // The progress window keeps its place under the procedure's name; the preview keeps none.

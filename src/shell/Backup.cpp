@@ -2,6 +2,7 @@
 
 #include "context/Globals.h"
 #include "data/Database.h"
+#include "data/StoreCopy.h"
 #include "platform/Clock.h"
 #include "platform/ProfileFile.h"
 #include "platform/Prompter.h"
@@ -51,6 +52,37 @@ QString temporaryPath(const QString& backupPath)
     return backupPath + QStringLiteral(".tmp");
 }
 
+namespace {
+
+// The tail every copy shares: the copy written under the temporary name reaches the disk, proves
+// sound and then replaces the older file in one rename, or is removed and the older file stays.
+bool putInPlace(const QString& temp, const QString& target, QFile::Permissions mode, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        QFile::remove(temp);
+        if (error)
+            *error = why;
+        return false;
+    };
+    QString why;
+    if (!syncFile(temp, &why))
+        return fail(why);
+    // A damaged copy never replaces the older backup.
+    if (const QString problems = Database::checkIntegrity(temp); !problems.isEmpty())
+        return fail(QStringLiteral("the copy is damaged (%1)").arg(problems));
+    // A backup the user made read-only stays read-only.
+    const QFileInfo older(target);
+    if (older.exists() && !(older.permissions() & QFile::WriteOwner))
+        mode &= ~(QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther);
+    QFile::setPermissions(temp, mode);
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) !=
+        0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    return true;
+}
+
+} // namespace
+
 bool copyDataFile(const QString& dataPath, const QString& backupPath, QString* error)
 {
     auto fail = [error](const QString& why) {
@@ -78,34 +110,45 @@ bool copyDataFile(const QString& dataPath, const QString& backupPath, QString* e
     // has the file open, so the data file is one file at rest again.
     if (!hadLog)
         Database::open(dataPath, Database::Access::ReadWrite);
-    if (!copied || !syncFile(temp, error)) {
+    if (!copied) {
         QFile::remove(temp);
         return false;
     }
-    // A damaged copy never replaces the older backup.
-    if (const QString problems = Database::checkIntegrity(temp); !problems.isEmpty()) {
-        QFile::remove(temp);
-        return fail(QStringLiteral("the copy is damaged (%1)").arg(problems));
-    }
-    // The backup holds what the data file holds: it is no more open to others than the data file,
-    // and a backup the user made read-only stays read-only.
-    QFile::Permissions mode =
+    // The backup holds what the data file holds: it is no more open to others than the data file.
+    const QFile::Permissions mode =
         source.permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                 QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
-    if (target.exists() && !(target.permissions() & QFile::WriteOwner))
-        mode &= ~(QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther);
-    QFile::setPermissions(temp, mode);
-    if (std::rename(QFile::encodeName(temp).constData(),
-                    QFile::encodeName(backupPath).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(temp);
-        return fail(why);
+    return putInPlace(temp, backupPath, mode, error);
+}
+
+bool writeEmbeddedCopy(Database& from, const QString& path, QString* error)
+{
+    removeStaleCopies(QFileInfo(path));
+    const QString temp = temporaryPath(path);
+    QFile::remove(temp);
+    QFile::remove(temp + QStringLiteral("-wal"));
+    QFile::remove(temp + QStringLiteral("-shm"));
+    {
+        auto opened = Database::open(temp, Database::Access::ReadWrite);
+        if (!opened.db) {
+            QFile::remove(temp);
+            if (error)
+                *error = opened.error;
+            return false;
+        }
+        const bool copied = StoreCopy::copy(from, *opened.db, error);
+        opened.db->close();
+        if (!copied) {
+            QFile::remove(temp);
+            return false;
+        }
     }
-    return true;
+    // A team's card file copied to this desk is for this user's eyes only.
+    return putInPlace(temp, path, QFile::ReadOwner | QFile::WriteOwner, error);
 }
 
 Outcome check(Globals& g, ProfileFile& ini, const Clock& clock, const QString& dataPath,
-              const QString& backupPath, Prompter& prompter)
+              const QString& backupPath, Prompter& prompter, Database* server)
 {
     if (g.EnableBKUP.isEmpty()) {
         g.EnableBKUP = QStringLiteral("On");
@@ -119,7 +162,9 @@ Outcome check(Globals& g, ProfileFile& ini, const Clock& clock, const QString& d
         return Outcome::NotDue;
 
     QString error;
-    if (!copyDataFile(dataPath, backupPath, &error)) {
+    const bool copied = server ? writeEmbeddedCopy(*server, backupPath, &error)
+                               : copyDataFile(dataPath, backupPath, &error);
+    if (!copied) {
         Message m;
         m.title = QStringLiteral("Automatic 30 Day Backup");
         m.text = QStringLiteral("Kenby data could not be copied to %1.|Error: %2.|The backup will "

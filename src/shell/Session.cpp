@@ -39,10 +39,13 @@ bool Session::start()
     if (m_dragWasOn)
         Desktop::setDragShowsContents(false);
 
-    auto opened = Database::open(m_paths.data);
+    // The [Database] section chooses the store; a server that cannot be reached or refuses the
+    // login ends the start before anything is written.
+    m_store = StoreSettings::read(*m_ini);
+    auto opened = m_store.open(m_paths.data);
     if (!opened.db) {
-        m_prompter.ask(StandardMessages::fileAccessError(QDir::toNativeSeparators(m_paths.data),
-                                                         opened.error));
+        m_prompter.ask(
+            StandardMessages::fileAccessError(m_store.label(m_paths.data), opened.error));
         return false;
     }
     m_db = std::move(opened.db);
@@ -73,8 +76,12 @@ void Session::finish()
     if (!m_context)
         return;
     Settings::savePreserved(*m_ini, m_context->globals);
+    // A data file is copied once closed; a server's card file is read over the open connection.
+    if (!m_store.postgres)
+        m_db->close();
+    Backup::check(m_context->globals, *m_ini, m_clock, m_paths.data, m_paths.backup, m_prompter,
+                  m_store.postgres ? m_db.get() : nullptr);
     m_db->close();
-    Backup::check(m_context->globals, *m_ini, m_clock, m_paths.data, m_paths.backup, m_prompter);
     if (m_dragWasOn)
         Desktop::setDragShowsContents(true);
     // A write that failed while the frame ran (a full disk) gets one more try before the report.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "context/AppContext.h"
+#include "shell/StoreSettings.h"
 
 #include <QDir>
 #include <QString>
@@ -30,6 +31,8 @@ public:
     // fatal "File Access Error" message) when the data file cannot be opened.
     bool start();
     AppContext& context() { return *m_context; }
+    // The store chosen by the [Database] section of the settings file.
+    const StoreSettings& store() const { return m_store; }
 
     // What the frame does as it opens, before its first child window: loads the settings into
     // the globals and resets the reminder state.
@@ -45,6 +48,7 @@ private:
     FileChooser& m_files;
     Clock& m_clock;
     std::unique_ptr<ProfileFile> m_ini;
+    StoreSettings m_store;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<AppContext> m_context;
     bool m_dragWasOn = false;

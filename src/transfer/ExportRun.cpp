@@ -27,14 +27,6 @@ QString quoted(const QString& name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-// A members' key component as the keys compare it: its stored sort key ("m._key_LastName").
-QString collated(const QString& column)
-{
-    const QString alias = column.section(QLatin1Char('.'), 0, 0);
-    const QString field = column.section(QLatin1Char('.'), 1).remove(QLatin1Char('"'));
-    return Schema::compareTerm(Members::table(), field, alias);
-}
-
 } // namespace
 
 ExportRun::ExportRun(Database& db, ExportSelection selection, ExportFieldList fields, bool header)
@@ -81,15 +73,21 @@ QString ExportRun::selectSql(const ExportSelection& selection, const ExportField
             sql += QStringLiteral(" ORDER BY ") +
                    Schema::key(QStringLiteral("PEO:KeyLastName"))->orderBy();
         break;
-    case ExportVariant::ByMailingList:
+    case ExportVariant::ByMailingList: {
+        // The filter compares exactly; the key's equality (bound as ?2) and its present condition
+        // beside it let the engine read the list's members from the key's index, in its order.
+        const KeyDef* key = Schema::key(QStringLiteral("MEM:KeyListLastName"));
+        const QString m = QStringLiteral("m");
         sql += QStringLiteral(" FROM Members m JOIN People p ON p.\"CustomerNumber\" = "
-                              "m.\"CustomerNum\" WHERE m.\"ListName\" = ?1");
+                              "m.\"CustomerNum\" WHERE m.\"ListName\" = ?1 AND ") +
+               Schema::compareTerm(Members::table(), QStringLiteral("ListName"), m) +
+               QStringLiteral(" = ") +
+               Schema::compareParam(*Members::table().field(QStringLiteral("ListName"))) +
+               QStringLiteral(" AND ") + key->presentCondition(m);
         if (!countOnly)
-            sql += QStringLiteral(" ORDER BY ") + collated(QStringLiteral("m.\"ListName\"")) +
-                   QStringLiteral(", ") + collated(QStringLiteral("m.\"LastName\"")) +
-                   QStringLiteral(", ") + collated(QStringLiteral("m.\"FirstName\"")) +
-                   QStringLiteral(", m._id");
+            sql += QStringLiteral(" ORDER BY ") + key->orderBy(false, m);
         break;
+    }
     }
     return sql;
 }
@@ -132,10 +130,14 @@ bool ExportRun::start()
         case ExportVariant::All:
             break;
         case ExportVariant::ByCategory:
-        case ExportVariant::ByMailingList:
             q.bind(1, QString(fitText(m_selection.name, int(m_selection.name.size())) +
                               QLatin1String("")));
             break;
+        case ExportVariant::ByMailingList: {
+            const QString name = fitText(m_selection.name, int(m_selection.name.size()));
+            q.bind(1, name).bind(2, name);
+            break;
+        }
         case ExportVariant::ByUpdateTime:
             q.bind(1, qint64(m_selection.updateDate));
             break;

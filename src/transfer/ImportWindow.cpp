@@ -8,6 +8,7 @@
 #include "platform/StandardMessages.h"
 #include "transfer/EnterPicture.h"
 #include "transfer/TransferError.h"
+#include "transfer/VCardImport.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/FormLayout.h"
 #include "widgets/ProgressWindow.h"
@@ -76,14 +77,22 @@ ImportWindow* ImportWindow::open(AppContext& ctx, QWidget* parent)
 {
     FileRequest request;
     request.title = QStringLiteral("Import File");
-    request.filters = {QStringLiteral("Import Files (*.CSV)"), QStringLiteral("All Files (*.*)")};
+    request.filters = {QStringLiteral("Import Files (*.CSV)"),
+                       QStringLiteral("vCard Files (*.vcf *.vcard)"),
+                       QStringLiteral("All Files (*.*)")};
     request.mustExist = true;
     for (;;) {
         const QString path = ctx.files.choose(request);
         if (path.isEmpty())
             return nullptr;
-        auto run = std::make_unique<ImportRun>(ctx.db, ctx.clock);
         const QString name = QDir::toNativeSeparators(path);
+        if (VCardImport::isVCardFile(path)) {
+            // Cards name their own fields: nothing to assign, the run starts at once.
+            if (importCards(ctx, path, parent))
+                return nullptr;
+            continue;
+        }
+        auto run = std::make_unique<ImportRun>(ctx.db, ctx.clock);
         switch (run->open(path)) {
         case ImportRun::OpenResult::Opened:
             return new ImportWindow(ctx, std::move(run), parent);
@@ -109,6 +118,64 @@ ImportWindow* ImportWindow::open(AppContext& ctx, QWidget* parent)
             return nullptr;
         }
     }
+}
+
+bool ImportWindow::importCards(AppContext& ctx, const QString& path, QWidget* parent)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    VCardImport import(ctx.db, ctx.clock);
+    switch (import.open(path)) {
+    case VCardImport::OpenResult::Opened:
+        break;
+    case VCardImport::OpenResult::Empty:
+        ctx.prompter.ask({QStringLiteral("Attention!"),
+                          QStringLiteral("That file is empty!  Please pick another file."),
+                          MessageIcon::Information,
+                          ButtonOk,
+                          {},
+                          ButtonOk});
+        return false;
+    case VCardImport::OpenResult::CannotOpen:
+    case VCardImport::OpenResult::NoCard:
+        ctx.prompter.ask({TransferError::caption(QStringLiteral("OPEN"), name),
+                          import.error(),
+                          MessageIcon::Hand,
+                          ButtonOk,
+                          {},
+                          ButtonOk});
+        return true;
+    }
+    ProgressWindow progress(parent);
+    progress.setTitle(QStringLiteral("Importing Records"));
+    progress.setTransactions(&ctx.db);
+    BulkRun bulk(ctx.db);
+    VCardImport::Step step = VCardImport::Step::More;
+    const auto result = progress.run([&] {
+        // At most 25 people a tick; each tick's batch is one transaction.
+        step = import.step(25);
+        progress.setPercent(import.percent());
+        return step == VCardImport::Step::More ? ProgressWindow::Step::More
+                                               : ProgressWindow::Step::Done;
+    });
+    if (result == ProgressWindow::Result::Failed || step == VCardImport::Step::Failed) {
+        const QString why =
+            result == ProgressWindow::Result::Failed ? progress.error() : import.error();
+        ctx.prompter.ask(StandardMessages::transactionCancelled(why, QStringLiteral("People")));
+    }
+    const bool cancelled = result == ProgressWindow::Result::Cancelled;
+    QString text = import.summary();
+    if (cancelled)
+        text += QStringLiteral("|The import was cancelled: the cards after these were not read.");
+    ctx.prompter.ask(
+        {QStringLiteral("Import of ") + name,
+         text,
+         import.failures().isEmpty() && import.cutNotes().isEmpty() && import.problems().isEmpty()
+             ? MessageIcon::Information
+             : MessageIcon::Exclamation,
+         ButtonOk,
+         {},
+         ButtonOk});
+    return true;
 }
 
 ImportWindow::ImportWindow(AppContext& ctx, std::unique_ptr<ImportRun> run, QWidget* parent)

@@ -24,6 +24,10 @@ public:
     // the file could not be used (after its message).
     static ImportWindow* open(AppContext& ctx, QWidget* parent = nullptr);
 
+    // A file of vCards: each card becomes a person under the progress window, then a summary
+    // says what came of it. False when the file is empty and another should be chosen.
+    static bool importCards(AppContext& ctx, const QString& path, QWidget* parent = nullptr);
+
     ImportWindow(AppContext& ctx, std::unique_ptr<ImportRun> run, QWidget* parent = nullptr);
     ~ImportWindow() override;
 

@@ -345,6 +345,7 @@ public:
     void add(const Property& prop) { m_props.append(prop); }
     People finish();
     const QList<Phones>& phones() const { return m_phones; }
+    bool notesCut() const { return m_notesCut; }
 
 private:
     template <int N> void put(Text<N>& field, const QString& value, const QString& label)
@@ -388,6 +389,7 @@ private:
     int m_emails = 0;
     bool m_companyAddress = false;
     bool m_homeAddress = false;
+    bool m_notesCut = false;
 };
 
 void CardBuilder::date(Date& field, const QString& value, const QString& label, bool vendorCopy)
@@ -659,9 +661,10 @@ void CardBuilder::apply(const Property& prop)
     } else if (name == "NOTE") {
         m_notes.append(value);
     } else if (name == "X-KENBY-NOTES") {
-        if (m_p.Notes.isEmpty())
+        if (m_p.Notes.isEmpty()) {
             m_p.Notes = value;
-        else
+            m_notesCut = m_notesCut || m_p.Notes.str().size() < value.size();
+        } else
             note(QStringLiteral("Personal notes"), value);
     } else {
         note(propertyLabel(name) + typeList(prop.types), value.trimmed());
@@ -699,7 +702,9 @@ People CardBuilder::finish()
     }
     QStringList all = m_notes;
     all += m_extras;
-    m_p.Memo = all.join(QLatin1Char('\n'));
+    const QString memo = all.join(QLatin1Char('\n'));
+    m_p.Memo = memo;
+    m_notesCut = m_notesCut || m_p.Memo.str().size() < memo.size();
     return m_p;
 }
 
@@ -733,6 +738,7 @@ VCardReader::Outcome VCardReader::read(const QByteArray& data)
             } else if (card) {
                 out.people.append(card->finish());
                 out.phones.append(card->phones());
+                out.notesCut.append(card->notesCut());
                 card.reset();
             }
             continue;
@@ -747,6 +753,7 @@ VCardReader::Outcome VCardReader::read(const QByteArray& data)
     if (card) {
         out.people.append(card->finish());
         out.phones.append(card->phones());
+        out.notesCut.append(card->notesCut());
         out.problems.append(
             QStringLiteral("line %1: the last card has no END:VCARD").arg(lastLine));
     }

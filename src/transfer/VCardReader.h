@@ -19,6 +19,8 @@ public:
         QList<People> people;
         // The extra phones of each person, in the same order (their customer numbers unset).
         QList<QList<Phones>> phones;
+        // For each person: its notes held more than a memo keeps, and were cut to what fits.
+        QList<bool> notesCut;
         // Lines that could not be read ("line 12: no colon"); the cards around them are kept.
         QStringList problems;
     };

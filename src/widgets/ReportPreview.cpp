@@ -91,8 +91,8 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, 
 
 } // namespace
 
-ReportPreview::ReportPreview(ReportDefinition definition, QList<ReportPage> pages,
-                             Prompter& prompter, FileChooser& files, QWidget* parent)
+ReportPreview::ReportPreview(ReportDefinition definition, ReportPages pages, Prompter& prompter,
+                             FileChooser& files, QWidget* parent)
     : QWidget(parent)
     , m_definition(std::move(definition))
     , m_pages(std::move(pages))
@@ -248,7 +248,14 @@ void ReportPreview::applyZoom()
     else if (m_fit == Fit::Page)
         m_zoom = std::max(
             0.1, std::min(room.width() / (inchesWide * dpi), room.height() / (inchesHigh * dpi)));
-    const ReportPage* page = m_pages.isEmpty() ? nullptr : &m_pages[m_current - 1];
+    if (m_shownNumber != m_current) {
+        m_shownNumber = m_current;
+        std::optional<ReportPage> read = m_pages.page(m_current);
+        if (!read && pageCount() > 0)
+            m_prompter.inform(QStringLiteral("Print Preview"), m_pages.error());
+        m_shown = read.value_or(ReportPage{});
+    }
+    const ReportPage* page = pageCount() > 0 ? &m_shown : nullptr;
     m_view->setPage(page, QSize(m_definition.pageWidth, m_definition.pageHeight), m_zoom * dpi);
     updateControls();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ReportDefinition.h"
+#include "platform/ReportPages.h"
 
 #include <QWidget>
 
@@ -16,17 +17,18 @@ class Prompter;
 class ReportPageView;
 
 // The print preview of a finished report: pages one at a time, zoom to the width, to the whole
-// page or in steps, print through the print dialog, save as PDF.
+// page or in steps, print through the print dialog, save as PDF. Only the page shown is held; the
+// others are read from the report's pages when they are shown or printed.
 class ReportPreview final : public QWidget {
     Q_OBJECT
 public:
     enum class Fit { Width, Page, None };
 
-    ReportPreview(ReportDefinition definition, QList<ReportPage> pages, Prompter& prompter,
+    ReportPreview(ReportDefinition definition, ReportPages pages, Prompter& prompter,
                   FileChooser& files, QWidget* parent = nullptr);
     ~ReportPreview() override;
 
-    int pageCount() const { return int(m_pages.size()); }
+    int pageCount() const { return m_pages.count(); }
     int currentPage() const { return m_current; } // from 1
     void showPage(int number);
     // A zoom factor (1 = actual size), or a fit that follows the window's size.
@@ -40,7 +42,7 @@ public:
     void print();
     // Asks for a file and writes the pages to it; the file's name, or empty when cancelled.
     QString saveAsPdf();
-    const QList<ReportPage>& pages() const { return m_pages; }
+    const ReportPages& pages() const { return m_pages; }
     const ReportDefinition& definition() const { return m_definition; }
 
     QSize sizeHint() const override;
@@ -53,7 +55,9 @@ private:
     void updateControls();
 
     ReportDefinition m_definition;
-    QList<ReportPage> m_pages;
+    ReportPages m_pages;
+    ReportPage m_shown; // the current page, read from m_pages
+    int m_shownNumber = 0;
     Prompter& m_prompter;
     FileChooser& m_files;
     int m_current = 1;

@@ -1,10 +1,13 @@
 #include "widgets/ReportRenderer.h"
 
+#include "platform/ReportPages.h"
+
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include <vector>
 
@@ -89,38 +92,68 @@ void paintPage(QPainter& painter, const ReportPage& page, double pixelsPerInch)
     painter.restore();
 }
 
-bool print(QPagedPaintDevice& device, const QList<ReportPage>& pages, int from, int to,
-           QString* error)
+bool PageWriter::begin(QPagedPaintDevice& device, QString* error)
 {
-    if (from <= 0)
-        from = 1;
-    if (to <= 0 || to > pages.size())
-        to = int(pages.size());
-    QPainter painter;
-    if (!painter.begin(&device)) {
+    m_device = &device;
+    m_pages = 0;
+    if (!m_painter.begin(&device)) {
         if (error)
             *error = QStringLiteral("The printer could not be started.");
+        m_device = nullptr;
         return false;
     }
     // The page's corner, not the printable area's, is where the layout's positions count from.
     const QRectF paper = device.pageLayout().fullRectPixels(device.logicalDpiX());
     const QRectF paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
-    const QPointF shift = paper.topLeft() - paint.topLeft();
-    for (int n = from; n <= to; ++n) {
-        if (n > from)
-            device.newPage();
-        painter.save();
-        painter.translate(shift);
-        paintPage(painter, pages[n - 1], device.logicalDpiX());
-        painter.restore();
-    }
-    return painter.end();
+    m_shift = paper.topLeft() - paint.topLeft();
+    return true;
 }
 
-bool writePdf(const QString& path, const ReportDefinition& definition,
-              const QList<ReportPage>& pages, QString* error)
+void PageWriter::add(const ReportPage& page)
 {
-    QPdfWriter writer(path);
+    if (!m_device)
+        return;
+    if (m_pages > 0)
+        m_device->newPage();
+    m_painter.save();
+    m_painter.translate(m_shift);
+    paintPage(m_painter, page, m_device->logicalDpiX());
+    m_painter.restore();
+    ++m_pages;
+}
+
+bool PageWriter::end()
+{
+    if (!m_device)
+        return false;
+    m_device = nullptr;
+    return m_painter.end();
+}
+
+bool print(QPagedPaintDevice& device, const ReportPages& pages, int from, int to, QString* error)
+{
+    if (from <= 0)
+        from = 1;
+    if (to <= 0 || to > pages.count())
+        to = pages.count();
+    PageWriter writer;
+    if (!writer.begin(device, error))
+        return false;
+    for (int n = from; n <= to; ++n) {
+        const std::optional<ReportPage> page = pages.page(n);
+        if (!page) {
+            writer.end();
+            if (error)
+                *error = pages.error();
+            return false;
+        }
+        writer.add(*page);
+    }
+    return writer.end();
+}
+
+void setUpPdf(QPdfWriter& writer, const ReportDefinition& definition)
+{
     writer.setTitle(definition.title);
     writer.setCreator(QStringLiteral("Kenby"));
     writer.setResolution(1200);
@@ -128,14 +161,35 @@ bool writePdf(const QString& path, const ReportDefinition& definition,
         QPageLayout(QPageSize(QSizeF(definition.pageWidth / 1000.0, definition.pageHeight / 1000.0),
                               QPageSize::Inch),
                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    QString why;
-    const bool ok = print(writer, pages, 0, 0, &why);
-    if (!ok || !QFile::exists(path)) {
+}
+
+bool writePdf(const QString& path, const ReportDefinition& definition, const ReportPages& pages,
+              QString* error)
+{
+    // Written beside the target and renamed over it when whole: a failure leaves a file that was
+    // there as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = why.isEmpty() ? QStringLiteral("The file could not be written.") : why;
+            *error = file.errorString();
         return false;
     }
-    return true;
+    QString why;
+    bool ok = false;
+    {
+        QPdfWriter writer(&file);
+        setUpPdf(writer, definition);
+        ok = print(writer, pages, 0, 0, &why);
+    }
+    if (ok && file.error() == QFileDevice::NoError && file.commit())
+        return true;
+    if (why.isEmpty())
+        why = file.errorString().isEmpty() ? QStringLiteral("The file could not be written.")
+                                           : file.errorString();
+    file.cancelWriting();
+    if (error)
+        *error = why;
+    return false;
 }
 
 } // namespace kenby::ReportRenderer

@@ -89,7 +89,7 @@ private Q_SLOTS:
     void twoStations();
     void staleDeleteChangesNothing();
     void upgradeOfTodaysFormat();
-    void upgradeOfTheSecondFormat();
+    void upgradeOfTheThirdFormat();
     void failedUpgradeLeavesTheFileAsItWas();
     void strayLogIsRefusedUntouched_data();
     void strayLogIsRefusedUntouched();
@@ -193,14 +193,22 @@ void TestDataFile::keyTermsInSql()
     QCOMPARE(byName->orderBy(),
              QStringLiteral("\"_key_LastName\", \"_key_CompanyName\", \"_key_Title\", "
                             "\"_key_FirstName\", _id"));
-    // The key's order is served by its index, without a sort.
-    Query plan(t.db(), QStringLiteral("EXPLAIN QUERY PLAN SELECT _id FROM People ORDER BY ") +
-                           byName->orderBy());
+    // The key's order is served by its index, without a sort (on PostgreSQL, which would rather
+    // sort a handful of rows, once sorting is ruled out).
+    const bool pg = t.db().isPostgres();
+    if (pg)
+        QVERIFY(Query(t.db(), QStringLiteral("SET enable_sort = off")).exec());
+    Query plan(t.db(),
+               (pg ? QStringLiteral("EXPLAIN SELECT _id FROM People ORDER BY ")
+                   : QStringLiteral("EXPLAIN QUERY PLAN SELECT _id FROM People ORDER BY ")) +
+                   byName->orderBy());
     QString steps;
     while (plan.next())
-        steps += plan.text(3) + QLatin1Char('\n');
-    QVERIFY2(steps.contains(QStringLiteral("PEO_KeyLastName")), qPrintable(steps));
-    QVERIFY2(!steps.contains(QStringLiteral("TEMP B-TREE")), qPrintable(steps));
+        steps += plan.text(pg ? 0 : 3) + QLatin1Char('\n');
+    QVERIFY2(steps.contains(QStringLiteral("PEO_KeyLastName"), Qt::CaseInsensitive),
+             qPrintable(steps));
+    QVERIFY2(!steps.contains(pg ? QStringLiteral("Sort") : QStringLiteral("TEMP B-TREE")),
+             qPrintable(steps));
     // Equal as the keys compare: letter case and trailing spaces aside.
     const auto found = t.db().select<People>(byName->condition(1), {QString::fromUtf8("ÉMILE  ")});
     QCOMPARE(found.size(), 1);
@@ -227,11 +235,10 @@ void TestDataFile::twoStations()
 {
     QFETCH(QString, table);
     const TableDef& def = *Schema::table(table);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
-    auto a = openDb(path);
-    auto b = openDb(path);
-    QVERIFY(a && b);
+    test::TestContext t;
+    Database* a = &t.db();
+    auto b = t.openAgain();
+    QVERIFY(b);
 
     Row first = rowOf(def, QStringLiteral("First"));
     Row last = rowOf(def, QStringLiteral("Last"));
@@ -268,7 +275,7 @@ void TestDataFile::twoStations()
 void TestDataFile::staleDeleteChangesNothing()
 {
     test::TestContext t;
-    auto other = openDb(t.db().path());
+    auto other = t.openAgain();
     QVERIFY(other);
     People ann = person(QStringLiteral("Lee"), QStringLiteral("Ann"));
     ann.CustomerNumber = 1;
@@ -297,6 +304,7 @@ void TestDataFile::staleDeleteChangesNothing()
 // row ids and versions, and its keys' orders.
 void TestDataFile::upgradeOfTodaysFormat()
 {
+    KENBY_EMBEDDED_ONLY();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
     QVERIFY(QFile::copy(test::fixture(QStringLiteral("Kenby-v1.tps")), path));
@@ -342,13 +350,14 @@ void TestDataFile::upgradeOfTodaysFormat()
     QCOMPARE(again->count(People::table()), 8);
 }
 
-// A file of the second layout, whose search rows a trigger wrote, keeps every record, row id and
-// version and its search rows; new people get theirs from the insert path, exactly once.
-void TestDataFile::upgradeOfTheSecondFormat()
+// A file of the third layout, whose search rows a trigger wrote, keeps every record, row id and
+// its search rows; new people get theirs from the insert path, exactly once.
+void TestDataFile::upgradeOfTheThirdFormat()
 {
+    KENBY_EMBEDDED_ONLY();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
-    QVERIFY(QFile::copy(test::fixture(QStringLiteral("Kenby-v2.tps")), path));
+    QVERIFY(QFile::copy(test::fixture(QStringLiteral("Kenby-v3.tps")), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     auto db = openDb(path);
     QVERIFY(db);
@@ -356,17 +365,14 @@ void TestDataFile::upgradeOfTheSecondFormat()
     QCOMPARE(scalar(*db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
                                         "'PeopleSearchInsert'")),
              0);
-    QCOMPARE(db->count(People::table()), 8);
-    QCOMPARE(scalar(*db, QStringLiteral("SELECT count(*) FROM PeopleSearch")), 8);
-    const People nunez =
-        db->select<People>(QStringLiteral("\"LastName\" = ?"), {QString::fromUtf8("Nuñez")})
-            .value(0);
-    QVERIFY(nunez.pos.id > 7);
-    QCOMPARE(nunez.FirstName.str(), QStringLiteral("Ana"));
+    QCOMPARE(db->count(People::table()), 5);
+    QCOMPARE(scalar(*db, QStringLiteral("SELECT count(*) FROM PeopleSearch")), 5);
+    QCOMPARE(db->fetch<People>(5)->LastName.str(), QString::fromUtf8("Nuñez"));
 
     People added = person(QString::fromUtf8("Ñandú"));
     QVERIFY(db->insert(added));
-    QCOMPARE(scalar(*db, QStringLiteral("SELECT count(*) FROM PeopleSearch")), 9);
+    QVERIFY(added.pos.id > 5);
+    QCOMPARE(scalar(*db, QStringLiteral("SELECT count(*) FROM PeopleSearch")), 6);
     Query search(*db, SearchTable::matchingIds(QStringLiteral("LastName")));
     search.bind(1, Collation::fold(QString::fromUtf8("ñAND")));
     QVERIFY(search.next());
@@ -378,6 +384,7 @@ void TestDataFile::upgradeOfTheSecondFormat()
 // The upgrade is one transaction: when a step fails, the file is as it was.
 void TestDataFile::failedUpgradeLeavesTheFileAsItWas()
 {
+    KENBY_EMBEDDED_ONLY();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
     QVERIFY(QFile::copy(test::fixture(QStringLiteral("Kenby-v1.tps")), path));
@@ -410,6 +417,7 @@ void TestDataFile::strayLogIsRefusedUntouched_data()
 // A log that is not the file's own is named, and neither file nor log is touched.
 void TestDataFile::strayLogIsRefusedUntouched()
 {
+    KENBY_EMBEDDED_ONLY();
     QFETCH(bool, emptyFile);
     QTemporaryDir dir;
     const QString mine = dir.filePath(QStringLiteral("Kenby.tps"));
@@ -452,6 +460,7 @@ void TestDataFile::strayLogIsRefusedUntouched()
 
 void TestDataFile::readOnlyFileOpensForReading()
 {
+    KENBY_EMBEDDED_ONLY();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
     {
@@ -481,6 +490,7 @@ void TestDataFile::readOnlyFileOpensForReading()
 
 void TestDataFile::unwritableFolderIsNamed()
 {
+    KENBY_EMBEDDED_ONLY();
     if (runningAsRoot())
         QSKIP("permissions do not bind root");
     QTemporaryDir dir;
@@ -557,6 +567,7 @@ void TestDataFile::searchRowStandsOrFallsWithItsPerson_data()
 
 void TestDataFile::searchRowStandsOrFallsWithItsPerson()
 {
+    KENBY_EMBEDDED_ONLY();
     QFETCH(bool, inBatch);
     test::TestContext t;
     QVERIFY(Query(t.db(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON PeopleSearch "
@@ -592,6 +603,7 @@ void TestDataFile::searchRowStandsOrFallsWithItsPerson()
 // changes nothing.
 void TestDataFile::bulkRunGroupsAndRestores()
 {
+    KENBY_EMBEDDED_ONLY();
     test::TestContext t;
     Database& db = t.db();
     const qint64 synchronous = scalar(db, QStringLiteral("PRAGMA synchronous"));
@@ -638,6 +650,7 @@ void TestDataFile::bulkRunGroupsAndRestores()
 // text; what was stored before stays, and the file opens again.
 void TestDataFile::fullDiskLosesNothing()
 {
+    KENBY_EMBEDDED_ONLY();
     test::TestContext t;
     QList<People> first{person(QStringLiteral("Kept"))};
     QVERIFY(PeopleBatch::insert(t.db(), first, Dates::fromMdy(1, 1, 2026)).ok());

@@ -2,9 +2,12 @@
 
 #include "data/Derived.h"
 #include "platform/Picture.h"
+#include "platform/ReportPages.h"
 #include "reports/ReportJob.h"
 #include "reports/ReportLayouts.h"
 #include "reports/ReportPdf.h"
+
+#include "DiskFull.h"
 
 #include <QFile>
 #include <QProcess>
@@ -131,6 +134,9 @@ private Q_SLOTS:
     void emailIsCutAtFifty();
     void runCopiesTheSelectionWhenItStarts();
     void everyReportWritesItsWordsInPlace();
+    void spooledPagesAreTheLaidOutPages_data();
+    void spooledPagesAreTheLaidOutPages();
+    void fullDiskKeepsWhatWasThere();
 };
 
 void TestReports::labelSheetsFillAcrossThenDown_data()
@@ -681,6 +687,129 @@ void TestReports::everyReportWritesItsWordsInPlace()
             .outcome,
         ReportPdf::Outcome::NoRecords);
     QVERIFY(!QFile::exists(f.t.path("y.pdf")));
+}
+
+namespace {
+
+// Every placed item as text, so that two pages compare in one QCOMPARE with a readable diff.
+QStringList described(const ReportPage& page)
+{
+    QStringList out{QString::number(page.number)};
+    for (const PlacedItem& i : page.items)
+        out << QStringLiteral("%1 %2,%3 %4x%5 [%6] %7/%8/%9/%10 %11 %12 %13")
+                   .arg(int(i.kind))
+                   .arg(i.rect.x())
+                   .arg(i.rect.y())
+                   .arg(i.rect.width())
+                   .arg(i.rect.height())
+                   .arg(i.text, i.font.family)
+                   .arg(i.font.points)
+                   .arg(i.font.bold)
+                   .arg(i.font.italic)
+                   .arg(int(i.align))
+                   .arg(i.fill.isValid() ? i.fill.name(QColor::HexArgb) : QStringLiteral("-"))
+                   .arg(i.outline);
+    return out;
+}
+
+// People enough for several pages of every kind: labels in cells, groups, a memo across pages.
+void fillForManyPages(CardFile& f)
+{
+    f.category(QStringLiteral("Friends"));
+    f.listOf(QStringLiteral("Xmas"), 45);
+    for (int i = 0; i < 12; ++i)
+        f.add(QStringLiteral("Friend%1").arg(i), QStringLiteral("Fay"), QStringLiteral("Friends"));
+    People talker = f.person(QStringLiteral("Talker"), QStringLiteral("Tom"));
+    QStringList words;
+    for (int i = 0; i < 700; ++i)
+        words << QStringLiteral("w%1").arg(i);
+    talker.Notes = words.join(u' ');
+    talker = f.add(talker);
+    f.t.ctx().globals.VarReptRecord = talker.CustomerNumber;
+    f.t.ctx().globals.ListNameVar1 = QStringLiteral("Xmas");
+    f.t.ctx().globals.VarCategory1 = QStringLiteral("Friends");
+}
+
+} // namespace
+
+void TestReports::spooledPagesAreTheLaidOutPages_data()
+{
+    QTest::addColumn<QString>("procedure");
+    for (const char* p : {"Print5160CoLabels", "PrintDetailedInfoByCat", "PrintByCategoryNm",
+                          "OneNameRept", "PhoneListAll"})
+        QTest::newRow(p) << QString::fromLatin1(p);
+}
+
+// The preview's spool gives back exactly the pages laid out, while the run holds no more than the
+// page being laid out.
+void TestReports::spooledPagesAreTheLaidOutPages()
+{
+    QFETCH(QString, procedure);
+    CardFile f;
+    fillForManyPages(f);
+    const QList<ReportPage> whole = f.run(procedure);
+    QVERIFY(whole.size() >= 2);
+
+    auto job = ReportJob::create(procedure, f.t.ctx());
+    ReportPages spool = ReportPages::spooled();
+    qsizetype held = 0;
+    job->setPageSink([&](ReportPage&& page) {
+        held = std::max(held, job->pages().size());
+        QVERIFY(spool.append(page));
+    });
+    QVERIFY(job->runToEnd());
+    QVERIFY(job->pages().isEmpty());
+    QVERIFY(held <= 1);
+    QVERIFY(spool.spooledBytes() > 0);
+    QCOMPARE(spool.count(), int(whole.size()));
+    // Read back out of order, as the preview's last-page and previous-page buttons do.
+    for (int n = spool.count(); n >= 1; --n) {
+        const std::optional<ReportPage> page = spool.page(n);
+        QVERIFY(page);
+        QCOMPARE(described(*page), described(whole.at(n - 1)));
+    }
+    QVERIFY(!spool.page(0) && !spool.page(spool.count() + 1));
+}
+
+// A full disk while pages are spooled or a PDF is written: the run says so, the pages spooled
+// before stay readable, and a PDF that was there is left as it was.
+void TestReports::fullDiskKeepsWhatWasThere()
+{
+    CardFile f;
+    fillForManyPages(f);
+    const QList<ReportPage> pages = f.run(QStringLiteral("PhoneListAll"));
+    QVERIFY(pages.size() >= 2);
+    ReportPages spool = ReportPages::spooled();
+    QVERIFY(spool.append(pages[0]));
+    {
+        test::DiskFull full;
+        QVERIFY(!spool.append(pages[1]));
+    }
+    QVERIFY2(spool.error().contains(QStringLiteral("could not be kept")),
+             qPrintable(spool.error()));
+    QCOMPARE(spool.count(), 1);
+    QCOMPARE(described(spool.page(1).value()), described(pages[0]));
+    QVERIFY(spool.append(pages[1]));
+    QCOMPARE(described(spool.page(2).value()), described(pages[1]));
+
+    const QString path = f.t.path(QStringLiteral("listing.pdf"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the report of last week");
+    }
+    ReportPdf::Result r;
+    {
+        test::DiskFull full;
+        r = ReportPdf::write(QStringLiteral("PhoneListAll"), f.t.db(), {}, 0, path);
+    }
+    QCOMPARE(r.outcome, ReportPdf::Outcome::Failed);
+    QVERIFY(!r.error.isEmpty());
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("the report of last week"));
+    QCOMPARE(QDir(f.t.path({})).entryList(QDir::Files | QDir::Hidden).filter(".pdf"),
+             QStringList{QStringLiteral("listing.pdf")});
 }
 
 QTEST_MAIN(TestReports)

@@ -179,6 +179,16 @@ private Q_SLOTS:
         QCOMPARE(exportBytes(t.db(), {ExportVariant::ByMailingList, QStringLiteral("Club"), 0},
                              fields({"Last Name"}), false, t.path(QStringLiteral("m.csv"))),
                  QByteArray("\"Adams\"\r\n\"Brown\"\r\n"));
+        // A list's members come from the list's key index in its order, without a sort.
+        Query plan(t.db(), QStringLiteral("EXPLAIN QUERY PLAN ") +
+                               ExportRun::selectSql({ExportVariant::ByMailingList, {}, 0},
+                                                    fields({"Last Name"})));
+        plan.bind(1, QStringLiteral("Club")).bind(2, QStringLiteral("Club"));
+        QString steps;
+        while (plan.next())
+            steps += plan.text(3) + QLatin1Char('\n');
+        QVERIFY2(steps.contains(QStringLiteral("MEM_KeyListLastName")), qPrintable(steps));
+        QVERIFY2(!steps.contains(QStringLiteral("TEMP B-TREE")), qPrintable(steps));
     }
 
     // A failed run leaves nothing under the name, and an existing file as it was.

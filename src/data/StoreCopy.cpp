@@ -1,0 +1,141 @@
+#include "data/StoreCopy.h"
+
+#include "data/Database.h"
+#include "data/Schema.h"
+
+namespace kenby::StoreCopy {
+
+namespace {
+
+// Records are read in pages by id, so that a card file of any size copies in little memory.
+constexpr int kPage = 2000;
+
+bool fail(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+// One read transaction around the whole copy: every table as it stood at one moment, even while
+// other stations write.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(Database& db)
+        : m_db(db)
+    {
+        if (db.transactionDepth() == 0 && !db.inTransaction()) {
+            // PostgreSQL reads each statement at its own moment unless asked otherwise.
+            Query begin(db, db.isPostgres()
+                                ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                                : QStringLiteral("BEGIN"));
+            m_open = begin.exec();
+        }
+    }
+    ~ReadSnapshot()
+    {
+        if (m_open) {
+            Query end(m_db, QStringLiteral("COMMIT"));
+            end.exec();
+        }
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    Database& m_db;
+    bool m_open = false;
+};
+
+} // namespace
+
+QList<qint64> counts(Database& db, QString* error)
+{
+    QList<qint64> out;
+    for (const TableDef* table : Schema::tables()) {
+        Query q(db, QStringLiteral("SELECT count(*) FROM %1").arg(Schema::quoted(table->name)));
+        if (!q.next()) {
+            fail(error, QStringLiteral("table %1 cannot be read (%2)").arg(table->name, q.error()));
+            return {};
+        }
+        out.append(q.integer(0));
+    }
+    return out;
+}
+
+qint64 total(Database& db, QString* error)
+{
+    const QList<qint64> all = counts(db, error);
+    if (all.isEmpty())
+        return -1;
+    qint64 sum = 0;
+    for (qint64 n : all)
+        sum += n;
+    return sum;
+}
+
+bool copy(Database& from, Database& to, QString* error,
+          const std::function<void(qint64, qint64)>& progress)
+{
+    ReadSnapshot snapshot(from);
+    const QList<qint64> expected = counts(from, error);
+    if (expected.isEmpty())
+        return false;
+    const qint64 present = total(to, error);
+    if (present < 0)
+        return false;
+    if (present > 0)
+        return fail(error, QStringLiteral("the target already holds %1 records: a card file is "
+                                          "only copied into an empty one")
+                               .arg(present));
+    qint64 all = 0;
+    for (qint64 n : expected)
+        all += n;
+
+    Transaction t(to);
+    if (!t.isActive())
+        return fail(error, t.error());
+    qint64 copied = 0;
+    const QList<const TableDef*>& tables = Schema::tables();
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        const TableDef& table = *tables[i];
+        qint64 last = 0;
+        qint64 n = 0;
+        for (;;) {
+            const QList<Row> rows =
+                from.selectRows(table, QStringLiteral("_id > ?"), {last}, nullptr, kPage);
+            for (const Row& row : rows) {
+                DbError e;
+                if (!to.restoreRow(table, row, &e))
+                    return fail(error, QStringLiteral("record %1 of %2 could not be stored (%3)")
+                                           .arg(row.pos.id)
+                                           .arg(table.name, e.text));
+                last = row.pos.id;
+            }
+            n += rows.size();
+            copied += rows.size();
+            if (progress && !rows.isEmpty())
+                progress(copied, all);
+            if (rows.size() < kPage)
+                break;
+        }
+        if (n != expected[i])
+            return fail(error, QStringLiteral("%1 of the %2 records of %3 could be read")
+                                   .arg(n)
+                                   .arg(expected[i])
+                                   .arg(table.name));
+    }
+    if (!to.resetRowIds(error))
+        return false;
+    // What arrived is counted where it arrived, before it is committed.
+    const QList<qint64> stored = counts(to, error);
+    if (stored.isEmpty())
+        return false;
+    if (stored != expected)
+        return fail(error, QStringLiteral("the copy does not hold as many records as the source"));
+    if (!t.commit())
+        return fail(error, t.error());
+    return true;
+}
+
+} // namespace kenby::StoreCopy

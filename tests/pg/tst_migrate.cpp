@@ -1,0 +1,115 @@
+#include "CliTesting.h"
+#include "StoreTesting.h"
+#include "TestSupport.h"
+#include "data/Database.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kenby;
+using namespace kenby::test;
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void makeCardFile(const QString& path)
+{
+    auto opened = Database::open(path);
+    QVERIFY(opened.db);
+    fillSample(*opened.db);
+    opened.db->close();
+}
+
+} // namespace
+
+// kenby-cli migrate: a card file to a server and back.
+class TestMigrate : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void wrongCalls_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no direction") << QStringList{"migrate", "--host", "h"} << "one of --to";
+        QTest::newRow("both directions")
+            << QStringList{"migrate", "--to", "postgresql", "--from", "postgresql", "x.tps"}
+            << "one of --to";
+        QTest::newRow("unknown store") << QStringList{"migrate", "--to", "mysql"} << "mysql";
+        QTest::newRow("service and host")
+            << QStringList{"migrate", "--to", "postgresql", "--service", "team", "--host", "h"}
+            << "takes no --host";
+        QTest::newRow("from without a file")
+            << QStringList{"migrate", "--from", "postgresql", "--service", "team"}
+            << "needs the FILE";
+        QTest::newRow("no server named")
+            << QStringList{"migrate", "--to", "postgresql"} << "name the server";
+    }
+    void wrongCalls()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const CliResult r = runCli(dir.path(), args);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        // Nothing is created where the command runs.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    }
+
+    // What is already there is never replaced, and no server is asked before that is known.
+    void existingTargetFileIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("cardFile");
+        QTest::newRow("a card file with records") << true;
+        QTest::newRow("not a card file") << false;
+    }
+    void existingTargetFileIsLeftAlone()
+    {
+        QFETCH(bool, cardFile);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("old.tps");
+        if (cardFile) {
+            makeCardFile(file);
+        } else {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Name,Phone\nAnn,555\n");
+        }
+        const QByteArray before = contents(file);
+        const CliResult r = runCli(dir.path(), {"migrate", "--from", "postgresql", "--host",
+                                                "/nonexistent/socket", "old.tps"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(cardFile ? "already holds a card file" : "not a Kenby data file"),
+                 qPrintable(r.err));
+        QCOMPARE(contents(file), before);
+    }
+
+    void unreachableServerWritesNothing()
+    {
+        QTemporaryDir dir;
+        makeCardFile(dir.filePath("Kenby.tps"));
+        const QByteArray before = contents(dir.filePath("Kenby.tps"));
+        const CliResult to = runCli(dir.path(), {"migrate", "--to", "postgresql", "--host",
+                                                 "/nonexistent/socket", "--name", "cards"});
+        QCOMPARE(to.code, 1);
+        QVERIFY2(to.err.contains("File Access Error") && to.err.contains("/nonexistent/socket"),
+                 qPrintable(to.err));
+        const CliResult from = runCli(dir.path(), {"migrate", "--from", "postgresql", "--host",
+                                                   "/nonexistent/socket", "new.tps"});
+        QCOMPARE(from.code, 1);
+        QVERIFY(!QFile::exists(dir.filePath("new.tps")));
+        QCOMPARE(contents(dir.filePath("Kenby.tps")), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Kenby.tps"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMigrate)
+#include "tst_migrate.moc"
