@@ -58,6 +58,6 @@ KENBY_BENCH(duplicates)
     const double shell = shellMs(db.path(), groupingScript());
     std::printf("  (%lld candidate pairs)\n", static_cast<long long>(found.size()));
     compare(QStringLiteral("duplicates of 100,000 people vs sqlite3 grouping"), ours[1], shell,
-            4.0);
+            2.0);
     report(QStringLiteral("duplicates of 100,000 people"), ours[1], 2000);
 }

@@ -1,14 +1,20 @@
 #include "cli/Cli.h"
 
+#include "data/Database.h"
 #include "data/Duplicates.h"
+#include "data/Records.h"
 
 namespace kenby::cli {
 
 namespace {
 
-QString displayName(const Duplicates::Person& p)
+QString displayName(Database& db, qint64 id)
 {
-    const QString name = p.firstName.trimmed() + QLatin1Char(' ') + p.lastName.trimmed();
+    const auto p = db.fetch<People>(id);
+    if (!p)
+        return {};
+    const QString name =
+        p->FirstName.str().trimmed() + QLatin1Char(' ') + p->LastName.str().trimmed();
     return name.trimmed();
 }
 
@@ -40,15 +46,22 @@ int run(Session& session, const Arguments& args)
         !readNumber(args, QStringLiteral("--min-score"), &minScore))
         return kUsage;
     int shown = 0;
-    for (const Duplicates::Candidate& c : Duplicates::find(session.db())) {
+    Database& db = session.db();
+    QString failure;
+    const QList<Duplicates::Candidate> found = Duplicates::find(db, &failure);
+    if (!failure.isEmpty()) {
+        error(QStringLiteral("Duplicates"), failure);
+        return kFailed;
+    }
+    for (const Duplicates::Candidate& c : found) {
         if (c.score < minScore || (limit > 0 && shown >= limit))
             break; // best first: nothing after scores higher
         print(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
                   .arg(c.score)
-                  .arg(c.first.customerNumber)
-                  .arg(displayName(c.first))
-                  .arg(c.second.customerNumber)
-                  .arg(displayName(c.second), c.reasonText()));
+                  .arg(c.firstNumber)
+                  .arg(displayName(db, c.firstId))
+                  .arg(c.secondNumber)
+                  .arg(displayName(db, c.secondId), c.reasonText()));
         ++shown;
     }
     return kOk;

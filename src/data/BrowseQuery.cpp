@@ -5,8 +5,6 @@
 
 #include <QDebug>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 namespace kenby {
@@ -58,12 +56,7 @@ void BrowseQuery::setView(const BrowseView& view)
 
 quint64 BrowseQuery::dataStamp() const
 {
-    // Writes through this connection, and a count that moves when another connection commits.
-    quint64 version = 0;
-    Query q(m_db, QStringLiteral("PRAGMA data_version"));
-    if (q.next())
-        version = quint64(q.integer(0));
-    return (version << 40) ^ quint64(sqlite3_total_changes64(m_db.handle()));
+    return m_db.changeStamp();
 }
 
 int BrowseQuery::groupComponent() const

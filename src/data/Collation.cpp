@@ -319,6 +319,16 @@ QByteArray sortKey(const QString& text)
     return sortKeyOf(reinterpret_cast<const char16_t*>(text.constData()), text.size());
 }
 
+char16_t foldedUnit(char16_t unit)
+{
+    return tables().folded[unit];
+}
+
+char16_t baseUnit(char16_t unit)
+{
+    return tables().base[unit];
+}
+
 bool install(sqlite3* handle)
 {
     if (sqlite3_create_collation_v2(handle, Schema::kCollation, SQLITE_UTF8, nullptr, &collate,

@@ -21,6 +21,11 @@ QByteArray sortKey(const QString& text);
 // that the distinct keys of an index can be searched without reading the records.
 QString foldedOfSortKey(const QByteArray& key);
 
+// One UTF-16 unit as sort keys see it: case-folded, and its base letter (0 for an accent standing
+// alone). For writing the same folding in another engine's language.
+char16_t foldedUnit(char16_t unit);
+char16_t baseUnit(char16_t unit);
+
 // Registers the key collation, kenby_key() and kenby_fold() on a connection.
 bool install(sqlite3* handle);
 

@@ -2,6 +2,7 @@
 
 #include "data/Record.h"
 #include "data/Schema.h"
+#include "data/StoreSpec.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -19,6 +20,9 @@ struct sqlite3_stmt;
 namespace kenby {
 
 class Database;
+class PgConnection;
+struct PgQuery;
+struct PgStatus;
 
 // What a failed write tells its caller.
 struct DbError {
@@ -67,7 +71,7 @@ public:
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
 
-    bool isValid() const { return m_stmt != nullptr; }
+    bool isValid() const { return m_stmt != nullptr || m_pg != nullptr; }
     // Binds by position, from 1.
     Query& bind(int index, const QVariant& value);
     Query& bindAll(const QVariantList& values, int first = 1);
@@ -83,6 +87,8 @@ public:
     // A column's text as the engine holds it (UTF-8), valid until the next step.
     QByteArrayView utf8(int column) const;
     int columnCount() const;
+    // The rows the statement inserted, changed or deleted, once it has run.
+    qint64 changes() const { return m_changes; }
 
     bool ok() const { return m_code == 0 || m_code == 100 || m_code == 101; }
     int code() const { return m_code; }
@@ -92,8 +98,11 @@ private:
     friend class Database;
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
+    std::unique_ptr<PgQuery> m_pg; // on PostgreSQL instead of m_stmt
     int m_code = 0;
+    qint64 m_changes = 0;
     QString m_error;
+    bool runPg();
 };
 
 // A transaction, or a savepoint when one is already open (a batch's transaction), so that one
@@ -117,7 +126,7 @@ private:
     QString m_error;
 };
 
-// The data file: six tables in one SQLite file, their keys as indexes. The one door to the file:
+// The data file: its tables in one SQLite file, their keys as indexes. The one door to the file:
 // nothing else opens it or speaks to the engine but through this class and its Query.
 class Database {
 public:
@@ -135,6 +144,10 @@ public:
     // opens read-only (see readOnly()); a write-ahead log left beside the file is checked first,
     // and a file that does not agree with it is refused untouched.
     static OpenResult open(const QString& path, Access access = Access::ReadWrite);
+    // Opens the card file a store names: the embedded file as above, or a PostgreSQL database
+    // (an empty one is made a card file; one holding other tables is refused untouched). A server
+    // that cannot be reached or refuses the login gives its reason, and nothing is written.
+    static OpenResult open(const StoreSpec& store, Access access = Access::ReadWrite);
     // "" when the file at path is sound; otherwise what the engine found wrong. Writes nothing.
     static QString checkIntegrity(const QString& path);
     ~Database();
@@ -142,8 +155,11 @@ public:
     Database& operator=(const Database&) = delete;
 
     const QString& path() const { return m_path; }
+    const StoreSpec& store() const { return m_store; }
+    bool isPostgres() const { return m_pg != nullptr; }
     // Open for reading only: the file or its folder cannot be written (or ReadOnly was asked).
     bool readOnly() const { return m_readOnly; }
+    // The embedded engine's connection; null on PostgreSQL.
     sqlite3* handle() const { return m_handle; }
     QString lastEngineError() const;
 
@@ -217,6 +233,17 @@ public:
     void setAutoCheckpoint(bool on);
     // Folds the write-ahead log back into the file now and empties it.
     bool checkpoint(QString* error = nullptr);
+    // A number that moves when this connection or another one has written since (not every
+    // move means a change): a list compares it to know when to read again.
+    quint64 changeStamp();
+    // A long run of batch writes: each batch durable once the run ends rather than on its own
+    // commit. endBulk() makes everything written durable; a no-op on PostgreSQL, which keeps
+    // every commit durable.
+    bool beginBulk();
+    void endBulk();
+    // After rows were written with their own ids (a copy of another card file): new rows get
+    // ids above every one there.
+    bool resetRowIds(QString* error = nullptr);
 
 private:
     friend class Query;
@@ -224,15 +251,22 @@ private:
     explicit Database(const QString& path);
     bool checkOwner(bool* created, QString* error);
     bool readable();
-    bool upgrade(QString* error);
+    bool upgrade(const QStringList& present, QString* error);
     bool setUp(bool created, QString* error);
+    bool checkOwnerPg(bool* created, QString* error);
+    bool setUpPg(bool created, QString* error);
+    void fillPg(DbError* error, const TableDef& table, const PgStatus& status);
     bool execute(const QString& sql, QString* error = nullptr);
     sqlite3_stmt* cached(const QString& sql);
     void fill(DbError* error, const TableDef& table, int code, const QString& text);
+    // Why a write of the row as it was read found nothing to write.
+    void notWritten(const TableDef& table, qint64 id, DbError* error);
     void bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row);
 
     QString m_path;
+    StoreSpec m_store;
     sqlite3* m_handle = nullptr;
+    std::unique_ptr<PgConnection> m_pg;
     bool m_readOnly = false;
     int m_fileVersion = 0;
     int m_depth = 0;

@@ -4,10 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace kenby {
 
 class Database;
-struct People;
 
 // Finding people entered twice. Candidates are found by blocking: each person is filed under a
 // few folded keys (its name's words in any order, a surname with an initial, each e-mail address,
@@ -32,13 +33,19 @@ struct Person {
     QStringList phones; // office, mobile, home as typed
 };
 
+// A pair found: who (row ids and customer numbers) and why; what is shown of the two people is
+// read when it is shown.
 struct Candidate {
-    Person first; // the lower customer number (then row id)
-    Person second;
+    qint64 firstId = 0; // the lower customer number (then row id)
+    qint64 secondId = 0;
+    qint32 firstNumber = 0;
+    qint32 secondNumber = 0;
     int score = 0; // 1 to 100
     unsigned reasons = 0;
     QString reasonText() const; // "name, e-mail"
 };
+
+QString reasonText(unsigned reasons);
 
 // Lower-case words of a name without accents or punctuation ("Jöhn O'Brien" gives
 // "john", "o", "brien"), in their order.
@@ -49,25 +56,44 @@ QString phoneDigits(const QString& text);
 // How alike two people are: 0 when not at all; the reasons found go to *reasons.
 int score(const Person& a, const Person& b, unsigned* reasons = nullptr);
 
-// Candidate pairs among the people, best first (score, then customer numbers).
-QList<Candidate> find(const QList<Person>& people);
-// The same over the People table of a data file.
-QList<Candidate> find(Database& db);
+// The search in steps of bounded work, so that a window can show its progress and stop it:
+//
+//     Duplicates::Finder finder(db);
+//     while (finder.step())
+//         progress.setPercent(finder.percent());
+//     if (finder.failed()) ... finder.error() ...
+//     QList<Candidate> pairs = finder.takeResult();
+class Finder {
+public:
+    // Over the People table of a data file, leaving out the pairs dismissed as not duplicates.
+    // The table is read in one snapshot, however many steps it takes.
+    explicit Finder(Database& db);
+    explicit Finder(QList<Person> people);
+    ~Finder();
+    Finder(const Finder&) = delete;
+    Finder& operator=(const Finder&) = delete;
 
-struct MergeResult {
-    bool ok = false;
-    QString error;       // why nothing was changed
-    int phones = 0;      // extra phones moved
-    int calls = 0;       // calls moved
-    int memberships = 0; // memberships moved
-    int doubled = 0;     // memberships dropped: the kept person was in that list already
+    // Does the next share of the work; false once the search is over (done or failed).
+    bool step();
+    int percent() const;
+    bool failed() const;
+    QString error() const;
+    // The candidate pairs, best first (score, then customer numbers).
+    QList<Candidate> takeResult();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
 };
 
-// Merges `other` into `kept`, both as read: the kept person takes the other's extra phones, call
-// log and memberships (a list it is in already keeps its own membership), and the other is
-// deleted. All in one transaction: on any failure, including a record changed elsewhere since it
-// was read, nothing is changed.
-MergeResult merge(Database& db, const People& kept, const People& other);
+// Candidate pairs among the people, best first.
+QList<Candidate> find(const QList<Person>& people);
+// The same over the People table of a data file, without the dismissed pairs.
+QList<Candidate> find(Database& db, QString* error = nullptr);
+
+// Remembers in the data file that two people are not the same person: the pair is not found
+// again. False, with the reason, when it could not be written.
+bool dismiss(Database& db, qint64 firstId, qint64 secondId, QString* error = nullptr);
 
 } // namespace Duplicates
 

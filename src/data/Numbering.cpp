@@ -9,9 +9,10 @@ namespace kenby::Numbering {
 
 qint32 nextCustomerNumber(Database& db)
 {
-    Query q(db, QStringLiteral("SELECT max(coalesce((SELECT max(CustomerNumber) FROM People "
-                               "WHERE CustomerNumber <> 0), 0), coalesce((SELECT "
-                               "max(CustomerNum) FROM Members), 0))"));
+    // Each inner maximum is read from its key's index; the outer one is over two rows.
+    Query q(db, QStringLiteral("SELECT coalesce(max(n), 0) FROM (SELECT max(CustomerNumber) AS n "
+                               "FROM People WHERE CustomerNumber <> 0 UNION ALL SELECT "
+                               "max(CustomerNum) FROM Members) AS highest"));
     const qint64 highest = q.next() ? q.integer(0) : 0;
     if (highest >= std::numeric_limits<qint32>::max())
         return 0;

@@ -163,6 +163,46 @@ const QList<FieldAccess<Log>>& Log::fields()
     return list;
 }
 
+const QList<FieldAccess<NotDuplicate>>& NotDuplicate::fields()
+{
+    static const QList<FieldAccess<NotDuplicate>> list = [] {
+        FieldListBuilder<NotDuplicate> f;
+        f("FirstId", &NotDuplicate::FirstId, FT::Long);
+        f("SecondId", &NotDuplicate::SecondId, FT::Long);
+        return f.fields;
+    }();
+    return list;
+}
+
+const QList<FieldAccess<MergeUndo>>& MergeUndo::fields()
+{
+    static const QList<FieldAccess<MergeUndo>> list = [] {
+        FieldListBuilder<MergeUndo> f;
+        f("KeptId", &MergeUndo::KeptId, FT::Long);
+        f("KeptNumber", &MergeUndo::KeptNumber, FT::Long);
+        f("OtherNumber", &MergeUndo::OtherNumber, FT::Long);
+        f("KeptName", &MergeUndo::KeptName);
+        f("OtherName", &MergeUndo::OtherName);
+        return f.fields;
+    }();
+    return list;
+}
+
+const QList<FieldAccess<MergeRecord>>& MergeRecord::fields()
+{
+    static const QList<FieldAccess<MergeRecord>> list = [] {
+        FieldListBuilder<MergeRecord> f;
+        f("MergeId", &MergeRecord::MergeId, FT::Long);
+        f("TableName", &MergeRecord::TableName);
+        f("Action", &MergeRecord::Action);
+        f("RowId", &MergeRecord::RowId, FT::Long);
+        f("RowVersion", &MergeRecord::RowVersion, FT::Long);
+        f("RowData", &MergeRecord::RowData);
+        return f.fields;
+    }();
+    return list;
+}
+
 const TableDef& People::table()
 {
     return *Schema::table(QStringLiteral("People"));
@@ -187,6 +227,18 @@ const TableDef& Log::table()
 {
     return *Schema::table(QStringLiteral("Log"));
 }
+const TableDef& NotDuplicate::table()
+{
+    return *Schema::table(QStringLiteral("NotDuplicates"));
+}
+const TableDef& MergeUndo::table()
+{
+    return *Schema::table(QStringLiteral("MergeUndo"));
+}
+const TableDef& MergeRecord::table()
+{
+    return *Schema::table(QStringLiteral("MergeRecords"));
+}
 
 bool People::operator==(const People& o) const
 {
@@ -209,6 +261,19 @@ bool Members::operator==(const Members& o) const
     return sameFields(*this, o);
 }
 bool Log::operator==(const Log& o) const
+{
+    return sameFields(*this, o);
+}
+
+bool NotDuplicate::operator==(const NotDuplicate& o) const
+{
+    return sameFields(*this, o);
+}
+bool MergeUndo::operator==(const MergeUndo& o) const
+{
+    return sameFields(*this, o);
+}
+bool MergeRecord::operator==(const MergeRecord& o) const
 {
     return sameFields(*this, o);
 }

@@ -137,4 +137,48 @@ struct Log {
     bool operator==(const Log& other) const;
 };
 
+// A pair of people the user said are not the same person: the duplicates found leave it out.
+struct NotDuplicate {
+    qint64 FirstId = 0; // row ids of the two people, the lower first
+    qint64 SecondId = 0;
+
+    RecordPosition pos;
+
+    static const TableDef& table();
+    static const QList<FieldAccess<NotDuplicate>>& fields();
+    bool operator==(const NotDuplicate& other) const;
+};
+
+// A merge of two people that can still be undone; what it changed is kept in MergeRecord rows.
+struct MergeUndo {
+    qint64 KeptId = 0;
+    qint32 KeptNumber = 0;
+    qint32 OtherNumber = 0;
+    Text<58> KeptName;
+    Text<58> OtherName;
+
+    RecordPosition pos;
+
+    static const TableDef& table();
+    static const QList<FieldAccess<MergeUndo>>& fields();
+    bool operator==(const MergeUndo& other) const;
+};
+
+// One record as a merge found it: the kept person before, the other person and each child row
+// it moved or dropped, with the row id and the version the merge left behind.
+struct MergeRecord {
+    qint64 MergeId = 0;       // the MergeUndo row
+    Text<10> TableName;       // "People", "Phones", "Log", "Members"
+    Text<8> Action;           // "kept", "deleted", "moved"
+    qint64 RowId = 0;         // the record's row id
+    qint64 RowVersion = 0;    // its version as read (deleted) or as the merge wrote it
+    MemoText<100000> RowData; // its fields before the merge, as a JSON object
+
+    RecordPosition pos;
+
+    static const TableDef& table();
+    static const QList<FieldAccess<MergeRecord>>& fields();
+    bool operator==(const MergeRecord& other) const;
+};
+
 } // namespace kenby

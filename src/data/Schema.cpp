@@ -74,6 +74,9 @@ QList<KeyDef> buildKeys()
                 "Relational Key to People"),
         makeKey("LOG:KeyCallDate", "Log", {c("CallDate"), c("CallTime")}, _, _, _,
                 "Call Log By Date and Time"),
+        makeKey("NOD:KeyPair", "NotDuplicates", {c("FirstId"), c("SecondId")}, U, _, O,
+                "Pair of people"),
+        makeKey("MRC:KeyMerge", "MergeRecords", {c("MergeId")}, _, _, _, "Records of a merge"),
     };
 }
 
@@ -188,7 +191,13 @@ const QList<const TableDef*>& tables()
     static const TableDef list = makeTable<List>("List", "LIS");
     static const TableDef members = makeTable<Members>("Members", "MEM");
     static const TableDef log = makeTable<Log>("Log", "LOG");
-    static const QList<const TableDef*> all{&people, &phones, &category, &list, &members, &log};
+    // The merge's own: pairs dismissed as not duplicates, and what the last merges changed.
+    static const TableDef notDuplicates = makeTable<NotDuplicate>("NotDuplicates", "NOD");
+    static const TableDef mergeUndo = makeTable<MergeUndo>("MergeUndo", "MUN");
+    static const TableDef mergeRecords = makeTable<MergeRecord>("MergeRecords", "MRC");
+    static const QList<const TableDef*> all{&people,        &phones,    &category,
+                                            &list,          &members,   &log,
+                                            &notDuplicates, &mergeUndo, &mergeRecords};
     return all;
 }
 

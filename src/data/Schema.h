@@ -52,7 +52,7 @@ struct TableDef {
     QString columnList(const QString& alias = {}) const;
 };
 
-// The six tables and their keys.
+// The tables and their keys: the six of the card file, and the merge's own.
 namespace Schema {
 
 const QList<const TableDef*>& tables();
@@ -87,8 +87,9 @@ QString equalTerm(const TableDef& table, const QString& field, const QString& al
 QVariant compareValue(const FieldInfo& field, const QVariant& typed);
 
 // 1: keys compared by the KENBY collation, row ids reusable. 2: keys over stored sort keys, row ids
-// never given twice. Older files are upgraded when opened.
-inline constexpr int kVersion = 2;
+// never given twice. 3: the tables of dismissed duplicates and of merges that can be undone. Older
+// files are upgraded when opened.
+inline constexpr int kVersion = 3;
 inline constexpr quint32 kApplicationId = 0x4B4E4259; // "KNBY"
 // Collation every key and every name comparison uses: case-insensitive for every letter.
 inline constexpr const char* kCollation = "KENBY";

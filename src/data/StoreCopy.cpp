@@ -25,7 +25,10 @@ public:
         : m_db(db)
     {
         if (db.transactionDepth() == 0 && !db.inTransaction()) {
-            Query begin(db, QStringLiteral("BEGIN"));
+            // PostgreSQL reads each statement at its own moment unless asked otherwise.
+            Query begin(db, db.isPostgres()
+                                ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                                : QStringLiteral("BEGIN"));
             m_open = begin.exec();
         }
     }
@@ -122,6 +125,8 @@ bool copy(Database& from, Database& to, QString* error,
                                    .arg(expected[i])
                                    .arg(table.name));
     }
+    if (!to.resetRowIds(error))
+        return false;
     // What arrived is counted where it arrived, before it is committed.
     const QList<qint64> stored = counts(to, error);
     if (stored.isEmpty())

@@ -11,8 +11,6 @@
 
 #include <QElapsedTimer>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 namespace kenby {
@@ -96,7 +94,7 @@ bool MassChgProcess::changeDirectly(int count)
             return false;
         }
         // A person renamed meanwhile is no longer ours: no change, and no error either.
-        m_changed += sqlite3_changes(m_ctx.db.handle());
+        m_changed += q.changes();
         ++m_next;
     }
     return true;

@@ -35,7 +35,14 @@ Database::OpenResult StoreSettings::open(const QString& dataPath, Database::Acce
         return {nullptr, error};
     if (!postgres)
         return Database::open(dataPath, access);
-    return {nullptr, QStringLiteral("this Kenby cannot reach a PostgreSQL server")};
+    StoreSpec store;
+    store.driver = StoreSpec::Driver::PostgreSQL;
+    store.host = host;
+    store.port = port;
+    store.name = name;
+    store.user = user;
+    store.service = service;
+    return Database::open(store, access);
 }
 
 StoreSettings StoreSettings::read(const ProfileFile& ini)

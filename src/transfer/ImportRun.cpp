@@ -39,22 +39,13 @@ bool converts(const QString& picture)
 BulkWrites::BulkWrites(Database& db)
     : m_db(db)
 {
-    if (db.transactionDepth() > 0)
-        return;
-    m_active = Query(db, QStringLiteral("PRAGMA synchronous=NORMAL")).exec();
-    Query(db, QStringLiteral("PRAGMA wal_autocheckpoint=16384")).exec();
+    m_active = db.beginBulk();
 }
 
 BulkWrites::~BulkWrites()
 {
-    if (!m_active)
-        return;
-    Query(m_db, QStringLiteral("PRAGMA wal_autocheckpoint=1000")).exec();
-    Query(m_db, QStringLiteral("PRAGMA synchronous=FULL")).exec();
-    // The checkpoint syncs the log, and with it every batch of the run, to the disk.
-    Query checkpoint(m_db, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-    while (checkpoint.next()) {
-    }
+    if (m_active)
+        m_db.endBulk();
 }
 
 void ImportSourceEntry::setPicture(const QString& picture)

@@ -96,7 +96,8 @@ BrowseView view(const QString& name)
     }
     BrowseView v; // no key: an order of its own
     v.table = &Log::table();
-    v.order = QStringLiteral("t.CallDate DESC, t.Description COLLATE KENBY");
+    v.order = QStringLiteral("t.CallDate DESC, ") +
+              Schema::compareTerm(Log::table(), QStringLiteral("Description"), QStringLiteral("t"));
     return v;
 }
 
@@ -385,7 +386,7 @@ void TestBrowseQuery::changesAfterTheCount()
     // Written by another connection to the file: counted and found at the next reload too.
     q.setSearch(QStringLiteral("LastName"), QString());
     const qint64 all = q.count();
-    auto other = Database::open(m_tc->db().path());
+    auto other = Database::open(m_tc->db().store());
     QVERIFY(other.db);
     People elsewhere;
     elsewhere.LastName = QStringLiteral("Smithson");
@@ -402,7 +403,11 @@ void TestBrowseQuery::fieldsLeftOut()
     BrowseQuery q(m_tc->db());
     BrowseView v = view(QStringLiteral("name"));
     v.fields = {QStringLiteral("LastName")};
-    v.join = QStringLiteral("LEFT JOIN Category AS c ON c.Category = t.Category COLLATE KENBY");
+    v.join = QStringLiteral("LEFT JOIN Category AS c ON ") +
+             Schema::compareTerm(*Schema::table(QStringLiteral("Category")),
+                                 QStringLiteral("Category"), QStringLiteral("c")) +
+             QStringLiteral(" = ") +
+             Schema::compareTerm(People::table(), QStringLiteral("Category"), QStringLiteral("t"));
     v.extraColumns = {QStringLiteral("'x'")};
     q.setView(v);
     q.reload();

@@ -118,8 +118,11 @@ void TestDatabase::optionalKeysLeaveOutEmptyRecords()
              1);
     // The engine's own index leaves them out too.
     Query plan(t.db(),
-               QStringLiteral("SELECT count(*) FROM People INDEXED BY PEO_KeyState WHERE ") +
-                   Schema::key(QStringLiteral("PEO:KeyState"))->presentCondition());
+               test::onPostgres()
+                   ? QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = "
+                                    "'peo_keystate' AND indexdef LIKE '%WHERE%'")
+                   : QStringLiteral("SELECT count(*) FROM People INDEXED BY PEO_KeyState WHERE ") +
+                         Schema::key(QStringLiteral("PEO:KeyState"))->presentCondition());
     QVERIFY(plan.next());
     QCOMPARE(plan.integer(0), 1);
 }
@@ -223,7 +226,8 @@ void TestDatabase::collation()
          t.db().select<People>({}, {}, Schema::key(QStringLiteral("PEO:KeyLastName"))))
         order << p.LastName.str();
     QCOMPARE(order, (QStringList{"Adams", "emile", "Émile", "zoe", "Zoë"}));
-    Query q(t.db(), QStringLiteral("SELECT count(*) FROM People WHERE LastName = ? COLLATE KENBY"));
+    Query q(t.db(), QStringLiteral("SELECT count(*) FROM People WHERE ") +
+                        Schema::equalTerm(People::table(), QStringLiteral("LastName")));
     q.bind(1, QStringLiteral("ÉMILE"));
     QVERIFY(q.next());
     QCOMPARE(q.integer(0), 1);
@@ -257,9 +261,9 @@ void TestDatabase::numbering()
     QCOMPARE(Numbering::nextCustomerNumber(t.db()), 2);
 
     // Three failed attempts ask "Auto Increment Error"; Yes tries three more, No gives up.
-    Query refuse(t.db(), QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.People "
-                                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
-    QVERIFY(refuse.exec());
+    QCOMPARE(test::failWrites(t.db(), QStringLiteral("People"), QStringLiteral("INSERT"),
+                              QStringLiteral("disk full")),
+             QString());
     t.prompter().answer(ButtonYes);
     t.prompter().answer(ButtonNo);
     People c;

@@ -188,14 +188,22 @@ void TestDataFile::keyTermsInSql()
     QCOMPARE(byName->orderBy(),
              QStringLiteral("\"_key_LastName\", \"_key_CompanyName\", \"_key_Title\", "
                             "\"_key_FirstName\", _id"));
-    // The key's order is served by its index, without a sort.
-    Query plan(t.db(), QStringLiteral("EXPLAIN QUERY PLAN SELECT _id FROM People ORDER BY ") +
-                           byName->orderBy());
+    // The key's order is served by its index, without a sort (on PostgreSQL, which would rather
+    // sort a handful of rows, once sorting is ruled out).
+    const bool pg = t.db().isPostgres();
+    if (pg)
+        QVERIFY(Query(t.db(), QStringLiteral("SET enable_sort = off")).exec());
+    Query plan(t.db(),
+               (pg ? QStringLiteral("EXPLAIN SELECT _id FROM People ORDER BY ")
+                   : QStringLiteral("EXPLAIN QUERY PLAN SELECT _id FROM People ORDER BY ")) +
+                   byName->orderBy());
     QString steps;
     while (plan.next())
-        steps += plan.text(3) + QLatin1Char('\n');
-    QVERIFY2(steps.contains(QStringLiteral("PEO_KeyLastName")), qPrintable(steps));
-    QVERIFY2(!steps.contains(QStringLiteral("TEMP B-TREE")), qPrintable(steps));
+        steps += plan.text(pg ? 0 : 3) + QLatin1Char('\n');
+    QVERIFY2(steps.contains(QStringLiteral("PEO_KeyLastName"), Qt::CaseInsensitive),
+             qPrintable(steps));
+    QVERIFY2(!steps.contains(pg ? QStringLiteral("Sort") : QStringLiteral("TEMP B-TREE")),
+             qPrintable(steps));
     // Equal as the keys compare: letter case and trailing spaces aside.
     const auto found = t.db().select<People>(byName->condition(1), {QString::fromUtf8("ÉMILE  ")});
     QCOMPARE(found.size(), 1);
@@ -222,11 +230,10 @@ void TestDataFile::twoStations()
 {
     QFETCH(QString, table);
     const TableDef& def = *Schema::table(table);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
-    auto a = openDb(path);
-    auto b = openDb(path);
-    QVERIFY(a && b);
+    test::TestContext t;
+    Database* a = &t.db();
+    auto b = t.openAgain();
+    QVERIFY(b);
 
     Row first = rowOf(def, QStringLiteral("First"));
     Row last = rowOf(def, QStringLiteral("Last"));
@@ -263,7 +270,7 @@ void TestDataFile::twoStations()
 void TestDataFile::staleDeleteChangesNothing()
 {
     test::TestContext t;
-    auto other = openDb(t.db().path());
+    auto other = t.openAgain();
     QVERIFY(other);
     People ann = person(QStringLiteral("Lee"), QStringLiteral("Ann"));
     ann.CustomerNumber = 1;
@@ -292,6 +299,7 @@ void TestDataFile::staleDeleteChangesNothing()
 // row ids and versions, and its keys' orders.
 void TestDataFile::upgradeOfTodaysFormat()
 {
+    KENBY_EMBEDDED_ONLY();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
     QVERIFY(QFile::copy(test::fixture(QStringLiteral("Kenby-v1.tps")), path));
@@ -340,6 +348,7 @@ void TestDataFile::upgradeOfTodaysFormat()
 // The upgrade is one transaction: when a step fails, the file is as it was.
 void TestDataFile::failedUpgradeLeavesTheFileAsItWas()
 {
+    KENBY_EMBEDDED_ONLY();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
     QVERIFY(QFile::copy(test::fixture(QStringLiteral("Kenby-v1.tps")), path));
@@ -372,6 +381,7 @@ void TestDataFile::strayLogIsRefusedUntouched_data()
 // A log that is not the file's own is named, and neither file nor log is touched.
 void TestDataFile::strayLogIsRefusedUntouched()
 {
+    KENBY_EMBEDDED_ONLY();
     QFETCH(bool, emptyFile);
     QTemporaryDir dir;
     const QString mine = dir.filePath(QStringLiteral("Kenby.tps"));
@@ -414,6 +424,7 @@ void TestDataFile::strayLogIsRefusedUntouched()
 
 void TestDataFile::readOnlyFileOpensForReading()
 {
+    KENBY_EMBEDDED_ONLY();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
     {
@@ -443,6 +454,7 @@ void TestDataFile::readOnlyFileOpensForReading()
 
 void TestDataFile::unwritableFolderIsNamed()
 {
+    KENBY_EMBEDDED_ONLY();
     if (runningAsRoot())
         QSKIP("permissions do not bind root");
     QTemporaryDir dir;
@@ -512,6 +524,7 @@ void TestDataFile::batchInsert()
 // text; what was stored before stays, and the file opens again.
 void TestDataFile::fullDiskLosesNothing()
 {
+    KENBY_EMBEDDED_ONLY();
     test::TestContext t;
     QList<People> first{person(QStringLiteral("Kept"))};
     QVERIFY(PeopleBatch::insert(t.db(), first, Dates::fromMdy(1, 1, 2026)).ok());

@@ -90,8 +90,10 @@ private Q_SLOTS:
         const auto candidates = find(QList<Person>{a, b, person(S("Zed"), S("Unrelated"))});
         QCOMPARE(candidates.size(), reasons ? 1 : 0);
         if (reasons) {
-            QCOMPARE(candidates[0].first.customerNumber, a.customerNumber);
-            QCOMPARE(candidates[0].second.customerNumber, b.customerNumber);
+            QCOMPARE(candidates[0].firstNumber, a.customerNumber);
+            QCOMPARE(candidates[0].secondNumber, b.customerNumber);
+            QCOMPARE(candidates[0].firstId, a.id);
+            QCOMPARE(candidates[0].secondId, b.id);
             QCOMPARE(candidates[0].score, points);
         }
     }
@@ -119,8 +121,8 @@ private Q_SLOTS:
         people << twinA << byMail << twinB;
         const auto c = find(people);
         QVERIFY(!c.isEmpty());
-        QCOMPARE(c[0].first.customerNumber, twinA.customerNumber);
-        QCOMPARE(c[0].second.customerNumber, twinB.customerNumber);
+        QCOMPARE(c[0].firstNumber, twinA.customerNumber);
+        QCOMPARE(c[0].secondNumber, twinB.customerNumber);
         QCOMPARE(c[0].reasons, unsigned(SameName | SameEmail));
         QCOMPARE(c[0].reasonText(), QStringLiteral("name, e-mail"));
         QCOMPARE(c.size(), 3); // the twins, and each twin with the one sharing the address
@@ -144,102 +146,36 @@ private Q_SLOTS:
         QVERIFY(t.db().insert(c));
         const auto found = find(t.db());
         QCOMPARE(found.size(), 1);
-        QCOMPARE(found[0].first.customerNumber, 3);
-        QCOMPARE(found[0].second.customerNumber, 7);
+        QCOMPARE(found[0].firstNumber, 3);
+        QCOMPARE(found[0].secondNumber, 7);
+        QCOMPARE(found[0].firstId, b.pos.id);
         QCOMPARE(found[0].reasons, unsigned(SameName | SamePhone));
+
+        // A pair dismissed as not duplicates is not found again, whichever way it is named.
+        QVERIFY(dismiss(t.db(), a.pos.id, b.pos.id));
+        QVERIFY(dismiss(t.db(), b.pos.id, a.pos.id));
+        QCOMPARE(t.db().count(NotDuplicate::table()), 1);
+        QVERIFY(find(t.db()).isEmpty());
     }
 
-    // The kept person takes the phones, calls and memberships; a list it is in already is not
-    // doubled; the other is gone. A record changed elsewhere since it was read changes nothing.
-    void merge_data()
+    // The search in steps reports its progress rising to 100 and finds what find() finds.
+    void stepsAndProgress()
     {
-        QTest::addColumn<bool>("changedElsewhere");
-        QTest::newRow("merged") << false;
-        QTest::newRow("other changed elsewhere") << true;
-    }
-    void merge()
-    {
-        QFETCH(bool, changedElsewhere);
-        test::TestContext t;
-        Database& db = t.db();
-        People kept{.LastName = QStringLiteral("Smith"), .FirstName = QStringLiteral("John")};
-        kept.CustomerNumber = 1;
-        kept.CompanyName = QStringLiteral("Acme");
-        People other{.LastName = QStringLiteral("smith"), .FirstName = QStringLiteral("J.")};
-        other.CustomerNumber = 2;
-        QVERIFY(db.insert(kept));
-        QVERIFY(db.insert(other));
-        for (const char* d : {"Cabin", "Boat"}) {
-            Phones ph;
-            ph.CustomerNumber = 2;
-            ph.PhoneDescription = QString::fromLatin1(d);
-            ph.PhoneNumber = QStringLiteral("555 0101");
-            QVERIFY(db.insert(ph));
+        QList<Person> people;
+        for (int i = 0; i < 25000; ++i)
+            people.append(person(QStringLiteral("Name%1").arg(i / 2), QStringLiteral("Same")));
+        Finder finder(people);
+        int last = 0;
+        int steps = 0;
+        while (finder.step()) {
+            QVERIFY(finder.percent() >= last);
+            last = finder.percent();
+            ++steps;
         }
-        Log call;
-        call.CustomerNum = 2;
-        call.Description = QStringLiteral("Asked for a quote");
-        QVERIFY(db.insert(call));
-        for (const char* l : {"Friends", "Golf"}) {
-            List list;
-            list.ListName = QString::fromLatin1(l);
-            QVERIFY(db.insert(list));
-        }
-        const auto member = [&](const char* list, const People& p) {
-            Members m;
-            m.ListName = QString::fromLatin1(list);
-            m.CustomerNum = p.CustomerNumber;
-            m.LastName = p.LastName;
-            m.FirstName = p.FirstName;
-            m.CompanyName = p.CompanyName;
-            return db.insert(m);
-        };
-        QVERIFY(member("Friends", kept));
-        QVERIFY(member("friends", other));
-        QVERIFY(member("Golf", other));
-        if (changedElsewhere) {
-            People edited = other;
-            edited.Title = QStringLiteral("Dr");
-            QVERIFY(db.update(edited));
-        }
-
-        const MergeResult r = Duplicates::merge(db, kept, other);
-        QCOMPARE(r.ok, !changedElsewhere);
-        const QString byNumber = QStringLiteral("CustomerNumber = ?");
-        const QString byNum = QStringLiteral("CustomerNum = ?");
-        if (changedElsewhere) {
-            QVERIFY(!r.error.isEmpty());
-            QCOMPARE(db.count(People::table()), 2);
-            QCOMPARE(db.count(Phones::table(), byNumber, {2}), 2);
-            QCOMPARE(db.count(Log::table(), byNum, {2}), 1);
-            QCOMPARE(db.count(Members::table(), byNum, {2}), 2);
-            return;
-        }
-        QCOMPARE(r.phones, 2);
-        QCOMPARE(r.calls, 1);
-        QCOMPARE(r.memberships, 1);
-        QCOMPARE(r.doubled, 1);
-        QCOMPARE(db.count(People::table()), 1);
-        QVERIFY(db.fetch<People>(kept.pos.id));
-        QCOMPARE(db.count(Phones::table(), byNumber, {1}), 2);
-        QCOMPARE(db.count(Log::table(), byNum, {1}), 1);
-        const auto members = db.select<Members>(byNum, {1});
-        QCOMPARE(members.size(), 2);
-        for (const Members& m : members) {
-            QCOMPARE(m.FirstName.str(), QStringLiteral("John"));
-            QCOMPARE(m.CompanyName.str(), QStringLiteral("Acme"));
-        }
-        QCOMPARE(db.count(Members::table(), byNum, {2}), 0);
-    }
-
-    void mergeRefusesItself()
-    {
-        test::TestContext t;
-        People p{.LastName = QStringLiteral("Lee")};
-        p.CustomerNumber = 1;
-        QVERIFY(t.db().insert(p));
-        QVERIFY(!Duplicates::merge(t.db(), p, p).ok);
-        QCOMPARE(t.db().count(People::table()), 1);
+        QVERIFY(steps > 3);
+        QCOMPARE(finder.percent(), 100);
+        QVERIFY(!finder.failed());
+        QCOMPARE(finder.takeResult().size(), 12500);
     }
 
 private:

@@ -191,9 +191,9 @@ void TestRelations::renameCategoryOntoExistingName()
 void TestRelations::childFailureRollsBackEverything()
 {
     Fixture f;
-    Query trigger(f.t.db(), QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON main.Log "
-                                           "BEGIN SELECT RAISE(ABORT, 'disk on fire'); END"));
-    QVERIFY(trigger.exec());
+    QCOMPARE(test::failWrites(f.t.db(), QStringLiteral("Log"), QStringLiteral("UPDATE"),
+                              QStringLiteral("disk on fire")),
+             QString());
     People edited = f.person;
     edited.CustomerNumber = 70;
     edited.LastName = "Changed";
@@ -243,9 +243,9 @@ void TestRelations::confirmNo()
 void TestRelations::deleteFailureAsksAgain()
 {
     Fixture f;
-    Query trigger(f.t.db(), QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE DELETE ON main.Log "
-                                           "BEGIN SELECT RAISE(ABORT, 'locked'); END"));
-    QVERIFY(trigger.exec());
+    QCOMPARE(test::failWrites(f.t.db(), QStringLiteral("Log"), QStringLiteral("DELETE"),
+                              QStringLiteral("locked")),
+             QString());
     f.t.prompter().answer(ButtonOk);  // Record was not deleted
     f.t.prompter().answer(ButtonYes); // try again
     f.t.prompter().answer(ButtonOk);

@@ -8,6 +8,7 @@
 #include "platform/Prompter.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -21,6 +22,25 @@ namespace kenby::test {
 // Path of a small file under tests/fixtures.
 QString fixture(const QString& name);
 
+class PgTestDatabase;
+
+// Whether this run keeps its card files on the PostgreSQL test cluster (KENBY_TEST_STORE=
+// postgresql, the second CTest run of each data-layer test) rather than in embedded files.
+bool onPostgres();
+// The store of a test database on the cluster.
+StoreSpec pgStore(const PgTestDatabase& database);
+
+// Makes every write of one kind (INSERT, UPDATE or DELETE) to a table fail with a message, as a
+// failing disk would; "" when set up, otherwise why not.
+QString failWrites(Database& db, const QString& table, const QString& kind, const QString& message);
+
+// For a test of what only the embedded file has (its write-ahead log, its file on the disk).
+#define KENBY_EMBEDDED_ONLY()                                                                      \
+    do {                                                                                           \
+        if (kenby::test::onPostgres())                                                             \
+            QSKIP("a test of the embedded data file");                                             \
+    } while (false)
+
 // Records the procedures a window asks the frame to start.
 class RecordingStarter final : public ProcedureStarter {
 public:
@@ -32,8 +52,9 @@ public:
     QStringList started;
 };
 
-// Everything a procedure receives, over a fresh data file and settings file in a temporary
-// folder, with a scripted prompter and file chooser and a clock set to 15 June 2026 at 10:00.
+// Everything a procedure receives, over a fresh data file (a fresh database when onPostgres())
+// and settings file in a temporary folder, with a scripted prompter and file chooser and a clock
+// set to 15 June 2026 at 10:00.
 class TestContext {
 public:
     TestContext();
@@ -47,9 +68,12 @@ public:
     ProfileFile& ini() { return *m_ini; }
     RecordingStarter& starter() { return m_starter; }
     QString path(const QString& name) const { return m_dir.filePath(name); }
+    // A second connection to the same card file, as another station has it.
+    std::unique_ptr<Database> openAgain() const;
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<PgTestDatabase> m_pg; // on PostgreSQL: the card file's database
     ScriptedPrompter m_prompter;
     ScriptedFileChooser m_files;
     FixedClock m_clock;

@@ -1,0 +1,503 @@
+#include "data/PgConnection.h"
+
+#include <libpq-fe.h>
+
+#include <QStringList>
+
+#include <cstdlib>
+
+namespace kenby {
+
+namespace {
+
+// Type numbers of the server's built-in types the data layer reads.
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
+              kFloat8 = 701, kNumeric = 1700;
+
+QString serverText(const PGconn* conn)
+{
+    return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+}
+
+QString resultText(const PGresult* result, const PGconn* conn)
+{
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    if (primary && *primary)
+        return QString::fromUtf8(primary);
+    const char* message = result ? PQresultErrorMessage(result) : nullptr;
+    if (message && *message)
+        return QString::fromUtf8(message).trimmed();
+    return serverText(conn);
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 0;
+}
+
+} // namespace
+
+QString StoreSpec::describe() const
+{
+    if (!isPostgres())
+        return path;
+    if (!service.isEmpty())
+        return QStringLiteral("service ") + service;
+    QString out = host.isEmpty() ? QStringLiteral("localhost") : host;
+    if (!port.isEmpty())
+        out += QLatin1Char(':') + port;
+    if (!name.isEmpty())
+        out += QLatin1Char('/') + name;
+    return out;
+}
+
+// ---------------------------------------------------------------- PgParams
+
+void PgParams::set(int index, const QVariant& v)
+{
+    if (index < 1)
+        return;
+    const size_t at = size_t(index - 1);
+    if (m_values.size() <= at) {
+        m_values.resize(at + 1);
+        m_null.resize(at + 1, 1);
+        m_binary.resize(at + 1, 0);
+    }
+    QByteArray& out = m_values[at];
+    m_null[at] = 0;
+    m_binary[at] = 0;
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:
+        m_null[at] = 1;
+        out.clear();
+        break;
+    case QMetaType::QString:
+        out = static_cast<const QString*>(v.constData())->toUtf8();
+        break;
+    case QMetaType::QByteArray:
+        // Sort keys and other bytes go as they are: the server takes them for the bytes they are.
+        out = v.toByteArray();
+        m_binary[at] = 1;
+        break;
+    case QMetaType::Bool:
+        out = v.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        out = QByteArray::number(v.toDouble(), 'g', 17);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        out = QByteArray::number(v.toLongLong());
+        break;
+    default:
+        out = v.toString().toUtf8();
+    }
+}
+
+void PgParams::clear()
+{
+    m_values.clear();
+    m_null.clear();
+    m_binary.clear();
+}
+
+// ---------------------------------------------------------------- PgRows
+
+PgRows::PgRows(pg_result* result)
+    : m_result(result)
+{
+}
+
+PgRows::~PgRows()
+{
+    PQclear(m_result);
+}
+
+PgRows::PgRows(PgRows&& other) noexcept
+    : m_result(other.m_result)
+{
+    other.m_result = nullptr;
+}
+
+PgRows& PgRows::operator=(PgRows&& other) noexcept
+{
+    if (this != &other) {
+        PQclear(m_result);
+        m_result = other.m_result;
+        other.m_result = nullptr;
+    }
+    return *this;
+}
+
+int PgRows::rows() const
+{
+    return m_result ? PQntuples(m_result) : 0;
+}
+
+int PgRows::columns() const
+{
+    return m_result ? PQnfields(m_result) : 0;
+}
+
+bool PgRows::isNull(int row, int column) const
+{
+    return !m_result || row >= PQntuples(m_result) || column < 0 || column >= PQnfields(m_result) ||
+           PQgetisnull(m_result, row, column);
+}
+
+QVariant PgRows::value(int row, int column) const
+{
+    if (isNull(row, column))
+        return {};
+    const char* text = PQgetvalue(m_result, row, column);
+    const int length = PQgetlength(m_result, row, column);
+    switch (PQftype(m_result, column)) {
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+        return qint64(std::strtoll(text, nullptr, 10));
+    case kBool:
+        return qint64(text[0] == 't' ? 1 : 0);
+    case kFloat4:
+    case kFloat8:
+        return std::strtod(text, nullptr);
+    case kNumeric: {
+        const QByteArrayView v(text, length);
+        if (v.contains('.') || v.contains('e') || v.contains('N'))
+            return std::strtod(text, nullptr);
+        return qint64(std::strtoll(text, nullptr, 10));
+    }
+    case kBytea:
+        return bytes(row, column).toByteArray();
+    default:
+        return QString::fromUtf8(text, length);
+    }
+}
+
+qint64 PgRows::integer(int row, int column) const
+{
+    if (isNull(row, column))
+        return 0;
+    const char* text = PQgetvalue(m_result, row, column);
+    if (PQftype(m_result, column) == kBool)
+        return text[0] == 't' ? 1 : 0;
+    return std::strtoll(text, nullptr, 10);
+}
+
+QByteArrayView PgRows::bytes(int row, int column) const
+{
+    if (isNull(row, column))
+        return {};
+    const char* text = PQgetvalue(m_result, row, column);
+    const int length = PQgetlength(m_result, row, column);
+    if (PQftype(m_result, column) != kBytea)
+        return QByteArrayView(text, length);
+    // Byte strings come as "\x" and two hex digits a byte.
+    if (length < 2 || text[0] != '\\' || text[1] != 'x')
+        return QByteArrayView(text, length);
+    m_decoded.resize((length - 2) / 2);
+    char* out = m_decoded.data();
+    for (int i = 2; i + 1 < length; i += 2)
+        *out++ = char((hexDigit(text[i]) << 4) | hexDigit(text[i + 1]));
+    return QByteArrayView(m_decoded.constData(), m_decoded.size());
+}
+
+// ---------------------------------------------------------------- PgConnection
+
+std::unique_ptr<PgConnection> PgConnection::connect(const StoreSpec& spec, QString* error)
+{
+    QList<QByteArray> keys, values;
+    const auto add = [&](const char* key, const QString& value) {
+        if (!value.isEmpty()) {
+            keys << QByteArray(key);
+            values << value.toUtf8();
+        }
+    };
+    add("service", spec.service);
+    add("host", spec.host);
+    add("port", spec.port);
+    add("dbname", spec.name);
+    add("user", spec.user);
+    add("client_encoding", QStringLiteral("UTF8"));
+    add("application_name", QStringLiteral("Kenby"));
+    // A server that does not answer is named within a few seconds, not after minutes.
+    add("connect_timeout", QStringLiteral("10"));
+    std::vector<const char*> k, v;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+
+    std::unique_ptr<PgConnection> c(new PgConnection);
+    c->m_conn = PQconnectdbParams(k.data(), v.data(), 0);
+    if (!c->m_conn || PQstatus(c->m_conn) != CONNECTION_OK) {
+        if (error)
+            *error = c->m_conn ? serverText(c->m_conn)
+                               : QStringLiteral("the PostgreSQL client library is out of memory");
+        return nullptr;
+    }
+    QStringList setup{QStringLiteral("SET lock_timeout = '2s'")};
+    if (!spec.schema.isEmpty()) {
+        const QByteArray schema = spec.schema.toUtf8();
+        char* quoted = PQescapeIdentifier(c->m_conn, schema.constData(), size_t(schema.size()));
+        if (!quoted) {
+            if (error)
+                *error = serverText(c->m_conn);
+            return nullptr;
+        }
+        setup << QStringLiteral("SET search_path = ") + QString::fromUtf8(quoted);
+        PQfreemem(quoted);
+    }
+    const PgStatus status = c->execute(setup.join(QStringLiteral("; ")));
+    if (!status.ok) {
+        if (error)
+            *error = status.text;
+        return nullptr;
+    }
+    return c;
+}
+
+PgConnection::~PgConnection()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+}
+
+QByteArray PgConnection::translate(const QString& sql, int* parameters)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    int highest = 0;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'')) {
+            // A literal stands as it is, its doubled quotes included.
+            out += c;
+            for (++i; i < n; ++i) {
+                out += sql.at(i);
+                if (sql.at(i) != QLatin1Char('\''))
+                    continue;
+                if (i + 1 < n && sql.at(i + 1) == QLatin1Char('\'')) {
+                    out += sql.at(++i);
+                    continue;
+                }
+                break;
+            }
+        } else if (c == QLatin1Char('"')) {
+            const qsizetype start = i++;
+            while (i < n && sql.at(i) != QLatin1Char('"'))
+                ++i;
+            out += QStringView(sql).mid(start, i - start + 1).toString().toLower();
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                out += sql.at(i++);
+            if (i < n)
+                out += sql.at(i);
+        } else if (c == QLatin1Char('$') && i + 1 < n && sql.at(i + 1) == QLatin1Char('$')) {
+            // A function body in dollar quotes is the server's own language: left alone.
+            const qsizetype end = sql.indexOf(QStringLiteral("$$"), i + 2);
+            const qsizetype stop = end < 0 ? n : end + 2;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == QLatin1Char('?')) {
+            qsizetype j = i + 1;
+            int number = 0;
+            while (j < n && sql.at(j).isDigit())
+                number = number * 10 + sql.at(j++).digitValue();
+            if (j == i + 1)
+                number = highest + 1;
+            highest = qMax(highest, number);
+            out += QLatin1Char('$') + QString::number(number);
+            i = j - 1;
+        } else {
+            out += c;
+        }
+    }
+    if (parameters)
+        *parameters = highest;
+    return out.toUtf8();
+}
+
+PgStatus PgConnection::collect(pg_result* result, PgRows* rows)
+{
+    PgStatus status;
+    const ExecStatusType s = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK) {
+        status.changes = std::strtoll(PQcmdTuples(result), nullptr, 10);
+        if (rows) {
+            *rows = PgRows(result);
+            return status;
+        }
+    } else {
+        status.ok = false;
+        status.text = resultText(result, m_conn);
+        if (const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr)
+            status.state = state;
+        if (rows)
+            *rows = PgRows();
+    }
+    PQclear(result);
+    return status;
+}
+
+PgStatus PgConnection::execute(const QString& sql)
+{
+    const QByteArray text = translate(sql);
+    PGresult* last = PQexec(m_conn, text.constData());
+    // A transaction the server had already given up is ended by COMMIT as a rollback.
+    const bool rolledBack =
+        last && PQresultStatus(last) == PGRES_COMMAND_OK &&
+        qstrcmp(PQcmdStatus(last), "ROLLBACK") == 0 &&
+        sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0;
+    PgStatus status = collect(last, nullptr);
+    if (rolledBack) {
+        status.ok = false;
+        status.text = QStringLiteral("the transaction was rolled back after an earlier failure");
+    }
+    return status;
+}
+
+PgStatus PgConnection::run(const QString& sql, const PgParams& params, PgRows* rows, bool writes)
+{
+    int count = 0;
+    const QByteArray text = translate(sql, &count);
+    return perform(nullptr, text, params, rows, writes);
+}
+
+PgStatus PgConnection::runPrepared(const QString& sql, const PgParams& params, PgRows* rows,
+                                   bool writes)
+{
+    auto it = m_prepared.constFind(sql);
+    if (it == m_prepared.constEnd()) {
+        const QByteArray name = "k" + QByteArray::number(m_prepared.size() + 1);
+        const QByteArray text = translate(sql);
+        PgStatus status =
+            collect(PQprepare(m_conn, name.constData(), text.constData(), 0, nullptr), nullptr);
+        if (!status.ok)
+            return status;
+        it = m_prepared.insert(sql, name);
+    }
+    const QByteArray name = *it;
+    return perform(&name, {}, params, rows, writes);
+}
+
+PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
+                               const PgParams& params, PgRows* rows, bool writes)
+{
+    const int n = params.count();
+    std::vector<const char*> values(static_cast<size_t>(n));
+    std::vector<int> lengths(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        values[size_t(i)] =
+            params.m_null[size_t(i)] ? nullptr : params.m_values[size_t(i)].constData();
+        lengths[size_t(i)] = int(params.m_values[size_t(i)].size());
+    }
+    const char* const* v = n ? values.data() : nullptr;
+    const int* l = n ? lengths.data() : nullptr;
+    const int* f = n ? params.m_binary.data() : nullptr;
+
+    if (!writes || !inTransaction()) {
+        // Without parameters, by the simple protocol, which also takes several statements.
+        PGresult* r = name ? PQexecPrepared(m_conn, name->constData(), n, v, l, f, 0)
+                      : n  ? PQexecParams(m_conn, text.constData(), n, nullptr, v, l, f, 0)
+                           : PQexec(m_conn, text.constData());
+        return collect(r, rows);
+    }
+
+    // The savepoint, the statement and its release in one round trip.
+    PgStatus status;
+    if (!PQenterPipelineMode(m_conn)) {
+        status.ok = false;
+        status.text = serverText(m_conn);
+        return status;
+    }
+    static const char* savepoint = "SAVEPOINT kenby_statement";
+    static const char* release = "RELEASE SAVEPOINT kenby_statement";
+    bool sent = PQsendQueryParams(m_conn, savepoint, 0, nullptr, nullptr, nullptr, nullptr, 0);
+    sent = sent && (name ? PQsendQueryPrepared(m_conn, name->constData(), n, v, l, f, 0)
+                         : PQsendQueryParams(m_conn, text.constData(), n, nullptr, v, l, f, 0));
+    sent = sent && PQsendQueryParams(m_conn, release, 0, nullptr, nullptr, nullptr, nullptr, 0);
+    sent = sent && PQpipelineSync(m_conn);
+    bool failed = !sent;
+    if (failed) {
+        status.ok = false;
+        status.text = serverText(m_conn);
+    }
+    if (rows)
+        *rows = PgRows();
+    // Results come command by command, each closed by a null, and the sync last.
+    int command = 0;
+    for (int nulls = 0; nulls < 8;) {
+        PGresult* r = PQgetResult(m_conn);
+        if (!r) {
+            ++command;
+            ++nulls;
+            if (!sent)
+                break;
+            continue;
+        }
+        nulls = 0;
+        const ExecStatusType s = PQresultStatus(r);
+        if (s == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (s == PGRES_FATAL_ERROR && !failed) {
+            failed = true;
+            status = collect(r, nullptr);
+            continue;
+        }
+        if (command == 1 && (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK)) {
+            status = collect(r, rows);
+            continue;
+        }
+        PQclear(r);
+    }
+    PQexitPipelineMode(m_conn);
+    if (failed) {
+        status.ok = false;
+        PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT kenby_statement; RELEASE SAVEPOINT "
+                               "kenby_statement"));
+    }
+    return status;
+}
+
+bool PgConnection::inTransaction() const
+{
+    const PGTransactionStatusType s = PQtransactionStatus(m_conn);
+    return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
+}
+
+QString PgConnection::lastError() const
+{
+    return serverText(m_conn);
+}
+
+quint64 PgConnection::changeStamp()
+{
+    PGresult* r = PQexec(m_conn, "SELECT pg_snapshot_xmax(pg_current_snapshot())::text");
+    quint64 stamp = 0;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+        stamp = std::strtoull(PQgetvalue(r, 0, 0), nullptr, 10);
+    PQclear(r);
+    return stamp;
+}
+
+} // namespace kenby

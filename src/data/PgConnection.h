@@ -1,0 +1,116 @@
+#pragma once
+
+#include "data/StoreSpec.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace kenby {
+
+// What a PostgreSQL statement reported.
+struct PgStatus {
+    bool ok = true;
+    QByteArray state; // the five-character SQLSTATE of a failure
+    QString text;     // the server's message
+    qint64 changes = 0;
+
+    bool duplicate() const { return state == "23505"; }
+    // Waited for a lock past the lock timeout, or lost a race the server could not order.
+    bool busy() const { return state == "55P03" || state == "40001" || state == "40P01"; }
+};
+
+// The values of one statement's parameters, as libpq sends them: text, except byte strings.
+class PgParams {
+public:
+    void set(int index, const QVariant& value); // from 1
+    void clear();
+    int count() const { return int(m_values.size()); }
+
+private:
+    friend class PgConnection;
+    std::vector<QByteArray> m_values;
+    std::vector<char> m_null;
+    std::vector<int> m_binary;
+};
+
+// A statement's rows, read as text (numbers parsed, byte strings decoded).
+class PgRows {
+public:
+    PgRows() = default;
+    explicit PgRows(pg_result* result);
+    ~PgRows();
+    PgRows(const PgRows&) = delete;
+    PgRows& operator=(const PgRows&) = delete;
+    PgRows(PgRows&& other) noexcept;
+    PgRows& operator=(PgRows&& other) noexcept;
+
+    int rows() const;
+    int columns() const;
+    bool isNull(int row, int column) const;
+    QVariant value(int row, int column) const;
+    qint64 integer(int row, int column) const;
+    // The column's bytes (UTF-8 for text), valid until the next call for this object.
+    QByteArrayView bytes(int row, int column) const;
+
+private:
+    pg_result* m_result = nullptr;
+    mutable QByteArray m_decoded;
+};
+
+// A Query's state on PostgreSQL: the statement runs when first stepped, its rows kept until reset.
+struct PgQuery {
+    QString sql;
+    bool writes = false;
+    bool ran = false;
+    int row = -1;
+    PgParams params;
+    PgRows rows;
+    PgStatus status;
+};
+
+// One connection to a PostgreSQL card file, and the dialect the data layer's SQL is turned into:
+// "?" and "?N" placeholders become "$N", and quoted names are folded to lower case as PostgreSQL
+// folds unquoted ones, so that a statement may spell a name either way.
+class PgConnection {
+public:
+    static std::unique_ptr<PgConnection> connect(const StoreSpec& spec, QString* error);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    static QByteArray translate(const QString& sql, int* parameters = nullptr);
+
+    // One or more statements without parameters.
+    PgStatus execute(const QString& sql);
+    // A statement with parameters. In a transaction, a statement that writes is run inside a
+    // savepoint of its own (in the same round trip), so that its failure undoes it alone and the
+    // transaction goes on, as an engine that rolls back a failed statement by itself would.
+    PgStatus run(const QString& sql, const PgParams& params, PgRows* rows, bool writes);
+    // The same for a statement prepared once on this connection (the record I/O).
+    PgStatus runPrepared(const QString& sql, const PgParams& params, PgRows* rows, bool writes);
+
+    bool inTransaction() const;
+    QString lastError() const;
+    // Moves whenever a transaction that writes begins anywhere on the server.
+    quint64 changeStamp();
+
+private:
+    PgConnection() = default;
+    PgStatus perform(const QByteArray* name, const QByteArray& text, const PgParams& params,
+                     PgRows* rows, bool writes);
+    PgStatus collect(pg_result* result, PgRows* rows);
+
+    pg_conn* m_conn = nullptr;
+    QHash<QString, QByteArray> m_prepared; // SQL text to statement name
+};
+
+} // namespace kenby

@@ -1,0 +1,192 @@
+#include "data/PgSchema.h"
+
+#include "data/Collation.h"
+#include "data/SearchTable.h"
+
+#include <QChar>
+
+namespace kenby::PgSchema {
+
+namespace {
+
+// A text as a literal of the server's language.
+QString literal(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
+void appendPoint(QString& out, char32_t c)
+{
+    out += QString::fromUcs4(&c, 1);
+}
+
+bool isSurrogate(char32_t c)
+{
+    return c >= 0xD800 && c < 0xE000;
+}
+
+// translate() looks each character up from the start of its map: the common letters first.
+const char* const kCommon = " abcdefghijklmnopqrstuvwxyz";
+
+struct Map {
+    QString from, to;
+};
+
+// Sort keys fold unit by unit over the basic plane; the rest stands as it is.
+Map keyFoldMap()
+{
+    Map m{QString::fromLatin1(kCommon), QString::fromLatin1(kCommon)};
+    for (char32_t c = 1; c < 0x10000; ++c) {
+        if (isSurrogate(c))
+            continue;
+        const char16_t f = Collation::foldedUnit(char16_t(c));
+        if (f != c) {
+            appendPoint(m.from, c);
+            appendPoint(m.to, f);
+        }
+    }
+    return m;
+}
+
+// The base letters; an accent standing alone is left out (listed last, with nothing to map to).
+Map baseMap()
+{
+    Map m{QString::fromLatin1(kCommon), QString::fromLatin1(kCommon)};
+    QString dropped;
+    for (char32_t c = 1; c < 0x10000; ++c) {
+        if (isSurrogate(c))
+            continue;
+        const char16_t b = Collation::baseUnit(char16_t(c));
+        if (b == 0) {
+            appendPoint(dropped, c);
+        } else if (b != c) {
+            appendPoint(m.from, c);
+            appendPoint(m.to, b);
+        }
+    }
+    m.from += dropped;
+    return m;
+}
+
+// Collation::fold() folds whole code points, outside the basic plane too.
+Map textFoldMap()
+{
+    Map m{QString::fromLatin1(kCommon), QString::fromLatin1(kCommon)};
+    for (char32_t c = 1; c < 0x110000; ++c) {
+        if (isSurrogate(c))
+            continue;
+        const char32_t f = QChar::toCaseFolded(c);
+        if (f != c) {
+            appendPoint(m.from, c);
+            appendPoint(m.to, f);
+        }
+    }
+    return m;
+}
+
+} // namespace
+
+QStringList functions()
+{
+    const Map key = keyFoldMap(), base = baseMap(), text = textFoldMap();
+    const QString upper = QStringLiteral("'ABCDEFGHIJKLMNOPQRSTUVWXYZ'");
+    const QString lower = QStringLiteral("'abcdefghijklmnopqrstuvwxyz'");
+    return {
+        // The units of a key as the embedded file spells them: control characters behind 0x02,
+        // a character beyond the basic plane as its two UTF-16 halves of three bytes each.
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION kenby_key_units(t text) RETURNS bytea LANGUAGE plpgsql "
+            "IMMUTABLE STRICT PARALLEL SAFE AS $$\n"
+            "DECLARE out bytea := ''::bytea; c integer; h integer; l integer;\n"
+            "BEGIN\n"
+            "  IF t !~ '[\\x01-\\x1f]' AND t !~ '[\\U00010000-\\U0010ffff]' THEN\n"
+            "    RETURN convert_to(t, 'UTF8');\n"
+            "  END IF;\n"
+            "  FOR i IN 1 .. char_length(t) LOOP\n"
+            "    c := ascii(substr(t, i, 1));\n"
+            "    IF c < 32 THEN\n"
+            "      out := out || set_byte(set_byte('\\x0000'::bytea, 0, 2), 1, c + 1);\n"
+            "    ELSIF c > 65535 THEN\n"
+            "      h := 55296 + ((c - 65536) >> 10);\n"
+            "      l := 56320 + ((c - 65536) & 1023);\n"
+            "      out := out || set_byte(set_byte(set_byte('\\x000000'::bytea, 0, 224 | (h >> "
+            "12)),"
+            " 1, 128 | ((h >> 6) & 63)), 2, 128 | (h & 63))\n"
+            "                 || set_byte(set_byte(set_byte('\\x000000'::bytea, 0, 224 | (l >> "
+            "12)),"
+            " 1, 128 | ((l >> 6) & 63)), 2, 128 | (l & 63));\n"
+            "    ELSE\n"
+            "      out := out || convert_to(chr(c), 'UTF8');\n"
+            "    END IF;\n"
+            "  END LOOP;\n"
+            "  RETURN out;\n"
+            "END $$"),
+        // The base letters, 0x01 and the folded text; text that folds to plain ASCII keeps that
+        // text alone.
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION kenby_key_full(t text) RETURNS bytea LANGUAGE plpgsql "
+            "IMMUTABLE STRICT PARALLEL SAFE AS $$\n"
+            "DECLARE s text := rtrim(t, ' '); f text;\n"
+            "BEGIN\n"
+            "  f := translate(s, %1, %2);\n"
+            "  IF f ~ '^[ -\\x7f]*$' THEN\n"
+            "    RETURN convert_to(f, 'UTF8');\n"
+            "  END IF;\n"
+            "  RETURN kenby_key_units(translate(s, %3, %4)) || '\\x01'::bytea || "
+            "kenby_key_units(f);\n"
+            "END $$")
+            .arg(literal(key.from), literal(key.to), literal(base.from), literal(base.to)),
+        // Plain ASCII, most of a card file, without the long maps.
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION kenby_key(t text) RETURNS bytea LANGUAGE sql IMMUTABLE "
+            "STRICT PARALLEL SAFE AS $$ SELECT CASE WHEN t ~ '^[ -\\x7f]*$' THEN "
+            "decode(replace(rtrim(translate(t, %1, %2), ' '), '\\', '\\\\'), 'escape') ELSE "
+            "kenby_key_full(t) END $$")
+            .arg(upper, lower),
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION kenby_fold(t text) RETURNS text LANGUAGE sql IMMUTABLE "
+            "STRICT PARALLEL SAFE AS $$ SELECT CASE WHEN t ~ '^[\\x01-\\x7f]*$' THEN "
+            "translate(t, %1, %2) ELSE translate(t, %3, %4) END $$")
+            .arg(upper, lower, literal(text.from), literal(text.to)),
+        QStringLiteral("CREATE OR REPLACE FUNCTION instr(a text, b text) RETURNS integer "
+                       "LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT strpos(a, b) $$"),
+    };
+}
+
+QStringList searchTable()
+{
+    QStringList folded, sets, columns;
+    for (const QString& f : SearchTable::fields()) {
+        const QString name = f.toLower();
+        columns << name + QStringLiteral(" text NOT NULL");
+        folded << QStringLiteral("kenby_fold(NEW.") + name + QLatin1Char(')');
+        sets << name + QStringLiteral(" = kenby_fold(NEW.") + name + QLatin1Char(')');
+    }
+    QStringList lowerFields;
+    for (const QString& f : SearchTable::fields())
+        lowerFields << f.toLower();
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS peoplesearch (_id bigint PRIMARY KEY, %1)")
+            .arg(columns.join(QStringLiteral(", "))),
+        QStringLiteral("CREATE OR REPLACE FUNCTION kenby_people_search() RETURNS trigger "
+                       "LANGUAGE plpgsql AS $$\n"
+                       "BEGIN\n"
+                       "  IF TG_OP = 'INSERT' THEN\n"
+                       "    INSERT INTO peoplesearch VALUES (NEW._id, %1);\n"
+                       "  ELSIF TG_OP = 'UPDATE' THEN\n"
+                       "    UPDATE peoplesearch SET %2 WHERE _id = NEW._id;\n"
+                       "  ELSE\n"
+                       "    DELETE FROM peoplesearch WHERE _id = OLD._id;\n"
+                       "  END IF;\n"
+                       "  RETURN NULL;\n"
+                       "END $$")
+            .arg(folded.join(QStringLiteral(", ")), sets.join(QStringLiteral(", "))),
+        QStringLiteral("CREATE OR REPLACE TRIGGER peoplesearch_write AFTER INSERT OR DELETE OR "
+                       "UPDATE OF %1 ON people FOR EACH ROW EXECUTE FUNCTION kenby_people_search()")
+            .arg(lowerFields.join(QStringLiteral(", "))),
+    };
+}
+
+} // namespace kenby::PgSchema

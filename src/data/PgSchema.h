@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+
+namespace kenby::PgSchema {
+
+// The functions a PostgreSQL card file needs beside its tables, in the server's own language:
+// kenby_key() gives the very bytes Collation::sortKey() gives (its folding tables written out as
+// translate() maps), so that the key columns are computed by the server on every write, whoever
+// writes, and order exactly as the embedded file's; kenby_fold() is Collation::fold(); instr()
+// is the embedded engine's substring position.
+QStringList functions();
+
+// The search table of folded names and the trigger that keeps it, as the embedded file has it.
+QStringList searchTable();
+
+} // namespace kenby::PgSchema
