@@ -79,13 +79,7 @@ Response SelectListMembers::select(AppContext& ctx, People& buffer, QWidget* par
         window.list()->reload(buffer.pos.id);
     else if (!buffer.LastName.isEmpty())
         window.list()->locate(QStringLiteral("LastName"), buffer.LastName.str());
-    if (window.run() != Response::Completed)
-        return Response::Cancelled;
-    auto chosen = ctx.db.fetch<People>(window.selectedId());
-    if (!chosen)
-        return Response::Cancelled;
-    buffer = *chosen;
-    return Response::Completed;
+    return window.selectInto(buffer);
 }
 
 } // namespace kenby

@@ -59,13 +59,7 @@ Response SelectListName::select(AppContext& ctx, List& buffer, QWidget* parent)
     SelectListName window(ctx, parent);
     if (!buffer.ListName.isEmpty())
         window.list()->locate(QStringLiteral("ListName"), buffer.ListName.str());
-    if (window.run() != Response::Completed)
-        return Response::Cancelled;
-    auto chosen = ctx.db.fetch<List>(window.selectedId());
-    if (!chosen)
-        return Response::Cancelled;
-    buffer = *chosen;
-    return Response::Completed;
+    return window.selectInto(buffer);
 }
 
 } // namespace kenby

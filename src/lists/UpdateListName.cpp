@@ -69,16 +69,6 @@ Response UpdateListName::call(AppContext& ctx, Request request, List& buffer, QW
 
 FormDialog::SaveResult UpdateListName::save()
 {
-    // The entries show what the refused record holds, so that typing the earlier value back
-    // counts as a change.
-    const SaveResult result = check();
-    if (result == SaveResult::Stay)
-        fields().load();
-    return result;
-}
-
-FormDialog::SaveResult UpdateListName::check()
-{
     if (request() == Request::Delete) {
         // The caption has cautioned already: no second question. Members go with the list.
         const auto status = Relations::remove(context().db, asRead(), false, context().prompter);

@@ -23,8 +23,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Checks and writes the stored entries' record.
-    SaveResult check();
     QLineEdit* m_name;
 };
 

@@ -141,16 +141,6 @@ void UpdateMembers::lookupPerson()
 
 FormDialog::SaveResult UpdateMembers::save()
 {
-    // The entries show what the refused record holds, so that typing the earlier value back
-    // counts as a change.
-    const SaveResult result = check();
-    if (result == SaveResult::Stay)
-        fields().load();
-    return result;
-}
-
-FormDialog::SaveResult UpdateMembers::check()
-{
     // A membership stands for a person in a list: without either it would show nowhere.
     if (m_person.pos.id == 0) {
         context().prompter.inform(QStringLiteral("Invalid Entry"),

@@ -31,8 +31,6 @@ protected:
     SaveResult save() override;
 
 private:
-    // Checks and writes the stored entries' record.
-    SaveResult check();
     // Reads the member's person and shows its name and company.
     void refresh();
 

@@ -155,8 +155,8 @@ void FormFields::add(QWidget* widget, Kind kind, std::function<QString()> format
                      std::function<void(const QString&, bool*)> parser, bool ditto,
                      const void* member, const QString& picture)
 {
-    Binding b{widget,  kind, std::move(formatter), std::move(parser), ditto, member,
-              picture, {},   widget->objectName()};
+    Binding b{widget, kind, std::move(formatter), std::move(parser), ditto, member, picture,
+              {},     {},   widget->objectName()};
     if (auto* line = qobject_cast<QLineEdit*>(widget))
         b.fixed = line->isReadOnly();
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
@@ -180,7 +180,7 @@ void FormFields::add(QWidget* widget, Kind kind, std::function<QString()> format
 void FormFields::load()
 {
     for (Binding& b : m_bindings) {
-        b.loaded = b.format();
+        b.loaded = b.written = b.format();
         show(b, b.loaded);
     }
 }
@@ -193,7 +193,7 @@ void FormFields::load(QWidget* widget)
             member = b.member;
     for (Binding& b : m_bindings) {
         if (member && b.member == member) {
-            b.loaded = b.format();
+            b.loaded = b.written = b.format();
             show(b, b.loaded);
         }
     }
@@ -203,10 +203,23 @@ bool FormFields::store(QString* error, QWidget** failed)
 {
     for (Binding& b : m_bindings) {
         const QString text = textOf(b);
-        if (text == b.loaded)
+        const QString shown = b.format();
+        if (text == b.written) {
+            // Not typed in: the member keeps what code gave it since, and the entry shows that.
+            if (text != shown) {
+                show(b, shown);
+                b.written = shown;
+            }
             continue;
+        }
+        if (text == shown) {
+            b.written = text;
+            continue;
+        }
         bool ok = true;
         b.parse(text, &ok);
+        if (ok)
+            b.written = text;
         if (!ok) {
             if (error)
                 *error = QStringLiteral("\"%1\" is not a valid %2.").arg(text, kindName(b.picture));

@@ -15,9 +15,12 @@ class QWidget;
 namespace kenby {
 
 // Binds a form's entries to the members of its record buffer: load() shows the buffer, store()
-// writes back what the user typed, through the entry's display picture. An entry whose text was
-// not touched since load() leaves its member as it was, so that a value the picture cannot show
-// exactly is never changed by merely opening and saving a form.
+// writes back what the user typed, through the entry's display picture. An entry whose text is
+// what its member shows leaves the member as it is, so that a value the picture cannot show
+// exactly is never changed by merely opening and saving a form. An entry left as it was since
+// it was last shown or stored leaves its member to the code that changed it (a rule, a lookup,
+// another entry of the same field) and shows the new value; an entry typed in is stored, even
+// when the text typed back is the one first shown (after a refused save).
 //
 // Ditto: entries bound with ditto = true remember, per history name (the form's procedure), the
 // value they had in the last record saved during the run; ditto(entry) puts it back.
@@ -78,8 +81,9 @@ public:
     void load();
     // Shows one entry's member again (after the form changed it).
     void load(QWidget* widget);
-    // Writes back every touched entry. On an entry that does not fit its picture returns false,
-    // with error set to a message and failed to the entry; the members before it are written.
+    // Writes back every entry typed in since it was last shown or stored. On an entry that does not
+    // fit its picture returns false, with error set to a message and failed to the entry; the
+    // members before it are written.
     bool store(QString* error = nullptr, QWidget** failed = nullptr);
     // True when an entry's text differs from what load() showed.
     bool edited() const;
@@ -111,6 +115,7 @@ private:
         const void* member = nullptr;
         QString picture;
         QString loaded;
+        QString written;    // the text shown by load() or last stored: the member took it
         QString key;        // under which ditto remembers it: the first entry's name for the member
         bool fixed = false; // read-only when bound (a field shown, never typed): stays so
     };

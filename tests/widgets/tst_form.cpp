@@ -69,6 +69,8 @@ public:
         fields().load();
     }
 
+    // What the save question asks: the entries stored and compared with the record read.
+    bool changed() { return isChanged(); }
     QLineEdit *last, *first, *company, *company2, *birthday;
     QPlainTextEdit* memo;
     QCheckBox* home;
@@ -173,6 +175,7 @@ private Q_SLOTS:
     void saveQuestion_data();
     void saveQuestion();
     void untouchedEntriesKeepTheirValues();
+    void storeFollowsWhatTheEntryShows();
     void badEntryStaysOpen();
     void viewMode();
     void twinEntries();
@@ -278,6 +281,49 @@ void TestForm::untouchedEntriesKeepTheirValues()
         QTest::mouseClick(form.ok, Qt::LeftButton);
     }
     QCOMPARE(m_tc->db().fetch<People>(p.pos.id)->DefaultAddress.str(), QStringLiteral("Home"));
+}
+
+// After a refused save the text first shown, typed back, is stored; a member that code changed
+// behind an entry left as it was keeps the new value, and the entry shows it.
+void TestForm::storeFollowsWhatTheEntryShows()
+{
+    Category friends;
+    friends.Category = "Friends";
+    QVERIFY(m_tc->db().insert(friends));
+    {
+        UpdateCategory form(m_tc->ctx(), Request::Change, friends);
+        form.show();
+        auto* entry = form.findChild<QLineEdit*>(QStringLiteral("CAT:Category"));
+        auto* ok = form.findChild<QPushButton*>(QStringLiteral("OK"));
+        entry->setText(QString());
+        QTest::mouseClick(ok, Qt::LeftButton); // an empty name is refused
+        QCOMPARE(m_tc->prompter().titles(), QStringList{"Invalid Entry"});
+        QVERIFY(form.isVisible());
+        entry->setText(QStringLiteral("Friends"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCOMPARE(m_tc->prompter().titles(), QStringList{"Invalid Entry"});
+        QCOMPARE(form.response(), Response::Completed);
+    }
+    QCOMPARE(m_tc->db().select<Category>().value(0).Category.str(), QStringLiteral("Friends"));
+
+    People p;
+    p.LastName = "Lee";
+    p.FirstName = "Ann";
+    QVERIFY(m_tc->db().insert(p));
+    PersonForm form(m_tc->ctx(), Request::Change, p);
+    form.show();
+    QTest::keyClicks(form.last, QStringLiteral("s"));
+    p.FirstName = "Anne"; // as a rule of the form would
+    p.Birthday = Dates::fromMdy(3, 4, 1990);
+    QVERIFY(form.changed());
+    QCOMPARE(form.first->text(), QStringLiteral("Anne"));
+    QCOMPARE(form.birthday->text(), dateText(Dates::fromMdy(3, 4, 1990)));
+    QTest::mouseClick(form.ok, Qt::LeftButton);
+    QCOMPARE(form.response(), Response::Completed);
+    const People stored = *m_tc->db().fetch<People>(p.pos.id);
+    QCOMPARE(stored.LastName.str(), QStringLiteral("Lees"));
+    QCOMPARE(stored.FirstName.str(), QStringLiteral("Anne"));
+    QCOMPARE(stored.Birthday, Dates::fromMdy(3, 4, 1990));
 }
 
 void TestForm::badEntryStaysOpen()
