@@ -51,7 +51,9 @@ Map keyFoldMap()
 }
 
 // The base letters; an accent standing alone is left out (listed last, with nothing to map to).
-Map baseMap()
+// A few compatibility ideographs have for base the first half of a character beyond the basic
+// plane, which no text of the server can hold: they stay, and kenby_key_units() spells that half.
+Map baseMap(QList<QPair<char32_t, char16_t>>* halves)
 {
     Map m{QString::fromLatin1(kCommon), QString::fromLatin1(kCommon)};
     QString dropped;
@@ -61,6 +63,8 @@ Map baseMap()
         const char16_t b = Collation::baseUnit(char16_t(c));
         if (b == 0) {
             appendPoint(dropped, c);
+        } else if (isSurrogate(b)) {
+            halves->append({c, b});
         } else if (b != c) {
             appendPoint(m.from, c);
             appendPoint(m.to, b);
@@ -90,23 +94,41 @@ Map textFoldMap()
 
 QStringList functions()
 {
-    const Map key = keyFoldMap(), base = baseMap(), text = textFoldMap();
+    QList<QPair<char32_t, char16_t>> halves;
+    const Map key = keyFoldMap(), base = baseMap(&halves), text = textFoldMap();
+    QString halfClass, halfCases;
+    for (const auto& [c, half] : halves) {
+        appendPoint(halfClass, c);
+        halfCases += QStringLiteral(" WHEN %1 THEN %2").arg(quint32(c)).arg(quint32(half));
+    }
+    // A class that matches nothing when there are none.
+    const QString halfPattern = halfClass.isEmpty()
+                                    ? QStringLiteral("[^\\x01-\\U0010ffff]")
+                                    : QLatin1Char('[') + halfClass + QLatin1Char(']');
+    if (halfCases.isEmpty())
+        halfCases = QStringLiteral(" WHEN 0 THEN 0");
     const QString upper = QStringLiteral("'ABCDEFGHIJKLMNOPQRSTUVWXYZ'");
     const QString lower = QStringLiteral("'abcdefghijklmnopqrstuvwxyz'");
     return {
         // The units of a key as the embedded file spells them: control characters behind 0x02,
         // a character beyond the basic plane as its two UTF-16 halves of three bytes each.
         QStringLiteral(
-            "CREATE OR REPLACE FUNCTION kenby_key_units(t text) RETURNS bytea LANGUAGE plpgsql "
-            "IMMUTABLE STRICT PARALLEL SAFE AS $$\n"
+            "CREATE OR REPLACE FUNCTION kenby_key_units(t text, base boolean) RETURNS bytea "
+            "LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$\n"
             "DECLARE out bytea := ''::bytea; c integer; h integer; l integer;\n"
             "BEGIN\n"
-            "  IF t !~ '[\\x01-\\x1f]' AND t !~ '[\\U00010000-\\U0010ffff]' THEN\n"
+            "  IF t !~ '[\\x01-\\x1f]' AND t !~ '[\\U00010000-\\U0010ffff]' AND NOT (base AND "
+            "t ~ %1) THEN\n"
             "    RETURN convert_to(t, 'UTF8');\n"
             "  END IF;\n"
             "  FOR i IN 1 .. char_length(t) LOOP\n"
             "    c := ascii(substr(t, i, 1));\n"
-            "    IF c < 32 THEN\n"
+            "    IF base AND chr(c) ~ %1 THEN\n"
+            "      h := CASE c%2 END;\n"
+            "      out := out || set_byte(set_byte(set_byte('\\x000000'::bytea, 0, 224 | (h >> "
+            "12)),"
+            " 1, 128 | ((h >> 6) & 63)), 2, 128 | (h & 63));\n"
+            "    ELSIF c < 32 THEN\n"
             "      out := out || set_byte(set_byte('\\x0000'::bytea, 0, 2), 1, c + 1);\n"
             "    ELSIF c > 65535 THEN\n"
             "      h := 55296 + ((c - 65536) >> 10);\n"
@@ -122,7 +144,8 @@ QStringList functions()
             "    END IF;\n"
             "  END LOOP;\n"
             "  RETURN out;\n"
-            "END $$"),
+            "END $$")
+            .arg(literal(halfPattern), halfCases),
         // The base letters, 0x01 and the folded text; text that folds to plain ASCII keeps that
         // text alone.
         QStringLiteral(
@@ -134,8 +157,8 @@ QStringList functions()
             "  IF f ~ '^[ -\\x7f]*$' THEN\n"
             "    RETURN convert_to(f, 'UTF8');\n"
             "  END IF;\n"
-            "  RETURN kenby_key_units(translate(s, %3, %4)) || '\\x01'::bytea || "
-            "kenby_key_units(f);\n"
+            "  RETURN kenby_key_units(translate(s, %3, %4), true) || '\\x01'::bytea || "
+            "kenby_key_units(f, false);\n"
             "END $$")
             .arg(literal(key.from), literal(key.to), literal(base.from), literal(base.to)),
         // Plain ASCII, most of a card file, without the long maps.

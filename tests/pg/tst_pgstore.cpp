@@ -1,0 +1,305 @@
+#include "PgTesting.h"
+#include "TestSupport.h"
+
+#include "data/Collation.h"
+#include "data/Database.h"
+#include "data/Numbering.h"
+#include "data/Records.h"
+
+#include <QDir>
+#include <QSet>
+#include <QTest>
+
+#include <thread>
+
+using namespace kenby;
+
+namespace {
+
+std::unique_ptr<Database> openPg(const test::PgTestDatabase& pg, QString* error = nullptr)
+{
+    auto opened = Database::open(test::pgStore(pg));
+    if (error)
+        *error = opened.error;
+    return std::move(opened.db);
+}
+
+// Names whose order and equality turn on case, accents, trailing spaces and characters beyond
+// the basic plane.
+const QStringList& names()
+{
+    static const QStringList all{
+        QStringLiteral("Emile"),
+        QString::fromUtf8("Émile"),
+        QString::fromUtf8("émile"),
+        QString::fromUtf8("e\u0301mile"),
+        QStringLiteral("EMILE"),
+        QStringLiteral("Emma"),
+        QString::fromUtf8("Zoë"),
+        QStringLiteral("zoe"),
+        QStringLiteral("Smith  "),
+        QStringLiteral("smith"),
+        QString::fromUtf8("Straße"),
+        QStringLiteral("STRASSE"),
+        QString::fromUtf8("\u212Aelvin"),
+        QStringLiteral("kelvin"),
+        QString::fromUtf8("Ærø"),
+        QString::fromUtf8("Øster"),
+        QString::fromUtf8("Ἀθῆναι"),
+        QString::fromUtf8("Москва"),
+        QString::fromUtf8("\U0001F600"),
+        QString::fromUtf8("\uE000x"),
+        QStringLiteral("tab\there"),
+        QStringLiteral("O'Brien"),
+        QStringLiteral("back\\slash"),
+        QStringLiteral("  lead"),
+        QString(),
+        QStringLiteral("~tilde\x7f"),
+    };
+    return all;
+}
+
+QStringList orderOf(Database& db, const KeyDef* key)
+{
+    QStringList out;
+    for (const Row& r : db.selectRows(People::table(), {}, {}, key)) {
+        QStringList fields;
+        for (const KeyComponent& c : key->components)
+            fields << r.values[People::table().fieldIndex(c.field)].toString();
+        out << fields.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestPgStore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sortKeysAreTheClientsBytes();
+    void keysOrderAsOnTheEmbeddedFile();
+    void refusals_data();
+    void refusals();
+    void unreachableServerWritesNothing();
+    void stationsNeverShareACustomerNumber();
+    void lockedRowIsBusyAfterTheWait();
+    void failedStatementLeavesTheBatchGoing();
+};
+
+// The server computes the key columns: its kenby_key() must give the very bytes the client's
+// Collation::sortKey() does, for every character of the basic plane and the names above.
+void TestPgStore::sortKeysAreTheClientsBytes()
+{
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    auto db = openPg(pg);
+    QVERIFY(db);
+    QStringList texts = names();
+    for (char32_t c = 1; c < 0x10000; ++c)
+        if (c < 0xD800 || c >= 0xE000)
+            texts << QString::fromUcs4(&c, 1) + QStringLiteral("a  ");
+    QVERIFY(Query(*db, QStringLiteral("CREATE TEMP TABLE probe (i integer, t text)")).exec());
+    constexpr int kRows = 500;
+    for (qsizetype at = 0; at < texts.size(); at += kRows) {
+        QStringList marks;
+        QVariantList values;
+        for (qsizetype i = at; i < qMin(at + kRows, texts.size()); ++i) {
+            marks << QStringLiteral("(?, ?)");
+            values << qint64(i) << texts[i];
+        }
+        Query insert(*db, QStringLiteral("INSERT INTO probe VALUES ") + marks.join(u','));
+        insert.bindAll(values);
+        QVERIFY2(insert.exec(), qPrintable(insert.error()));
+    }
+    Query q(*db, QStringLiteral("SELECT i, kenby_key(t), kenby_fold(t) FROM probe ORDER BY i"));
+    int checked = 0, wrongKeys = 0, wrongFolds = 0;
+    while (q.next()) {
+        const QString& text = texts[q.integer(0)];
+        if (q.utf8(1).toByteArray() != Collation::sortKey(text) && ++wrongKeys < 5)
+            qWarning("key of U+%04X differs", text.isEmpty() ? 0 : unsigned(text.at(0).unicode()));
+        if (q.text(2) != Collation::fold(text) && ++wrongFolds < 5)
+            qWarning("fold of U+%04X differs", text.isEmpty() ? 0 : unsigned(text.at(0).unicode()));
+        ++checked;
+    }
+    QVERIFY2(q.ok(), qPrintable(q.error()));
+    QCOMPARE(checked, texts.size());
+    QCOMPARE(wrongKeys, 0);
+    QCOMPARE(wrongFolds, 0);
+}
+
+// The same people list in the same order in every key on either store.
+void TestPgStore::keysOrderAsOnTheEmbeddedFile()
+{
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    auto server = openPg(pg);
+    QVERIFY(server);
+    QTemporaryDir dir;
+    auto opened = Database::open(dir.filePath(QStringLiteral("Kenby.tps")));
+    QVERIFY(opened.db);
+    Database& file = *opened.db;
+    const QStringList& all = names();
+    for (int i = 0; i < all.size() * 2; ++i) {
+        People p;
+        p.CustomerNumber = i + 1;
+        p.LastName = all[i % all.size()];
+        p.FirstName = all[(i * 7) % all.size()];
+        p.CompanyName = all[(i * 3) % all.size()];
+        p.Title = all[(i * 5) % all.size()];
+        p.Category = all[(i * 11) % all.size()];
+        p.CompanyCity = all[(i * 13) % all.size()];
+        p.CompanyZipCode = all[(i * 17) % all.size()];
+        QVERIFY(file.insert(p));
+        QVERIFY(server->insert(p));
+    }
+    for (const KeyDef& key : Schema::keys()) {
+        if (key.table != QLatin1String("People"))
+            continue;
+        const QStringList expected = orderOf(file, &key);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(orderOf(*server, &key), expected);
+    }
+    // Found by a typed value as the keys compare.
+    const KeyDef* byName = Schema::key(QStringLiteral("PEO:KeyLastName"));
+    for (const QString& typed : {QString::fromUtf8("ÉMILE "), QStringLiteral("SMITH")})
+        QCOMPARE(server->count(People::table(), byName->condition(1), {typed}),
+                 file.count(People::table(), byName->condition(1), {typed}));
+}
+
+void TestPgStore::refusals_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("another program's tables")
+        << "CREATE TABLE invoices (id integer); INSERT INTO invoices VALUES (7)"
+        << "it is not a Kenby data file";
+    QTest::newRow("newer version") << "CREATE TABLE _kenby_meta (application_id bigint, version "
+                                      "integer); INSERT INTO _kenby_meta VALUES (1263419993, 99)"
+                                   << "it was written by a newer version of Kenby";
+    QTest::newRow("another owner") << "CREATE TABLE _kenby_meta (application_id bigint, version "
+                                      "integer); INSERT INTO _kenby_meta VALUES (12, 2)"
+                                   << "it is not a Kenby data file";
+}
+
+// A database that is not a card file is never written to.
+void TestPgStore::refusals()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, reason);
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    QCOMPARE(pg.exec(setup), QString());
+    const QString before = pg.scalar(QStringLiteral(
+        "SELECT string_agg(table_name, ',' ORDER BY table_name) FROM information_schema.tables "
+        "WHERE table_schema = 'public'"));
+    QString error;
+    QVERIFY(!openPg(pg, &error));
+    QCOMPARE(error, reason);
+    QCOMPARE(pg.scalar(QStringLiteral("SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
+                                      "information_schema.tables WHERE table_schema = 'public'")),
+             before);
+}
+
+void TestPgStore::unreachableServerWritesNothing()
+{
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    QTemporaryDir dir;
+    StoreSpec store = test::pgStore(pg);
+    store.host = dir.path(); // no server listens there
+    auto opened = Database::open(store);
+    QVERIFY(!opened.db);
+    QVERIFY2(opened.error.contains(dir.path()), qPrintable(opened.error));
+    QVERIFY(QDir(dir.path()).isEmpty());
+
+    store = test::pgStore(pg);
+    store.user = QStringLiteral("nobody_here");
+    opened = Database::open(store);
+    QVERIFY(!opened.db);
+    QVERIFY2(opened.error.contains(QStringLiteral("nobody_here")), qPrintable(opened.error));
+    QCOMPARE(pg.scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE "
+                                      "table_schema = 'public'")),
+             QStringLiteral("0"));
+}
+
+// Two stations numbering people at the same time: every number is given once.
+void TestPgStore::stationsNeverShareACustomerNumber()
+{
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    auto a = openPg(pg);
+    auto b = openPg(pg);
+    QVERIFY(a && b);
+    constexpr int kEach = 40;
+    QList<qint32> numbersA, numbersB;
+    const auto station = [](Database* db, QList<qint32>* numbers) {
+        ScriptedPrompter prompter;
+        for (int i = 0; i < 100; ++i)
+            prompter.answer(ButtonYes);
+        for (int i = 0; i < kEach; ++i) {
+            People p;
+            p.LastName = QStringLiteral("Station");
+            if (Numbering::reserveCustomerNumber(*db, p, prompter))
+                numbers->append(p.CustomerNumber);
+        }
+    };
+    std::thread other(station, b.get(), &numbersB);
+    station(a.get(), &numbersA);
+    other.join();
+    QCOMPARE(numbersA.size(), kEach);
+    QCOMPARE(numbersB.size(), kEach);
+    QSet<qint32> distinct(numbersA.begin(), numbersA.end());
+    distinct.unite(QSet<qint32>(numbersB.begin(), numbersB.end()));
+    QCOMPARE(distinct.size(), 2 * kEach);
+    QCOMPARE(a->count(People::table()), qint64(2 * kEach));
+}
+
+// A record another station holds in an open transaction: the write waits the two seconds and then
+// reports the card file busy, changing nothing.
+void TestPgStore::lockedRowIsBusyAfterTheWait()
+{
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    auto a = openPg(pg);
+    auto b = openPg(pg);
+    QVERIFY(a && b);
+    People p;
+    p.LastName = QStringLiteral("Held");
+    QVERIFY(a->insert(p));
+    People mine = *b->fetch<People>(p.pos.id);
+
+    Transaction holding(*a);
+    p.FirstName = QStringLiteral("A");
+    QVERIFY(a->update(p));
+    mine.FirstName = QStringLiteral("B");
+    DbError error;
+    QVERIFY(!b->update(mine, true, &error));
+    QVERIFY(error.busy);
+    QVERIFY(holding.commit());
+    QCOMPARE(b->fetch<People>(p.pos.id)->FirstName.str(), QStringLiteral("A"));
+}
+
+// A statement that fails inside a transaction undoes itself alone, as on the embedded file.
+void TestPgStore::failedStatementLeavesTheBatchGoing()
+{
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    auto db = openPg(pg);
+    QVERIFY(db);
+    Transaction t(*db);
+    People first, twin, last;
+    first.CustomerNumber = twin.CustomerNumber = 5;
+    last.CustomerNumber = 6;
+    QVERIFY(db->insert(first));
+    DbError error;
+    QVERIFY(!db->insert(twin, &error));
+    QVERIFY(error.duplicate);
+    QCOMPARE(error.keyDescription, QStringLiteral("Unique Key"));
+    QVERIFY(db->inTransaction());
+    QVERIFY(db->insert(last));
+    QVERIFY(t.commit());
+    QCOMPARE(db->count(People::table()), qint64(2));
+}
+
+QTEST_GUILESS_MAIN(TestPgStore)
+#include "tst_pgstore.moc"
