@@ -2,6 +2,7 @@
 #include "Generator.h"
 
 #include "data/Database.h"
+#include "data/PeopleBatch.h"
 #include "data/Records.h"
 #include "data/StoreCopy.h"
 #include "platform/Clock.h"
@@ -199,10 +200,14 @@ double importMs(Database& db, const QString& csv, qint64* added)
     in.sources()[27].setPicture(QStringLiteral("@d2"));
     in.sources()[29].setPicture(QStringLiteral("@d2"));
     Stopwatch w;
-    std::optional<BulkWrites> bulk(std::in_place, db);
+    // As the import window runs it: 25 people a tick, the ticks committed about once a second.
+    std::optional<BulkRun> bulk(std::in_place, db);
     auto step = in.begin(false);
-    while (step == ImportRun::Step::More)
+    while (step == ImportRun::Step::More) {
+        bulk->begin();
         step = in.step(25);
+        bulk->commitIfDue(step != ImportRun::Step::More);
+    }
     bulk.reset();
     *added = in.inserted();
     return w.ms();
