@@ -214,7 +214,7 @@ void FindDuplicates::updateButtons()
     m_search->setEnabled(idle);
     m_merge->setEnabled(pair);
     m_dismiss->setEnabled(pair);
-    m_undo->setEnabled(idle && !PeopleMerge::undoable(m_ctx.db).isEmpty());
+    m_undo->setEnabled(idle && m_ctx.db.count(MergeUndo::table()) > 0);
 }
 
 void FindDuplicates::mergeCurrent()
