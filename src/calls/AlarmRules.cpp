@@ -60,12 +60,10 @@ RowColours alarmColours(AlarmUrgency urgency)
     const QColor blue = RowColours::fromBgr(0xFF0000);
     const QColor red = RowColours::fromBgr(0x0000FF);
     const QColor yellow = RowColours::fromBgr(0x00FFFF);
-    const QColor white = RowColours::fromBgr(0xFFFFFF);
     switch (urgency) {
     case AlarmUrgency::Due:
-        // Selected, the date stays on red but turns white: blue on red would look unselected and
-        // read poorly.
-        return {blue, red, white, red};
+        // Selected or not, a due date shows the same blue on red.
+        return {blue, red, blue, red};
     case AlarmUrgency::Tomorrow:
         return {blue, yellow, yellow, blue};
     case AlarmUrgency::Later:
