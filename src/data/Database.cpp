@@ -261,7 +261,43 @@ Query::Query(Database& db, const QString& sql)
 
 Query::~Query()
 {
+    if (m_pg)
+        closeCursor();
     sqlite3_finalize(m_stmt);
+}
+
+void Query::readInPages()
+{
+    if (m_pg && !m_pg->writes)
+        m_pg->paged = true;
+}
+
+namespace {
+constexpr int kPageRows = 2000;
+}
+
+// A cursor that holds its rows past the end of a transaction, read a page at a time: the client
+// never holds more than a page of a long statement, and other statements run between pages.
+bool Query::fetchPage()
+{
+    PgQuery& q = *m_pg;
+    q.row = -1;
+    q.status = m_db.m_pg->run(QStringLiteral("FETCH %1 FROM ").arg(kPageRows) +
+                                  QString::fromLatin1(q.cursor),
+                              PgParams(), &q.rows, false);
+    if (!q.status.ok) {
+        m_code = codeOf(q.status);
+        m_error = q.status.text;
+    }
+    return q.status.ok;
+}
+
+void Query::closeCursor()
+{
+    if (m_pg->cursor.isEmpty())
+        return;
+    m_db.m_pg->execute(QStringLiteral("CLOSE ") + QString::fromLatin1(m_pg->cursor));
+    m_pg->cursor.clear();
 }
 
 Query& Query::bind(int index, const QVariant& value)
@@ -285,7 +321,20 @@ bool Query::runPg()
     PgQuery& q = *m_pg;
     q.ran = true;
     q.row = -1;
-    q.status = m_db.m_pg->run(q.sql, q.params, &q.rows, q.writes);
+    if (q.paged) {
+        closeCursor();
+        const QByteArray name = m_db.m_pg->cursorName();
+        q.status = m_db.m_pg->run(QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR ")
+                                          .arg(QString::fromLatin1(name)) +
+                                      q.sql,
+                                  q.params, nullptr, false);
+        if (q.status.ok) {
+            q.cursor = name;
+            return fetchPage();
+        }
+    } else {
+        q.status = m_db.m_pg->run(q.sql, q.params, &q.rows, q.writes);
+    }
     m_changes = q.status.changes;
     if (!q.status.ok) {
         m_code = codeOf(q.status);
@@ -305,6 +354,16 @@ bool Query::next()
             m_code = SQLITE_ROW;
             return true;
         }
+        if (!m_pg->cursor.isEmpty() && m_pg->rows.rows() == kPageRows) {
+            if (!fetchPage())
+                return false;
+            if (++m_pg->row < m_pg->rows.rows()) {
+                m_code = SQLITE_ROW;
+                return true;
+            }
+        }
+        if (!m_pg->cursor.isEmpty())
+            closeCursor();
         m_code = SQLITE_DONE;
         return false;
     }
@@ -339,6 +398,7 @@ bool Query::exec()
 void Query::reset()
 {
     if (m_pg) {
+        closeCursor();
         m_pg->ran = false;
         m_pg->rows = PgRows();
         m_pg->status = {};
@@ -1403,6 +1463,14 @@ void Database::endBulk()
     execute(QStringLiteral("PRAGMA synchronous=FULL"));
     // The checkpoint syncs the log, and with it every batch of the run, to the disk.
     execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+}
+
+bool Database::lockNumbering(QString* error)
+{
+    if (!m_pg)
+        return true;
+    return execute(
+        QStringLiteral("SELECT pg_advisory_xact_lock(%1, 1)").arg(Schema::kApplicationId), error);
 }
 
 bool Database::resetRowIds(QString* error)
