@@ -7,6 +7,8 @@
 #include "transfer/ExportRun.h"
 #include "transfer/ImportRun.h"
 #include "transfer/TransferFields.h"
+#include "transfer/VCardImport.h"
+#include "transfer/VCardWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -144,5 +146,64 @@ KENBY_BENCH(transfer_import)
             ms, reference, 1.0);
     db->close();
     for (const QString& f : {csv, rows, searchRows, refDb, path})
+        QFile::remove(f);
+}
+
+// 10,000 people as vCards (with their extra phones) through the import window's path, batches
+// of 25, against the CSV import of the same people with all 32 fields assigned.
+KENBY_BENCH(transfer_vcard_import)
+{
+    Database& shared = sharedCardFile(10000);
+    double ignored = 0;
+    const QString csv = exportAll(shared, QStringLiteral("vcard-ref.csv"), &ignored);
+    const QString vcf = scratch(QStringLiteral("people.vcf"));
+    {
+        QFile out(vcf);
+        out.open(QIODevice::WriteOnly);
+        QHash<int, QList<Phones>> phones;
+        for (const Phones& ph : shared.select<Phones>())
+            phones[ph.CustomerNumber].append(ph);
+        for (const People& p : shared.select<People>())
+            out.write(
+                VCardWriter::card(p, VCardWriter::Version::V3, phones.value(p.CustomerNumber)));
+    }
+    SystemClock clock;
+
+    const QString refPath = scratch(QStringLiteral("vcard-ref.tps"));
+    QFile::remove(refPath);
+    auto refDb = std::move(Database::open(refPath).db);
+    ImportRun in(*refDb, clock);
+    in.open(csv);
+    for (int i = 0; i < 32; ++i)
+        in.assign(TransferFields::all()[i].target, in.sources()[i].SourceName);
+    in.sources()[27].setPicture(QStringLiteral("@d2"));
+    in.sources()[29].setPicture(QStringLiteral("@d2"));
+    Stopwatch ref;
+    {
+        BulkWrites bulk(*refDb);
+        auto step = in.begin(false);
+        while (step == ImportRun::Step::More)
+            step = in.step(25);
+    }
+    const double reference = ref.ms();
+    refDb->close();
+
+    const QString path = scratch(QStringLiteral("vcard.tps"));
+    QFile::remove(path);
+    auto db = std::move(Database::open(path).db);
+    Stopwatch w;
+    VCardImport cards(*db, clock);
+    cards.open(vcf);
+    {
+        BulkWrites bulk(*db);
+        while (cards.step(25) == VCardImport::Step::More) {
+        }
+    }
+    const double ms = w.ms();
+    compare(QStringLiteral("vCard import of 10,000 people (%1 added) vs the CSV import of them")
+                .arg(cards.inserted()),
+            ms, reference, 1.0);
+    db->close();
+    for (const QString& f : {csv, vcf, refPath, path})
         QFile::remove(f);
 }

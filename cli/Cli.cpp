@@ -22,6 +22,20 @@ QList<const Command*>& registry()
 
 const OptionSpec kDir{QStringLiteral("--dir"), true};
 
+QtMessageHandler g_qtMessages = nullptr;
+
+// Qt notes on every run as root, or without a login session, that it has no runtime folder; the
+// program never uses one, so that one notice is left out of what it prints. Every other message
+// goes on as Qt would print it.
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg &&
+        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (g_qtMessages)
+        g_qtMessages(type, context, message);
+}
+
 void write(FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toLocal8Bit();
@@ -201,6 +215,7 @@ int main(int argc, char** argv)
         fonts = fonts || qstrcmp(argv[i], "report") == 0;
     if (fonts && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_qtMessages = qInstallMessageHandler(quietMessages);
     const std::unique_ptr<QCoreApplication> app(fonts ? new QGuiApplication(argc, argv)
                                                       : new QCoreApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("kenby-cli"));

@@ -13,6 +13,52 @@ namespace kenby::cli {
 
 namespace {
 
+QString delimiterName(char delimiter)
+{
+    if (delimiter == ';')
+        return QStringLiteral("semicolon-separated");
+    if (delimiter == '\t')
+        return QStringLiteral("tab-separated");
+    return QStringLiteral("comma-separated");
+}
+
+// The assignments the import window proposes for the file's header, one line each.
+int recognise(ImportRun& import, const QString& name)
+{
+    const CsvLayout& layout = import.layout();
+    if (!layout.recognised()) {
+        QStringList seen;
+        for (const auto& s : import.sources())
+            seen.append(QLatin1Char('"') + s.SampleValue + QLatin1Char('"'));
+        error(QStringLiteral("Unrecognised Header"),
+              QStringLiteral("The first line of %1 is not the header of a program Kenby knows "
+                             "(Outlook, Google Contacts, Thunderbird, Kenby); it holds %2 "
+                             "column(s): %3.")
+                  .arg(name)
+                  .arg(seen.size())
+                  .arg(seen.join(QStringLiteral(", "))));
+        return kFailed;
+    }
+    print(QStringLiteral("%1 (%2, %3)")
+              .arg(layout.program(), delimiterName(import.delimiter()), import.encoding()));
+    for (const auto& t : import.targets()) {
+        if (t.AssignedSource.isEmpty())
+            continue;
+        QString line = t.TargetName + QStringLiteral(" = ") + t.AssignedSource;
+        for (int i = 0; i < import.sources().size(); ++i) {
+            const auto& s = import.sources()[i];
+            if (s.SourceName != t.AssignedSource)
+                continue;
+            if (i < layout.header().size())
+                line += QStringLiteral(" (") + layout.header()[i] + QLatin1Char(')');
+            if (!s.SourcePicture.startsWith(QLatin1String("@S")))
+                line += QLatin1Char(' ') + s.SourcePicture;
+        }
+        print(line);
+    }
+    return kOk;
+}
+
 int run(Session& session, const Arguments& args)
 {
     if (args.positional.size() != 1) {
@@ -41,6 +87,13 @@ int run(Session& session, const Arguments& args)
         return kFailed;
     }
 
+    const CsvLayout& layout = import.layout();
+    if (args.has(QStringLiteral("--recognise")))
+        return recognise(import, name);
+    // Assignments given replace the ones a known header proposes.
+    const bool proposed = layout.recognised() && !args.has(QStringLiteral("--assign"));
+    if (!proposed)
+        import.unassignAll();
     for (const QString& part : args.values(QStringLiteral("--assign"))
                                    .join(QLatin1Char(','))
                                    .split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -98,7 +151,7 @@ int run(Session& session, const Arguments& args)
     }
 
     std::optional<BulkWrites> bulk(std::in_place, session.db());
-    auto step = import.begin(args.has(QStringLiteral("--strip-header")));
+    auto step = import.begin(proposed || args.has(QStringLiteral("--strip-header")));
     // Batches of 25 people, each in its own transaction, as the import window's timer ticks.
     while (step == ImportRun::Step::More)
         step = import.step(25);
@@ -116,14 +169,19 @@ int run(Session& session, const Arguments& args)
                   .arg(import.linesRead() + (import.failedOnInsert() ? 0 : 1)));
         return kFailed;
     }
+    if (import.notesCut() > 0)
+        error(QStringLiteral("Notes Cut"),
+              QStringLiteral("The notes of %1 person(s) were longer than 5,000 characters; what "
+                             "fits was kept.")
+                  .arg(import.notesCut()));
     print(QStringLiteral("%1 people added.").arg(import.inserted()));
     return kOk;
 }
 
 const Command command(
     QStringLiteral("import"),
-    QStringLiteral("import [--strip-header] --assign \"Field_N=PEO:FIELD,...\" "
-                   "[--picture \"Field_N=PICTURE\"]... FILE"),
+    QStringLiteral("import [--strip-header] [--assign \"Field_N=PEO:FIELD,...\"] "
+                   "[--picture \"Field_N=PICTURE\"]... FILE | import --recognise FILE"),
     QStringLiteral("add one person per line of a comma-separated file"),
     QStringLiteral(
         "Adds people exactly as the import window does: every line becomes a new person with\n"
@@ -146,10 +204,21 @@ const Command command(
         "  --picture \"Field_N=PICTURE\"      how a column's text is read; a date column needs\n"
         "                                 a date picture such as \"@d2\"\n"
         "  --strip-header                   the first line holds the field names: skip it\n"
+        "  --recognise                      print the assignments proposed for the header of\n"
+        "                                 FILE (Outlook, Google Contacts, Thunderbird or\n"
+        "                                 Kenby's own export) and add nobody; a header that\n"
+        "                                 is none of them is an error\n"
+        "\n"
+        "A file whose first line is such a header is imported by its column names: without\n"
+        "--assign the proposed assignments and date pictures are used and the header is\n"
+        "skipped; values with no field go to the general notes under their column's name.\n"
+        "Such files, and files divided by semicolons or tabs, may hold line breaks inside\n"
+        "quoted cells. UTF-16 files with their byte-order mark are read too.\n"
         "\n"
         "The file is read as UTF-8, a line that is not as Windows-1252. When a line cannot be\n"
         "read the import stops there; the people added before it stay.\n"),
     {{QStringLiteral("--strip-header"), false},
+     {QStringLiteral("--recognise"), false},
      {QStringLiteral("--assign")},
      {QStringLiteral("--picture")}},
     &run);

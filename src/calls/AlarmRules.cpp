@@ -60,9 +60,12 @@ RowColours alarmColours(AlarmUrgency urgency)
     const QColor blue = RowColours::fromBgr(0xFF0000);
     const QColor red = RowColours::fromBgr(0x0000FF);
     const QColor yellow = RowColours::fromBgr(0x00FFFF);
+    const QColor white = RowColours::fromBgr(0xFFFFFF);
     switch (urgency) {
     case AlarmUrgency::Due:
-        return {blue, red, blue, red};
+        // Selected, the date stays on red but turns white: blue on red would look unselected and
+        // read poorly.
+        return {blue, red, white, red};
     case AlarmUrgency::Tomorrow:
         return {blue, yellow, yellow, blue};
     case AlarmUrgency::Later:

@@ -291,6 +291,8 @@ void Main::buildMenus()
                QStringLiteral("Browse Categories for People"), {}, QStringLiteral("categories"));
     addCommand(maintenance, QStringLiteral("Ma&ss Company Name Change"),
                QStringLiteral("MassChange"));
+    addCommand(maintenance, QStringLiteral("Find &Duplicates"), QStringLiteral("FindDuplicates"),
+               QStringLiteral("Find people entered twice, merge them, undo a merge"));
 
     QMenu* reports = addMenu(nullptr, QStringLiteral("&Reports"), QStringLiteral("Report data"));
     addCommand(reports, QStringLiteral("&Custom Reports\t(Ctrl R)"),

@@ -98,14 +98,19 @@ QString CsvLineReader::decode(const char* data, qsizetype size)
         appendExpanded(out, QString::fromUtf8(data, size));
         return out;
     }
-    QString text(size, Qt::Uninitialized);
+    appendExpanded(out, decodeLatin(QByteArray::fromRawData(data, size)));
+    return out;
+}
+
+QString CsvLineReader::decodeLatin(const QByteArray& bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
     QChar* d = text.data();
-    for (qsizetype i = 0; i < size; ++i) {
-        const auto b = static_cast<unsigned char>(data[i]);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
         d[i] = (b >= 0x80 && b <= 0x9F) ? QChar(kCp1252[b - 0x80]) : QChar(b);
     }
-    appendExpanded(out, text);
-    return out;
+    return text;
 }
 
 bool CsvLineReader::fill()

@@ -36,6 +36,8 @@ public:
     // The decoding and tab expansion of one line's bytes (no line end).
     static QString decode(const char* data, qsizetype size);
     static bool isValidUtf8(const char* data, qsizetype size);
+    // Bytes as Windows-1252, for text that is not UTF-8; tabs kept.
+    static QString decodeLatin(const QByteArray& bytes);
 
 private:
     bool fill();

@@ -8,11 +8,15 @@
 #include "transfer/TransferError.h"
 #include "transfer/TransferFields.h"
 
+#include <QStringDecoder>
+
 #include <cerrno>
 
 namespace kenby {
 
 namespace {
+
+constexpr int kMemoSize = 5000;
 
 QString pictureText(const QString& picture)
 {
@@ -76,7 +80,43 @@ ImportRun::OpenResult ImportRun::open(const QString& path)
     m_size = m_file.size();
     if (m_size == 0)
         return OpenResult::Empty;
-    m_reader.setDevice(&m_file);
+    m_device = &m_file;
+    const QByteArray bom = m_file.peek(2);
+    if (bom == "\xFF\xFE" || bom == "\xFE\xFF") {
+        // UTF-16 is read as the UTF-8 it says, so both readers see bytes they know.
+        const bool little = bom == "\xFF\xFE";
+        m_encoding = little ? QStringLiteral("UTF-16LE") : QStringLiteral("UTF-16BE");
+        const QByteArray raw = m_file.readAll().mid(2);
+        QStringDecoder decode(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        QString text = decode(raw);
+        if (decode.hasError() || text.contains(QChar(0))) {
+            m_error = QStringLiteral("The file begins as UTF-16 but is not: this is not a "
+                                     "transfer file.");
+            return OpenResult::NotText;
+        }
+        m_decoded = std::make_unique<QBuffer>();
+        m_decoded->setData(text.toUtf8());
+        m_decoded->open(QIODevice::ReadOnly);
+        m_device = m_decoded.get();
+        m_size = m_decoded->size();
+    }
+    {
+        QByteArray first = m_device->peek(CsvLineReader::kMaxLineBytes);
+        if (first.startsWith("\xEF\xBB\xBF"))
+            first.remove(0, 3);
+        const qsizetype end = first.indexOf('\n');
+        m_records.setDevice(m_device);
+        m_records.setDelimiter(CsvRecordReader::detectDelimiter(end < 0 ? first : first.left(end)));
+        QStringList header;
+        if (m_records.read(header) == CsvRecordReader::Status::Record) {
+            m_layout = CsvLayout::recognise(header);
+            m_recordMode = m_layout.recognised() || m_records.delimiter() != ',';
+        }
+        m_records.rewind();
+        if (m_recordMode)
+            return openRecords(header);
+    }
+    m_reader.setDevice(m_device);
 
     QString line;
     if (!readLine(line))
@@ -89,6 +129,7 @@ ImportRun::OpenResult ImportRun::open(const QString& path)
         e.SampleValue = value.left(100);
         e.setPicture(QStringLiteral("@S1000"));
         m_sources.append(e);
+        m_firstLine.append(value);
     }
     if (m_sources.isEmpty())
         return OpenResult::NoField;
@@ -111,6 +152,102 @@ ImportRun::OpenResult ImportRun::open(const QString& path)
     return OpenResult::Opened;
 }
 
+ImportRun::OpenResult ImportRun::openRecords(QStringList header)
+{
+    m_firstLine = header;
+    const int columns = int(header.size());
+    for (int n = 1; n <= columns; ++n) {
+        ImportSourceEntry e;
+        e.SourceName = QStringLiteral("Field_") + QString::number(n);
+        e.SampleValue = header[n - 1].left(100);
+        e.setPicture(m_layout.picture(n - 1));
+        m_sources.append(e);
+    }
+    // The added columns show their values from the first person on.
+    for (int i = 0; i < m_layout.addedColumns().size(); ++i) {
+        ImportSourceEntry e;
+        e.SourceName = m_layout.addedColumns()[i];
+        e.setPicture(m_layout.picture(columns + i));
+        m_sources.append(e);
+    }
+    if (m_sources.isEmpty())
+        return OpenResult::NoField;
+    if (!m_layout.recognised()) {
+        QStringList cells;
+        QList<bool> quoted;
+        m_records.rewind();
+        m_records.read(cells);
+        if (m_records.read(cells, &quoted) == CsvRecordReader::Status::Record) {
+            for (int i = 0; i < quoted.size() && i < m_sources.size(); ++i) {
+                if (!quoted[i] && !cells[i].isEmpty())
+                    m_sources[i].setPicture(QStringLiteral("@N30.9"));
+            }
+        }
+    }
+    for (const auto& p : m_layout.proposals()) {
+        if (p.column >= 0 && p.column < m_sources.size())
+            assign(p.target, m_sources[p.column].SourceName);
+    }
+    m_error.clear();
+    m_records.rewind();
+    QStringList cells;
+    m_records.read(cells);
+    m_record = 1;
+    m_atEnd = false;
+    return OpenResult::Opened;
+}
+
+void ImportRun::noteAssigned()
+{
+    m_assigned = QList<bool>(m_sources.size(), false);
+    for (int i = 0; i < m_sources.size(); ++i) {
+        for (const auto& t : m_targets) {
+            if (t.AssignedSource == m_sources[i].SourceName)
+                m_assigned[i] = true;
+        }
+    }
+}
+
+void ImportRun::unassignAll()
+{
+    for (auto& t : m_targets) {
+        t.AssignMark.clear();
+        t.AssignedSource.clear();
+    }
+}
+
+bool ImportRun::readRow(QString& line, QStringList& cells)
+{
+    if (!m_recordMode)
+        return readLine(line);
+    qint64 bytes = 0;
+    auto status = m_records.read(cells, nullptr, &bytes);
+    m_bytes += bytes;
+    // A blank line between the records of a delimited file is nobody.
+    while (status == CsvRecordReader::Status::Record && cells.size() == 1 && cells[0].isEmpty()) {
+        status = m_records.read(cells, nullptr, &bytes);
+        m_bytes += bytes;
+    }
+    switch (status) {
+    case CsvRecordReader::Status::Record:
+        if (m_layout.recognised())
+            m_layout.prepare(cells, m_assigned);
+        return true;
+    case CsvRecordReader::Status::End:
+        return false;
+    case CsvRecordReader::Status::ReadError:
+        failRead(CsvLineReader::Status::ReadError);
+        return false;
+    case CsvRecordReader::Status::NotText:
+        failRead(CsvLineReader::Status::NotText);
+        return false;
+    case CsvRecordReader::Status::TooLong:
+        failRead(CsvLineReader::Status::TooLong);
+        return false;
+    }
+    return false;
+}
+
 bool ImportRun::readLine(QString& line)
 {
     qint64 bytes = 0;
@@ -125,10 +262,11 @@ bool ImportRun::readLine(QString& line)
 
 void ImportRun::failRead(CsvLineReader::Status status)
 {
-    const QString line = QString::number(m_reader.lineNumber() + 1);
+    const QString line = QString::number(linesRead() + 1);
     switch (status) {
     case CsvLineReader::Status::ReadError:
-        m_error = TransferError::text(errno ? errno : 5, m_reader.errorString());
+        m_error = TransferError::text(errno ? errno : 5, m_recordMode ? m_records.errorString()
+                                                                      : m_reader.errorString());
         break;
     case CsvLineReader::Status::NotText:
         m_error =
@@ -149,11 +287,18 @@ bool ImportRun::next()
     if (m_atEnd)
         return false;
     QString line;
-    if (!readLine(line)) {
+    QStringList cells;
+    noteAssigned();
+    if (!readRow(line, cells)) {
         m_atEnd = true;
         return false;
     }
     ++m_record;
+    if (m_recordMode) {
+        for (int i = 0; i < m_sources.size() && i < cells.size(); ++i)
+            m_sources[i].SampleValue = cells[i].left(100);
+        return true;
+    }
     CsvFieldReader fields(line);
     QString value;
     for (auto& source : m_sources) {
@@ -192,12 +337,31 @@ bool ImportRun::anyAssigned() const
 
 People ImportRun::build(const QString& line) const
 {
-    People p;
     CsvFieldReader fields(line);
+    return buildWith([&](QString& text) { return fields.next(text) != CsvFieldReader::NoField; },
+                     nullptr);
+}
+
+People ImportRun::build(const QStringList& cells) const
+{
+    qsizetype i = 0;
+    return buildWith(
+        [&](QString& text) {
+            if (i >= cells.size())
+                return false;
+            text = cells[i++];
+            return true;
+        },
+        nullptr);
+}
+
+template <class Next> People ImportRun::buildWith(Next next, bool* cut) const
+{
+    People p;
     QString text;
     const auto& all = TransferFields::all();
     for (const auto& source : m_sources) {
-        if (fields.next(text) == CsvFieldReader::NoField)
+        if (!next(text))
             break;
         QVariant value = text;
         bool converted = false;
@@ -211,6 +375,8 @@ People ImportRun::build(const QString& line) const
             }
             converted = true;
             all[t].store(p, value);
+            if (cut && all[t].info().type == FieldType::Memo && text.size() > kMemoSize)
+                *cut = true;
         }
     }
     const Date today = m_clock.today();
@@ -223,9 +389,27 @@ People ImportRun::build(const QString& line) const
 bool ImportRun::readPending()
 {
     QString line;
-    m_hasPending = readLine(line);
-    if (m_hasPending)
-        m_pending = build(line);
+    QStringList cells;
+    m_hasPending = readRow(line, cells);
+    if (m_hasPending) {
+        bool cut = false;
+        if (m_recordMode) {
+            qsizetype i = 0;
+            m_pending = buildWith(
+                [&](QString& text) {
+                    if (i >= cells.size())
+                        return false;
+                    text = cells[i++];
+                    return true;
+                },
+                &cut);
+        } else {
+            CsvFieldReader fields(line);
+            m_pending = buildWith(
+                [&](QString& text) { return fields.next(text) != CsvFieldReader::NoField; }, &cut);
+        }
+        m_notesCut += cut ? 1 : 0;
+    }
     if (m_bytes > 0 && m_size > 0 && m_percent < 100)
         m_percent = int(qMin<qint64>(100, m_bytes * 100 / m_size));
     return m_hasPending;
@@ -233,13 +417,19 @@ bool ImportRun::readPending()
 
 ImportRun::Step ImportRun::begin(bool stripHeader)
 {
-    m_reader.rewind();
+    if (m_recordMode)
+        m_records.rewind();
+    else
+        m_reader.rewind();
+    noteAssigned();
     m_bytes = 0;
     m_percent = 0;
+    m_notesCut = 0;
     m_error.clear();
     if (stripHeader) {
         QString line;
-        if (!readLine(line))
+        QStringList cells;
+        if (!readRow(line, cells))
             return m_error.isEmpty() ? Step::Done : Step::Failed;
     }
     if (!readPending())

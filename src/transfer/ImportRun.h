@@ -2,8 +2,11 @@
 
 #include "data/Database.h"
 #include "data/Records.h"
+#include "transfer/CsvLayout.h"
 #include "transfer/CsvLineReader.h"
+#include "transfer/CsvRecordReader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -67,6 +70,8 @@ public:
 
     QList<ImportSourceEntry>& sources() { return m_sources; }
     QList<ImportTargetEntry>& targets() { return m_targets; }
+    const QList<ImportSourceEntry>& sources() const { return m_sources; }
+    const QList<ImportTargetEntry>& targets() const { return m_targets; }
     int recordNumber() const { return m_record; }
     // "&Next": the next line's values into the samples; false at the end of the file.
     bool next();
@@ -80,7 +85,25 @@ public:
     Step step(int maxPeople = 25);
     int percent() const;
     qint64 inserted() const { return m_inserted; }
-    qint64 linesRead() const { return m_reader.lineNumber(); }
+    qint64 linesRead() const
+    {
+        return m_recordMode ? m_records.recordNumber() : m_reader.lineNumber();
+    }
+    // The people of the run whose general or personal notes were longer than a memo keeps
+    // (what fits is kept).
+    int notesCut() const { return m_notesCut; }
+
+    // A file whose header another program wrote (or Kenby's own export): its layout, whose
+    // assignments and pictures open() proposes. Such a file, and one whose cells a semicolon or
+    // a tab divides, is read record by record: a quoted cell may hold line breaks.
+    const CsvLayout& layout() const { return m_layout; }
+    char delimiter() const { return m_records.delimiter(); }
+    // "UTF-8", "UTF-16LE" or "UTF-16BE": how the file's bytes were read.
+    const QString& encoding() const { return m_encoding; }
+    // Clears every assignment.
+    void unassignAll();
+    // The cells of the file's first line (its header, where it has one).
+    const QStringList& firstLine() const { return m_firstLine; }
 
     // Why the file could not be opened or read, or an insert failed ("Error #..." or the
     // engine's text); insertError() carries the engine's error of a failed insert.
@@ -90,17 +113,33 @@ public:
 
     // A person from one line under the current assignments and pictures.
     People build(const QString& line) const;
+    // A person from one record's cells (record-by-record files).
+    People build(const QStringList& cells) const;
 
 private:
+    template <class Next> People buildWith(Next next, bool* cut) const;
+    OpenResult openRecords(QStringList header);
     bool readPending();
     bool readLine(QString& line);
+    // The next line (or record, with its cells prepared by the layout).
+    bool readRow(QString& line, QStringList& cells);
     void failRead(CsvLineReader::Status status);
+    void noteAssigned();
 
     Database& m_db;
     const Clock& m_clock;
     QString m_path;
     QFile m_file;
     CsvLineReader m_reader;
+    std::unique_ptr<QBuffer> m_decoded; // a UTF-16 file, as UTF-8
+    QIODevice* m_device = nullptr;
+    QString m_encoding = QStringLiteral("UTF-8");
+    CsvRecordReader m_records;
+    bool m_recordMode = false;
+    CsvLayout m_layout;
+    QList<bool> m_assigned; // for each source: some target takes it
+    QStringList m_firstLine;
+    int m_notesCut = 0;
     qint64 m_size = 0;
     qint64 m_bytes = 0;
     int m_percent = 0;

@@ -6,6 +6,8 @@
 #include "platform/Prompter.h"
 #include "platform/StandardMessages.h"
 #include "transfer/EnterPicture.h"
+#include "transfer/ImportMapDialog.h"
+#include "transfer/ImportMaps.h"
 #include "transfer/TransferError.h"
 #include "transfer/VCardImport.h"
 #include "widgets/DialogUnits.h"
@@ -240,6 +242,16 @@ ImportWindow::ImportWindow(AppContext& ctx, std::unique_ptr<ImportRun> run, QWid
     auto* cancel =
         button(this, layout, "CANCELBUTTON", QStringLiteral("&Cancel"), {280, 134, 44, 14},
                QStringLiteral("Cancel"), QStringLiteral("Closes this window without importing."));
+    auto* loadMap = button(this, layout, "LOADMAPBUTTON", QStringLiteral("&Load Map..."),
+                           {270, 118, 54, 14}, QStringLiteral("Use a saved map"),
+                           QStringLiteral("Puts the assignments and pictures of a saved map in "
+                                          "place of the ones shown."));
+    auto* saveMap = button(this, layout, "SAVEMAPBUTTON", QStringLiteral("Save &Map..."),
+                           {180, 134, 48, 14}, QStringLiteral("Save this map"),
+                           QStringLiteral("Keeps the assignments and pictures shown under a name, "
+                                          "for the next file of the same kind."));
+    connect(loadMap, &QPushButton::clicked, this, &ImportWindow::pressLoadMap);
+    connect(saveMap, &QPushButton::clicked, this, &ImportWindow::pressSaveMap);
     connect(m_next, &QPushButton::clicked, this, &ImportWindow::pressNext);
     connect(picture, &QPushButton::clicked, this, &ImportWindow::pressPicture);
     connect(assign, &QPushButton::clicked, this, &ImportWindow::pressAssign);
@@ -249,6 +261,8 @@ ImportWindow::ImportWindow(AppContext& ctx, std::unique_ptr<ImportRun> run, QWid
     connect(m_sources, &QTableWidget::currentCellChanged, this, [this] { sourceMoved(); });
     connect(m_targets, &QTableWidget::currentCellChanged, this, [this] { targetMoved(); });
 
+    // A header another program wrote names its columns: they fill nobody.
+    m_strip->setChecked(m_run->layout().recognised());
     m_sources->setRowCount(int(m_run->sources().size()));
     m_targets->setRowCount(int(m_run->targets().size()));
     refresh();
@@ -321,6 +335,57 @@ void ImportWindow::pressPicture()
         refresh();
     }
     m_sources->setFocus();
+}
+
+void ImportWindow::pressSaveMap()
+{
+    const QString name =
+        ImportMapDialog::call(ImportMapDialog::Mode::Save, m_ctx.ini, m_ctx.prompter, this);
+    QString error;
+    if (!name.isEmpty() &&
+        !ImportMaps::save(m_ctx.ini, name, *m_run, m_strip->isChecked(), &error)) {
+        m_ctx.prompter.ask({QStringLiteral("Save Import Map"),
+                            QStringLiteral("The map could not be saved: %1").arg(error),
+                            MessageIcon::Hand,
+                            ButtonOk,
+                            {},
+                            ButtonOk});
+    }
+    m_targets->setFocus();
+}
+
+void ImportWindow::pressLoadMap()
+{
+    if (ImportMaps::names(m_ctx.ini).isEmpty()) {
+        m_ctx.prompter.ask({QStringLiteral("Choose Import Map"),
+                            QStringLiteral("No import map is saved yet: assign the fields, then "
+                                           "press \"Save Map...\"."),
+                            MessageIcon::Information,
+                            ButtonOk,
+                            {},
+                            ButtonOk});
+        return;
+    }
+    const QString name =
+        ImportMapDialog::call(ImportMapDialog::Mode::Choose, m_ctx.ini, m_ctx.prompter, this);
+    bool strip = m_strip->isChecked();
+    int skipped = 0;
+    if (name.isEmpty() || !ImportMaps::load(m_ctx.ini, name, *m_run, &strip, &skipped))
+        return;
+    m_strip->setChecked(strip);
+    refresh();
+    if (skipped > 0) {
+        m_ctx.prompter.ask({QStringLiteral("Choose Import Map"),
+                            QStringLiteral("%1 entries of the map %2 do not fit this file and "
+                                           "were passed over.")
+                                .arg(skipped)
+                                .arg(name),
+                            MessageIcon::Information,
+                            ButtonOk,
+                            {},
+                            ButtonOk});
+    }
+    m_targets->setFocus();
 }
 
 void ImportWindow::sourceMoved()
@@ -409,6 +474,16 @@ void ImportWindow::pressOk()
                                 {},
                                 ButtonOk});
         }
+    }
+    if (m_run->notesCut() > 0) {
+        m_ctx.prompter.ask({QStringLiteral("Import of ") + name,
+                            QStringLiteral("The notes of %1 person(s) were longer than 5,000 "
+                                           "characters and were cut to what fits.")
+                                .arg(m_run->notesCut()),
+                            MessageIcon::Exclamation,
+                            ButtonOk,
+                            {},
+                            ButtonOk});
     }
     close();
 }

@@ -40,6 +40,10 @@ public:
     void pressUnassign();
     void pressPicture();
     void pressOk();
+    // The saved maps: the assignments and pictures shown saved under a name, or a saved map's
+    // put in their place.
+    void pressSaveMap();
+    void pressLoadMap();
     // Timer ticks of the last run.
     int ticks() const { return m_ticks; }
 

@@ -2,6 +2,7 @@
 
 #include "platform/DateTime.h"
 #include "platform/Text.h"
+#include "transfer/NoteLines.h"
 #include "transfer/VCardCodes.h"
 
 #include <QMap>
@@ -371,7 +372,7 @@ private:
     }
     void note(const QString& label, const QString& value)
     {
-        m_extras.append(QStringLiteral("%1: %2").arg(label, value));
+        m_extras.append(noteLine(label, value));
     }
     void address(const Property& prop, const QStringList& parts);
     void phone(const Property& prop, const QString& value);

@@ -6,7 +6,47 @@
 #include <QApplication>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kenby {
+
+namespace {
+
+double luminance(const QColor& c)
+{
+    const auto linear = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+} // namespace
+
+double BrowseDelegate::contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor BrowseDelegate::readableHighlight(const QColor& text, const QColor& highlight)
+{
+    constexpr double kReadable = 3.0;
+    if (!text.isValid() || !highlight.isValid() || contrast(text, highlight) >= kReadable)
+        return highlight;
+    // Towards white for dark text, towards black for light text, in small steps.
+    const QColor target = luminance(text) < 0.4 ? QColor(Qt::white) : QColor(Qt::black);
+    QColor mixed = highlight;
+    for (int step = 1; step <= 10; ++step) {
+        const double t = step / 10.0;
+        mixed = QColor::fromRgbF(float(highlight.redF() * (1 - t) + target.redF() * t),
+                                 float(highlight.greenF() * (1 - t) + target.greenF() * t),
+                                 float(highlight.blueF() * (1 - t) + target.blueF() * t));
+        if (contrast(text, mixed) >= kReadable)
+            break;
+    }
+    return mixed;
+}
 
 void BrowseDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const
@@ -21,6 +61,10 @@ void BrowseDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
             opt.palette.setColor(QPalette::HighlightedText, text.value<QColor>());
         if (back.isValid())
             opt.palette.setColor(QPalette::Highlight, back.value<QColor>());
+        else if (text.isValid())
+            opt.palette.setColor(
+                QPalette::Highlight,
+                readableHighlight(text.value<QColor>(), opt.palette.color(QPalette::Highlight)));
     }
     const QString text = opt.text;
     opt.text.clear();

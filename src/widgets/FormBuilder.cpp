@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace kenby::FormBuilder {
 
@@ -62,6 +63,8 @@ QWidget* make(QWidget* page, const Row& row, const PromptColumn& column)
     QWidget* w = nullptr;
     if (entry != Entry::None) {
         w = makeEntry(page, entry, row.flags);
+    } else if (row.flags & Radio) {
+        w = new QRadioButton(row.prompt, page);
     } else if (!row.icon.isEmpty() || (row.flags & Button)) {
         auto* b = new QPushButton(row.prompt, page);
         if (!row.icon.isEmpty())

@@ -34,8 +34,9 @@ namespace kenby {
 //     auto* number = control<QLineEdit>("PHO:PhoneNumber"); // the rules that are the form's own
 //
 // A row with a field is an entry (a line, a memo or a check box, after the field's type); a row
-// with an icon, or flagged Button, is a push button whose caption is the prompt; any other row is
-// a text shown at its rectangle. Rows flagged Cleared are what FormBuilder::clear empties.
+// with an icon, or flagged Button, is a push button whose caption is the prompt; a row flagged
+// Radio is a radio button captioned so; any other row is a text shown at its rectangle. Rows
+// flagged Cleared are what FormBuilder::clear empties.
 enum FormFlag : unsigned {
     Ditto = 1u << 0,    // Ctrl+' puts back the value of the last record saved on the form
     Cleared = 1u << 1,  // emptied for a new record even when the caller's buffer is kept
@@ -44,6 +45,7 @@ enum FormFlag : unsigned {
     TabFocus = 1u << 4, // a button reached by Tab, not focused by a click (the calendar buttons)
     Button = 1u << 5,   // a push button with the prompt as its caption
     Bold = 1u << 6,     // a text in the bold face of the window's font
+    Radio = 1u << 7,    // a radio button with the prompt as its caption
 };
 
 // The kind of entry that shows a field.

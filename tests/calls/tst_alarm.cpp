@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace kenby;
@@ -173,7 +175,7 @@ void TestAlarm::urgency()
     const RowColours due = alarmColours(AlarmUrgency::Due);
     QCOMPARE(due.text, QColor(Qt::blue));
     QCOMPARE(due.background, QColor(Qt::red));
-    QCOMPARE(due.selectedText, QColor(Qt::blue));
+    QCOMPARE(due.selectedText, QColor(Qt::white));
     QCOMPARE(due.selectedBackground, QColor(Qt::red));
     const RowColours tomorrow = alarmColours(AlarmUrgency::Tomorrow);
     QCOMPARE(tomorrow.text, QColor(Qt::blue));
@@ -182,6 +184,20 @@ void TestAlarm::urgency()
     QCOMPARE(tomorrow.selectedBackground, QColor(Qt::blue));
     const RowColours later = alarmColours(AlarmUrgency::Later);
     QVERIFY(!later.text.isValid() && !later.background.isValid());
+    // Every coloured date reads at a contrast of 3:1 or better when selected, and looks selected.
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    for (const RowColours& c : {due, tomorrow}) {
+        const double fore = luminance(c.selectedText), back = luminance(c.selectedBackground);
+        QVERIFY2(
+            (std::max(fore, back) + 0.05) / (std::min(fore, back) + 0.05) >= 3.0,
+            qPrintable(c.selectedText.name() + QLatin1Char('/') + c.selectedBackground.name()));
+        QVERIFY(c.selectedText != c.text || c.selectedBackground != c.background);
+    }
 }
 
 void TestAlarm::snoozeComesBackOnTheEleventhTick()

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "Unprivileged.h"
 
 #include "data/Collation.h"
 #include "data/Database.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -70,11 +72,6 @@ qint64 scalar(Database& db, const QString& sql)
 {
     Query q(db, sql);
     return q.next() ? q.integer(0) : -1;
-}
-
-bool runningAsRoot()
-{
-    return ::geteuid() == 0;
 }
 
 } // namespace
@@ -443,8 +440,8 @@ void TestDataFile::readOnlyFileOpensForReading()
     opened.db.reset();
     QCOMPARE(readAll(path), before);
 
-    if (runningAsRoot())
-        QSKIP("permissions do not bind root");
+    test::Unprivileged user(QFileInfo(path).absolutePath());
+    QVERIFY2(user.binds(), "file access as an unprivileged user was refused");
     QFile::setPermissions(path, QFile::ReadOwner);
     auto plain = Database::open(path);
     QVERIFY(plain.db);
@@ -455,11 +452,11 @@ void TestDataFile::readOnlyFileOpensForReading()
 void TestDataFile::unwritableFolderIsNamed()
 {
     KENBY_EMBEDDED_ONLY();
-    if (runningAsRoot())
-        QSKIP("permissions do not bind root");
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("locked"));
     QVERIFY(QDir().mkdir(folder));
+    test::Unprivileged user(dir.path());
+    QVERIFY2(user.binds(), "file access as an unprivileged user was refused");
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
     auto opened = Database::open(QDir(folder).filePath(QStringLiteral("Kenby.tps")));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -1,4 +1,5 @@
 #include "DiskFull.h"
+#include "Unprivileged.h"
 #include "platform/ProfileFile.h"
 
 #include <QDir>
@@ -273,12 +274,11 @@ private Q_SLOTS:
     void unreadableByPermission()
     {
         writeAll(m_path, kSample);
+        kenby::test::Unprivileged user(m_dir.path());
+        QVERIFY2(user.binds(), "file access as an unprivileged user was refused");
         QFile::setPermissions(m_path, QFileDevice::WriteOwner);
         QFile probe(m_path);
-        if (probe.open(QIODevice::ReadOnly)) {
-            QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            QSKIP("running with rights that ignore file permissions");
-        }
+        QVERIFY2(!probe.open(QIODevice::ReadOnly), "permissions do not bind this run");
         ProfileFile ini(m_path);
         QVERIFY(!ini.load());
         QVERIFY(!ini.contains("Preferences", "AlarmOn"));

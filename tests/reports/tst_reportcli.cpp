@@ -21,6 +21,8 @@ private Q_SLOTS:
     {
         if (!QFile::exists(test::cliPath()))
             QSKIP("kenby-cli is not built");
+        // As under root or a service: the runs below print their results and errors only.
+        qunsetenv("XDG_RUNTIME_DIR");
     }
 
     void reportWritesAPdfOrSaysWhyNot()
@@ -54,6 +56,7 @@ private Q_SLOTS:
                                       QStringLiteral("--pdf"), pdf});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.out.contains(QLatin1String("3 records on 1 pages")));
+        QCOMPARE(r.err, QString());
         QFile f(pdf);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.read(5), QByteArray("%PDF-"));

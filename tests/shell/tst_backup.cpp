@@ -8,6 +8,8 @@
 #include "shell/Backup.h"
 #include "shell/Session.h"
 
+#include "Unprivileged.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -191,8 +193,8 @@ void TestBackup::readOnlyDataFileIsSaidAtStart()
     QTemporaryDir dir;
     const Session::Paths paths = Session::Paths::in(QDir(dir.path()));
     makeCardFile(paths.data, 1);
-    if (::geteuid() == 0)
-        QSKIP("permissions do not bind root");
+    test::Unprivileged user(dir.path());
+    QVERIFY2(user.binds(), "file access as an unprivileged user was refused");
     QVERIFY(QFile::setPermissions(paths.data, QFile::ReadOwner));
     ScriptedPrompter prompter;
     prompter.answer(ButtonOk);

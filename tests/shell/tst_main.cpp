@@ -188,6 +188,8 @@ void TestMain::menuTable()
         "&Browse | Main&tenance |  |  | ",
         "&Browse > Main&tenance | &Categories |  | Browse Categories for People | BrowseCategory",
         "&Browse > Main&tenance | Ma&ss Company Name Change |  |  | MassChange",
+        "&Browse > Main&tenance | Find &Duplicates |  | Find people entered twice, merge them, "
+        "undo a merge | FindDuplicates",
         " | &Reports |  | Report data | ",
         "&Reports | &Custom Reports\t(Ctrl R) | Ctrl+R |  | CustomReports",
         "&Reports | Report Names, Addresses, Info |  |  | ",
@@ -273,7 +275,7 @@ void TestMain::commandsFollowRegistry()
     };
     collect(frame.menuBar()->actions());
     collect(frame.toolBar()->actions());
-    QCOMPARE(commands.size(), 20);
+    QCOMPARE(commands.size(), 21);
     QAction* missing = nullptr;
     for (QAction* a : commands) {
         const QString procedure = a->property("kenbyProcedure").toString();

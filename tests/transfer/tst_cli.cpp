@@ -209,6 +209,41 @@ private Q_SLOTS:
         }
     }
 
+    // The proposed map of a known header, as the window shows it; an unknown header is an error
+    // that names what it holds; without --assign a known file imports by the proposal.
+    void recognise()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(test::fixture(QStringLiteral("transfer/thunderbird.tsv")),
+                            dir.filePath(QStringLiteral("tb.tsv"))));
+        test::CliResult r =
+            test::runCli(dir.path(), {QStringLiteral("import"), QStringLiteral("--recognise"),
+                                      QStringLiteral("tb.tsv")});
+        QCOMPARE(r.code, 0);
+        QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0), QStringLiteral("Thunderbird (tab-separated, UTF-8)"));
+        QVERIFY2(lines.contains(QStringLiteral("PEO:LastName = Field_2 (Last Name)")),
+                 qPrintable(r.out));
+        QVERIFY2(lines.contains(QStringLiteral("PEO:Birthday = Thunderbird: Birthday @d2")),
+                 qPrintable(r.out));
+        QVERIFY2(lines.contains(QStringLiteral("PEO:Memo = Thunderbird: General Notes")),
+                 qPrintable(r.out));
+
+        r = test::runCli(dir.path(), {QStringLiteral("import"), QStringLiteral("tb.tsv")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("2 people added.")), qPrintable(r.out + r.err));
+
+        QFile other(dir.filePath(QStringLiteral("other.csv")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("Surname,Phone\r\nSmith,1\r\n");
+        other.close();
+        r = test::runCli(dir.path(), {QStringLiteral("import"), QStringLiteral("--recognise"),
+                                      QStringLiteral("other.csv")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("2 column(s): \"Surname\", \"Phone\"")),
+                 qPrintable(r.err));
+    }
+
     void errors_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "data/Records.h"
+#include "widgets/BrowseDelegate.h"
 #include "widgets/BrowseWindow.h"
 #include "widgets/DialogUnits.h"
 
@@ -119,6 +120,8 @@ private Q_SLOTS:
     void init() { m_tc = std::make_unique<test::TestContext>(); }
     void cleanup() { m_tc.reset(); }
 
+    void selectedColouredTextStaysReadable_data();
+    void selectedColouredTextStaysReadable();
     void emptyListKeys_data();
     void emptyListKeys();
     void keyRouting_data();
@@ -701,6 +704,36 @@ void TestBrowse::contextMenu()
     std::unique_ptr<QMenu> menu(h.window.buttons()->createMenu(nullptr));
     menu->actions().at(2)->trigger();
     QCOMPARE(h.calls, QStringList{"delete"});
+}
+
+void TestBrowse::selectedColouredTextStaysReadable_data()
+{
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("highlight");
+    QTest::addColumn<bool>("kept");
+    const QColor fusion(0x30, 0x8c, 0xc6);
+    QTest::newRow("overdue red") << QColor(Qt::red) << fusion << false;
+    QTest::newRow("later green") << QColor(0, 0x80, 0) << fusion << false;
+    QTest::newRow("red on a red highlight") << QColor(Qt::red) << QColor(0xe0, 0x20, 0x20) << false;
+    QTest::newRow("light text on a light highlight")
+        << QColor(Qt::yellow) << QColor(0xf0, 0xf0, 0xa0) << false;
+    QTest::newRow("white reads already") << QColor(Qt::white) << fusion << true;
+    QTest::newRow("yellow on blue reads already") << QColor(Qt::yellow) << QColor(Qt::blue) << true;
+}
+
+// A row's own text colour stays readable on the selection: the highlight is tinted only as much
+// as that takes, and left alone where the text reads on it.
+void TestBrowse::selectedColouredTextStaysReadable()
+{
+    QFETCH(QColor, text);
+    QFETCH(QColor, highlight);
+    QFETCH(bool, kept);
+    const QColor drawn = BrowseDelegate::readableHighlight(text, highlight);
+    QVERIFY2(BrowseDelegate::contrast(text, drawn) >= 3.0, qPrintable(drawn.name()));
+    QCOMPARE(drawn == highlight, kept);
+    // Still a selection: not plain white or black.
+    if (!kept)
+        QVERIFY(drawn != QColor(Qt::white) && drawn != QColor(Qt::black));
 }
 
 QTEST_MAIN(TestBrowse)
