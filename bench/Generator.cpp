@@ -198,10 +198,6 @@ void generateCardFile(Database& db, const CardFileSize& size, const QString& big
     BulkRun run(db);
     QList<People> people;
     for (int start = 0; start < size.people; start += batch) {
-        // The log is folded back now and then: a million people in one log would fill the disk
-        // (about 20 GB) and slow every read that looks through it.
-        if (start > 0 && start % (25 * batch) == 0)
-            db.checkpoint();
         people.clear();
         for (int n = start; n < qMin(size.people, start + batch); ++n)
             people.append(maker.make(n));

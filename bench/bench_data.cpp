@@ -1,14 +1,24 @@
 #include "Bench.h"
 #include "Generator.h"
 
+#include "context/AppContext.h"
 #include "data/Database.h"
 #include "data/PeopleBatch.h"
 #include "data/Relations.h"
+#include "names/MassChgProcess.h"
+#include "platform/Clock.h"
+#include "platform/FileChooser.h"
+#include "platform/ProfileFile.h"
+#include "platform/Prompter.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace kenby;
@@ -22,6 +32,10 @@ namespace {
 const int kBatch = qEnvironmentVariableIntValue("KENBY_BATCH") > 0
                        ? qEnvironmentVariableIntValue("KENBY_BATCH")
                        : 10000;
+
+// The pragmas of our connections (Database::setUp), for the shell's file.
+const QString kShellPragmas = QStringLiteral(
+    "PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\nPRAGMA cache_size=-131072;\n");
 
 std::unique_ptr<Database> freshFile(const QString& name)
 {
@@ -100,48 +114,89 @@ QString referenceSchema(Database& db)
     return script;
 }
 
-} // namespace
-
-KENBY_BENCH(data_bulk_insert)
+// The shell's copy of a data file: the same tables, indexes and rows (every column as stored,
+// the sort keys as plain values) in a file of its own, made untimed.
+QString shellCopy(Database& db, const QString& name)
 {
-    auto db = freshFile(QStringLiteral("bulk.tps"));
-    const int people = 100000;
-    const double ms = insertPeople(*db, 0, people);
+    const QString peopleCsv = scratch(name + QStringLiteral("-people.csv"));
+    const QString searchCsv = scratch(name + QStringLiteral("-search.csv"));
+    writeCsv(db, QStringLiteral("People"), peopleCsv);
+    writeCsv(db, QStringLiteral("PeopleSearch"), searchCsv);
+    const QString path = scratch(name + QStringLiteral("-shell.tps"));
+    QFile::remove(path);
+    shellMs(path, kShellPragmas + referenceSchema(db) +
+                      QStringLiteral(".import --csv %1 People\n.import --csv %2 PeopleSearch\n")
+                          .arg(peopleCsv, searchCsv));
+    QFile::remove(peopleCsv);
+    QFile::remove(searchCsv);
+    return path;
+}
 
-    const QString peopleCsv = scratch(QStringLiteral("people.csv"));
-    const QString searchCsv = scratch(QStringLiteral("search.csv"));
+// One fresh file's bulk insert of n people and the shell's .import of the same rows into the
+// same tables and indexes, with the same pragmas.
+struct InsertRun {
+    double ms = 0;
+    double shell = 0;
+};
+
+InsertRun insertAndImport(int n, const QString& name)
+{
+    InsertRun run;
+    auto db = freshFile(name + QStringLiteral(".tps"));
+    run.ms = insertPeople(*db, 0, n);
+    const QString peopleCsv = scratch(name + QStringLiteral("-people.csv"));
+    const QString searchCsv = scratch(name + QStringLiteral("-search.csv"));
     writeCsv(*db, QStringLiteral("People"), peopleCsv);
     writeCsv(*db, QStringLiteral("PeopleSearch"), searchCsv);
     const QString schema = referenceSchema(*db);
     db->close();
-
-    const QString shellFile = scratch(QStringLiteral("bulk-shell.tps"));
+    QFile::remove(db->path());
+    const QString shellFile = scratch(name + QStringLiteral("-shell.tps"));
     QFile::remove(shellFile);
-    const double shell =
-        shellMs(shellFile, QStringLiteral("PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\n"
-                                          "PRAGMA cache_size=-131072;\n") +
-                               schema +
-                               QStringLiteral(".import --csv %1 People\n.import --csv %2 "
-                                              "PeopleSearch\n")
-                                   .arg(peopleCsv, searchCsv));
-    compare(QStringLiteral("insert 100,000 people, %1 a batch, vs the shell's .import").arg(kBatch),
-            ms, shell, 1.0);
+    run.shell = shellMs(shellFile, kShellPragmas + schema +
+                                       QStringLiteral(".import --csv %1 People\n.import --csv %2 "
+                                                      "PeopleSearch\n")
+                                           .arg(peopleCsv, searchCsv));
+    for (const QString& f : {peopleCsv, searchCsv, shellFile})
+        QFile::remove(f);
+    return run;
 }
 
-KENBY_BENCH(data_insert_growth_1m)
+} // namespace
+
+KENBY_BENCH(data_bulk_insert)
 {
-    // Growth to 1,000,000: the time of the last 100,000 against that of the first. It writes
-    // some 5 GB and takes minutes on a shared machine: run when asked for.
+    // Twice, each time beside its reference, the better of each kept: the machines are shared,
+    // and one busy moment should not decide the figure.
+    InsertRun best;
+    for (int i = 0; i < 2; ++i) {
+        const InsertRun run = insertAndImport(100000, QStringLiteral("bulk"));
+        best.ms = i == 0 ? run.ms : qMin(best.ms, run.ms);
+        best.shell = i == 0 ? run.shell : qMin(best.shell, run.shell);
+    }
+    compare(QStringLiteral("insert 100,000 people, %1 a batch, vs the shell's .import").arg(kBatch),
+            best.ms, best.shell, 1.0);
+
+    // Growth: the cost of a person at 100,000 (and 1,000,000 when asked for) against that at
+    // 10,000, each beside the shell's at the same size.
+    const InsertRun small = insertAndImport(10000, QStringLiteral("bulk-10k"));
+    auto perPerson = [](double ms, int n) { return ms * 1000.0 / n; };
+    std::printf("  per person (us): 10,000: %.1f (shell %.1f), 100,000: %.1f (shell %.1f)\n",
+                perPerson(small.ms, 10000), perPerson(small.shell, 10000),
+                perPerson(best.ms, 100000), perPerson(best.shell, 100000));
+    compare(QStringLiteral("  a person at 100,000 vs at 10,000 (linear growth: 1)"),
+            perPerson(best.ms, 100000), perPerson(small.ms, 10000), 1.5);
     if (qEnvironmentVariableIsEmpty("KENBY_BENCH_LARGE")) {
-        std::printf("  (skipped: set KENBY_BENCH_LARGE=1 to insert 1,000,000 people)\n");
+        std::printf("  (1,000,000 skipped: set KENBY_BENCH_LARGE=1; it writes some 5 GB)\n");
         return;
     }
-    auto db = freshFile(QStringLiteral("bulk-1m.tps"));
-    const double first = insertPeople(*db, 0, 100000);
-    insertPeople(*db, 100000, 900000, 7);
-    const double last = insertPeople(*db, 900000, 1000000, 8);
-    compare(QStringLiteral("insert the 10th 100,000 people vs the 1st (linear growth)"), last,
-            first, 1.5);
+    const InsertRun large = insertAndImport(1000000, QStringLiteral("bulk-1m"));
+    std::printf("  per person (us): 1,000,000: %.1f (shell %.1f)\n", perPerson(large.ms, 1000000),
+                perPerson(large.shell, 1000000));
+    compare(QStringLiteral("  a person at 1,000,000 vs at 10,000 (linear growth: 1)"),
+            perPerson(large.ms, 1000000), perPerson(small.ms, 10000), 1.5);
+    compare(QStringLiteral("  insert 1,000,000 people vs the shell's .import"), large.ms,
+            large.shell, 1.0);
 }
 
 KENBY_BENCH(data_rename_category)
@@ -152,6 +207,12 @@ KENBY_BENCH(data_rename_category)
     size.phonesEvery = 0;
     size.callsEvery = 0;
     generateCardFile(*db, size, QStringLiteral("Customers"));
+    const QString shellFile = shellCopy(*db, QStringLiteral("rename"));
+    // Both sides start from a connection just opened, as after a start of the program.
+    const QString path = db->path();
+    db->close();
+    db = std::move(Database::open(path).db);
+
     Category read = *db->fetchByKey<Category>(*Schema::key(QStringLiteral("CAT:KeyCategory")),
                                               {QStringLiteral("Customers")});
     Category renamed = read;
@@ -160,8 +221,93 @@ KENBY_BENCH(data_rename_category)
     const bool ok = Relations::update(*db, renamed, read).ok();
     const double ms = w.ms();
     const qint64 carried = db->count(People::table(), QStringLiteral("Category = 'Clients'"));
-    report(QStringLiteral("rename a category carried by %1 people%2")
-               .arg(carried)
-               .arg(ok ? QString() : QStringLiteral(" (FAILED)")),
-           ms, 500);
+    // The shell's same UPDATE of the people's category (and its key, which the shell cannot
+    // compute), versions raised, in one transaction.
+    const double shell = shellMs(
+        shellFile, kShellPragmas + QStringLiteral("BEGIN IMMEDIATE;\nUPDATE People SET Category = "
+                                                  "'Clients', _key_Category = 'clients', "
+                                                  "_version = _version + 1 WHERE _key_Category = "
+                                                  "'customers';\nCOMMIT;\n"));
+    compare(QStringLiteral("rename a category carried by %1 people%2 vs the shell's UPDATE")
+                .arg(carried)
+                .arg(ok ? QString() : QStringLiteral(" (FAILED)")),
+            ms, shell, 1.0);
+    QFile::remove(shellFile);
+}
+
+KENBY_BENCH(data_mass_change)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::printf("  skipped: the progress window needs a QApplication\n");
+        return;
+    }
+    const QString oldName = QStringLiteral("Acme Holdings");
+    const QString newName = QStringLiteral("Zenith Group");
+    auto db = freshFile(QStringLiteral("masschange.tps"));
+    {
+        // Every other person at the old company; a third of those never saved from the name
+        // form (no default address).
+        PersonMaker maker;
+        BulkRun run(*db);
+        QList<People> batch;
+        for (int from = 0; from < 100000; from += kBatch) {
+            batch.clear();
+            for (int n = from; n < qMin(100000, from + kBatch); ++n) {
+                People p = maker.make(n);
+                if (n % 2 == 0) {
+                    p.CompanyName = oldName;
+                    p.DefaultAddress = n % 3 == 0 ? QString() : QStringLiteral("Office");
+                }
+                batch.append(p);
+            }
+            PeopleBatch::insert(*db, batch, Dates::fromMdy(1, 1, 2026));
+        }
+    }
+    const QString shellFile = shellCopy(*db, QStringLiteral("masschange"));
+    const QString path = db->path();
+    db->close();
+    db = std::move(Database::open(path).db);
+
+    ScriptedPrompter prompter;
+    ScriptedFileChooser files;
+    FixedClock clock{Dates::fromMdy(6, 15, 2026), 0};
+    ProfileFile ini{scratch(QStringLiteral("masschange.ini"))};
+    AppContext ctx{*db, ini, prompter, files, clock, Globals{}};
+    ctx.globals.GloMassChangeComp = oldName;
+    ctx.globals.GlobalMassChangeValue = newName;
+
+    // How long the window goes without serving its events: the longest gap between two ticks of
+    // a fast timer while the change runs.
+    QElapsedTimer gap;
+    double longest = 0;
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+    });
+    gap.start();
+    probe.start();
+    Stopwatch w;
+    const qint64 changed = MassChgProcess::run(ctx);
+    const double ms = w.ms();
+    probe.stop();
+
+    // The shell's same UPDATE (the sort key and the search table's folded copy written beside,
+    // as the shell cannot compute them), versions raised, in one transaction.
+    const double shell = shellMs(
+        shellFile,
+        kShellPragmas +
+            QStringLiteral(
+                "BEGIN IMMEDIATE;\nUPDATE People SET CompanyName = '%1', _key_CompanyName = '%2', "
+                "CompanyLine1 = '%1', DefaultLine1 = CASE WHEN DefaultAddress = 'Home' THEN "
+                "DefaultLine1 ELSE '%1' END, _version = _version + 1 WHERE _key_CompanyName = "
+                "'%4' AND CompanyName = '%3';\nUPDATE PeopleSearch SET CompanyName = '%2' WHERE "
+                "CompanyName = '%4';\nCOMMIT;\n")
+                .arg(newName, newName.toLower(), oldName, oldName.toLower()));
+    compare(QStringLiteral("mass change of a company carried by %1 people vs the shell's UPDATE")
+                .arg(changed),
+            ms, shell, 1.0);
+    report(QStringLiteral("  longest the progress window waits for its events"), longest, 250);
+    QFile::remove(shellFile);
 }

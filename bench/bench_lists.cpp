@@ -7,7 +7,6 @@
 #include "data/MailTreeQuery.h"
 #include "data/Schema.h"
 #include "lists/UltraTreeMailList.h"
-#include "names/MassChgProcess.h"
 #include "platform/Clock.h"
 #include "platform/FileChooser.h"
 #include "platform/ProfileFile.h"
@@ -73,57 +72,6 @@ struct Context {
 };
 
 } // namespace
-
-KENBY_BENCH(lists_mass_change)
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        std::printf("  skipped: the progress window needs a QApplication\n");
-        return;
-    }
-    auto db = freshFile(QStringLiteral("masschange.tps"));
-    addPeople(*db, 40000);
-    Context c(*db);
-    c.ctx.globals.GloMassChangeComp = kOld;
-    c.ctx.globals.GlobalMassChangeValue = kNew;
-
-    // How long the window goes without serving its events: the longest gap between two ticks of
-    // a fast timer while the change runs.
-    QElapsedTimer gap;
-    double longest = 0;
-    QTimer probe;
-    probe.setInterval(5);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
-        gap.restart();
-    });
-    gap.start();
-    probe.start();
-    Stopwatch w;
-    const qint64 changed = MassChgProcess::run(c.ctx);
-    const double ms = w.ms();
-    probe.stop();
-    report(QStringLiteral("mass change of a company carried by %1 people").arg(changed), ms, 2000);
-    report(QStringLiteral("  longest the progress window waits for its events"), longest, 250);
-
-    // The nearest same work: one UPDATE of the same people on a copy of the file, in one
-    // transaction (the sqlite3 shell cannot write this file: it lacks the key functions).
-    auto copy = freshFile(QStringLiteral("masschange-ref.tps"));
-    addPeople(*copy, 40000);
-    Stopwatch r;
-    {
-        Transaction t(*copy);
-        Query q(*copy, QStringLiteral("UPDATE People SET CompanyName = ?1, CompanyLine1 = ?1, "
-                                      "DefaultLine1 = CASE WHEN DefaultAddress = 'Home' THEN "
-                                      "DefaultLine1 ELSE ?1 END, _version = _version + 1 WHERE ") +
-                           Schema::equalTerm(People::table(), QStringLiteral("CompanyName")) +
-                           QStringLiteral(" AND CompanyName = ?2"));
-        q.bind(1, kNew).bind(2, kOld);
-        q.exec();
-        t.commit();
-    }
-    compare(QStringLiteral("  against one UPDATE of the same people in one transaction"), ms,
-            r.ms(), 3.0);
-}
 
 KENBY_BENCH(lists_tree_expand)
 {

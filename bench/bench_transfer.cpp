@@ -2,6 +2,7 @@
 #include "Generator.h"
 
 #include "data/Database.h"
+#include "data/PeopleBatch.h"
 #include "data/Records.h"
 #include "platform/Clock.h"
 #include "transfer/ExportRun.h"
@@ -84,8 +85,8 @@ KENBY_BENCH(transfer_export)
     QFile::remove(scratch(QStringLiteral("reference.csv")));
 }
 
-// 100,000 lines through the insert path in batches of 25, each its own transaction, against
-// the shell's .import of the same people into the same tables and indexes.
+// 100,000 lines through the import run as the window drives it, against the shell's .import of
+// the same people into the same tables and indexes, with the same page cache.
 KENBY_BENCH(transfer_import)
 {
     Database& shared = sharedCardFile();
@@ -117,11 +118,13 @@ KENBY_BENCH(transfer_import)
           searchRows);
     const QString refDb = scratch(QStringLiteral("reference.db"));
     QFile::remove(refDb);
-    const double reference = shellMs(
-        refDb, QStringLiteral("PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\n") + schema +
-                   QStringLiteral(".import --csv %1 People\n.import --csv %2 "
-                                  "PeopleSearch\n")
-                       .arg(rows, searchRows));
+    const double reference =
+        shellMs(refDb, QStringLiteral("PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\n"
+                                      "PRAGMA cache_size=-131072;\n") +
+                           schema +
+                           QStringLiteral(".import --csv %1 People\n.import --csv %2 "
+                                          "PeopleSearch\n")
+                               .arg(rows, searchRows));
 
     const QString path = scratch(QStringLiteral("import.tps"));
     QFile::remove(path);
@@ -133,17 +136,20 @@ KENBY_BENCH(transfer_import)
         in.assign(TransferFields::all()[i].target, in.sources()[i].SourceName);
     in.sources()[27].setPicture(QStringLiteral("@d2"));
     in.sources()[29].setPicture(QStringLiteral("@d2"));
+    // As the import window runs it: 25 people a tick, the ticks committed about once a second.
     Stopwatch w;
-    std::optional<BulkWrites> bulk(std::in_place, *db);
+    std::optional<BulkRun> bulk(std::in_place, *db);
     auto step = in.begin(false);
     while (step == ImportRun::Step::More) {
+        bulk->begin();
         step = in.step(25);
+        bulk->commitIfDue(step != ImportRun::Step::More);
     }
     bulk.reset(); // the closing checkpoint is part of the run
     const double ms = w.ms();
-    compare(QStringLiteral("import 100,000 lines, batches of 25 (%1 added) vs .import")
-                .arg(in.inserted()),
-            ms, reference, 1.0);
+    compare(
+        QStringLiteral("import 100,000 lines, 25 a tick (%1 added) vs .import").arg(in.inserted()),
+        ms, reference, 1.0);
     db->close();
     for (const QString& f : {csv, rows, searchRows, refDb, path})
         QFile::remove(f);
@@ -180,7 +186,7 @@ KENBY_BENCH(transfer_vcard_import)
     in.sources()[29].setPicture(QStringLiteral("@d2"));
     Stopwatch ref;
     {
-        BulkWrites bulk(*refDb);
+        BulkRun bulk(*refDb);
         auto step = in.begin(false);
         while (step == ImportRun::Step::More)
             step = in.step(25);
@@ -195,7 +201,7 @@ KENBY_BENCH(transfer_vcard_import)
     VCardImport cards(*db, clock);
     cards.open(vcf);
     {
-        BulkWrites bulk(*db);
+        BulkRun bulk(*db);
         while (cards.step(25) == VCardImport::Step::More) {
         }
     }

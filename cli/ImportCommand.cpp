@@ -1,6 +1,7 @@
 #include "cli/Cli.h"
 
 #include "data/Database.h"
+#include "data/PeopleBatch.h"
 #include "platform/StandardMessages.h"
 #include "transfer/ImportRun.h"
 #include "transfer/TransferError.h"
@@ -150,12 +151,32 @@ int run(Session& session, const Arguments& args)
         entry->setPicture(picture);
     }
 
-    std::optional<BulkWrites> bulk(std::in_place, session.db());
+    BulkRun bulk(session.db());
     auto step = import.begin(proposed || args.has(QStringLiteral("--strip-header")));
-    // Batches of 25 people, each in its own transaction, as the import window's timer ticks.
-    while (step == ImportRun::Step::More)
+    // Batches of 25 people, as the import window's timer ticks, committed together about once a
+    // second as there.
+    qint64 committed = 0;
+    bool groupFailed = false;
+    while (step == ImportRun::Step::More && !groupFailed) {
+        if (!bulk.begin()) {
+            groupFailed = true;
+            break;
+        }
         step = import.step(25);
-    bulk.reset();
+        if (!bulk.commitIfDue(step != ImportRun::Step::More))
+            groupFailed = true;
+        else if (!bulk.groupOpen())
+            committed = import.inserted();
+    }
+    if (!groupFailed && !bulk.finish())
+        groupFailed = true;
+    if (groupFailed) {
+        error(StandardMessages::transactionCancelled(bulk.error(), QStringLiteral("People")));
+        print(QStringLiteral("%1 people added; the import stopped at line %2.")
+                  .arg(committed)
+                  .arg(import.linesRead()));
+        return kFailed;
+    }
     if (step == ImportRun::Step::Failed) {
         if (import.failedOnInsert()) {
             const DbError& e = import.insertError();

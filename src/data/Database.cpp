@@ -921,6 +921,7 @@ bool Database::checkOwner(bool* created, QString* error)
 // text key components; tables a file does not have yet, the keys and the search table follow.
 bool Database::upgrade(const QStringList& present, QString* error)
 {
+    // Later layouts differ from the second in tables and triggers that setUp() adds or drops.
     if (m_fileVersion >= 2)
         return true;
     for (const TableDef* table : Schema::tables()) {
@@ -1167,6 +1168,22 @@ bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
         row.pos.version = 1;
         return true;
     }
+    if (SearchTable::follows(table) && !inTransaction()) {
+        // The record and its search row stand or fall together.
+        Transaction t(*this);
+        if (!t.isActive()) {
+            fill(error, table, sqlite3_extended_errcode(m_handle), t.error());
+            return false;
+        }
+        if (!insertRow(table, row, error))
+            return false;
+        if (!t.commit()) {
+            fill(error, table, sqlite3_extended_errcode(m_handle), t.error());
+            row.pos = {};
+            return false;
+        }
+        return true;
+    }
     sqlite3_stmt* stmt = cached(sqlFor(table).insert);
     if (!stmt) {
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
@@ -1180,9 +1197,45 @@ bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
         return false;
     }
-    row.pos.id = sqlite3_last_insert_rowid(m_handle);
+    const qint64 id = sqlite3_last_insert_rowid(m_handle);
+    if (SearchTable::follows(table) && !insertSearchRow(id)) {
+        fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
+        // Inside the caller's transaction: the record goes again, so that it does not stay
+        // without its search row.
+        if (sqlite3_stmt* undo = cached(sqlFor(table).remove)) {
+            sqlite3_bind_int64(undo, 1, id);
+            sqlite3_bind_int64(undo, 2, 1);
+            sqlite3_step(undo);
+            sqlite3_reset(undo);
+        }
+        return false;
+    }
+    row.pos.id = id;
     row.pos.version = 1;
     return true;
+}
+
+// The search row of a new record: of `from`, or else of the record bindRow() bound last, whose
+// texts are still in the bind buffer.
+bool Database::insertSearchRow(qint64 id, const Row* from)
+{
+    sqlite3_stmt* stmt = cached(SearchTable::insertOne());
+    int rc = SQLITE_ERROR;
+    if (stmt) {
+        sqlite3_bind_int64(stmt, 1, id);
+        int param = 2;
+        for (int i : SearchTable::sourceIndexes()) {
+            if (from)
+                bindValue(stmt, param++, from->values.value(i, QString()));
+            else
+                sqlite3_bind_text(stmt, param++, m_bindBuffer.constData() + m_bindOffsets[i],
+                                  int(m_bindOffsets[i + 1] - m_bindOffsets[i]), SQLITE_STATIC);
+        }
+        rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+    return rc == SQLITE_DONE;
 }
 
 bool Database::restoreRow(const TableDef& table, const Row& row, DbError* error)
@@ -1209,6 +1262,21 @@ bool Database::restoreRow(const TableDef& table, const Row& row, DbError* error)
             fillPg(error, table, status);
         return status.ok;
     }
+    if (SearchTable::follows(table) && !inTransaction()) {
+        // The record and its search row stand or fall together.
+        Transaction t(*this);
+        if (!t.isActive()) {
+            fill(error, table, sqlite3_extended_errcode(m_handle), t.error());
+            return false;
+        }
+        if (!restoreRow(table, row, error))
+            return false;
+        if (!t.commit()) {
+            fill(error, table, sqlite3_extended_errcode(m_handle), t.error());
+            return false;
+        }
+        return true;
+    }
     sqlite3_stmt* stmt = cached(*it);
     if (!stmt) {
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
@@ -1226,6 +1294,16 @@ bool Database::restoreRow(const TableDef& table, const Row& row, DbError* error)
     sqlite3_clear_bindings(stmt);
     if (rc != SQLITE_DONE) {
         fill(error, table, code, text);
+        return false;
+    }
+    if (SearchTable::follows(table) && !insertSearchRow(row.pos.id, &row)) {
+        fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
+        if (sqlite3_stmt* undo = cached(sqlFor(table).remove)) {
+            sqlite3_bind_int64(undo, 1, row.pos.id);
+            sqlite3_bind_int64(undo, 2, row.pos.version);
+            sqlite3_step(undo);
+            sqlite3_reset(undo);
+        }
         return false;
     }
     return true;
@@ -1445,24 +1523,32 @@ quint64 Database::changeStamp()
     return (version << 40) ^ quint64(sqlite3_total_changes64(m_handle));
 }
 
-bool Database::beginBulk()
+bool Database::beginBulk(int checkpointPages)
 {
-    if (m_pg || m_depth > 0)
+    if (m_pg || m_readOnly || m_depth > 0 || inTransaction())
         return false;
+    Query synchronous(*this, QStringLiteral("PRAGMA synchronous"));
+    Query autoCheckpoint(*this, QStringLiteral("PRAGMA wal_autocheckpoint"));
+    if (!synchronous.next() || !autoCheckpoint.next())
+        return false;
+    m_bulkSynchronous = int(synchronous.integer(0));
+    m_bulkAutoCheckpoint = int(autoCheckpoint.integer(0));
     if (!execute(QStringLiteral("PRAGMA synchronous=NORMAL")))
         return false;
-    execute(QStringLiteral("PRAGMA wal_autocheckpoint=16384"));
+    sqlite3_wal_autocheckpoint(m_handle, checkpointPages);
     return true;
 }
 
 void Database::endBulk()
 {
-    if (m_pg)
+    if (m_pg || !m_handle)
         return;
-    execute(QStringLiteral("PRAGMA wal_autocheckpoint=1000"));
-    execute(QStringLiteral("PRAGMA synchronous=FULL"));
-    // The checkpoint syncs the log, and with it every batch of the run, to the disk.
-    execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    sqlite3_wal_autocheckpoint(m_handle, m_bulkAutoCheckpoint);
+    execute(QStringLiteral("PRAGMA synchronous=%1").arg(m_bulkSynchronous));
+    // The fold syncs the log, and with it every commit of the run, to the disk. Another
+    // connection reading may keep the log from being emptied: then it is folded as far as it can.
+    if (!checkpoint())
+        execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
 }
 
 bool Database::lockNumbering(QString* error)

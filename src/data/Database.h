@@ -242,10 +242,11 @@ public:
     // A number that moves when this connection or another one has written since (not every
     // move means a change): a list compares it to know when to read again.
     quint64 changeStamp();
-    // A long run of batch writes: each batch durable once the run ends rather than on its own
-    // commit. endBulk() makes everything written durable; a no-op on PostgreSQL, which keeps
-    // every commit durable.
-    bool beginBulk();
+    // A long run of batch writes (BulkRun): each batch durable once the run ends rather than on
+    // its own commit, the log folded back once it holds checkpointPages. endBulk() gives the
+    // settings back as they were and makes everything written durable. Both no-ops on
+    // PostgreSQL, which keeps every commit durable. Outside any transaction only.
+    bool beginBulk(int checkpointPages);
     void endBulk();
     // Inside a transaction: waits until no other station is numbering people, and keeps them
     // waiting until this transaction ends, so that a number read as free stays free. The embedded
@@ -272,6 +273,7 @@ private:
     // Why a write of the row as it was read found nothing to write.
     void notWritten(const TableDef& table, qint64 id, DbError* error);
     void bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row);
+    bool insertSearchRow(qint64 id, const Row* from = nullptr);
 
     QString m_path;
     StoreSpec m_store;
@@ -281,6 +283,8 @@ private:
     int m_fileVersion = 0;
     int m_depth = 0;
     QHash<QString, sqlite3_stmt*> m_cache;
+    int m_bulkSynchronous = 2;
+    int m_bulkAutoCheckpoint = 1000;
     QByteArray m_bindBuffer;
     QList<qsizetype> m_bindOffsets;
 };

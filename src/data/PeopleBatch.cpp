@@ -4,6 +4,7 @@
 #include "data/Numbering.h"
 
 #include <limits>
+#include <optional>
 
 namespace kenby {
 
@@ -12,10 +13,15 @@ namespace PeopleBatch {
 BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear)
 {
     BatchOutcome out;
-    Transaction t(db);
-    if (!t.isActive()) {
-        out.fatal = t.error();
-        return out;
+    // Inside the caller's transaction each insert is atomic on its own, which is all a batch
+    // needs: the caller commits or gives up the whole group.
+    std::optional<Transaction> t;
+    if (!db.inTransaction()) {
+        t.emplace(db);
+        if (!t->isActive()) {
+            out.fatal = t->error();
+            return out;
+        }
     }
     if (!db.lockNumbering(&out.fatal))
         return out;
@@ -59,8 +65,8 @@ BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear)
             return out;
         }
     }
-    if (!t.commit()) {
-        out.fatal = t.error();
+    if (t && !t->commit()) {
+        out.fatal = t->error();
         out.stored = 0;
     }
     if (!out.fatal.isEmpty())
@@ -71,16 +77,54 @@ BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear)
 
 } // namespace PeopleBatch
 
-BulkRun::BulkRun(Database& db)
+BulkRun::BulkRun(Database& db, int commitMs)
     : m_db(db)
+    , m_commitMs(commitMs)
 {
-    m_db.setAutoCheckpoint(false);
+    m_active = db.beginBulk(kCheckpointPages);
 }
 
 BulkRun::~BulkRun()
 {
-    m_db.setAutoCheckpoint(true);
-    m_db.checkpoint();
+    finish();
+}
+
+bool BulkRun::begin()
+{
+    if (m_group)
+        return true;
+    m_group.emplace(m_db);
+    if (!m_group->isActive()) {
+        m_error = m_group->error();
+        m_group.reset();
+        return false;
+    }
+    m_opened.start();
+    return true;
+}
+
+bool BulkRun::commitIfDue(bool force)
+{
+    if (!m_group)
+        return true;
+    if (!force && m_opened.elapsed() < m_commitMs)
+        return true;
+    const bool ok = m_group->commit();
+    if (!ok)
+        m_error = m_group->error();
+    m_group.reset();
+    return ok;
+}
+
+bool BulkRun::finish()
+{
+    if (m_finished)
+        return true;
+    m_finished = true;
+    const bool ok = commitIfDue(true);
+    if (m_active && !m_db.inTransaction())
+        m_db.endBulk();
+    return ok;
 }
 
 } // namespace kenby

@@ -3,6 +3,10 @@
 #include "data/Database.h"
 #include "data/Records.h"
 
+#include <QElapsedTimer>
+
+#include <optional>
+
 namespace kenby {
 
 // What one batch of new people came to.
@@ -16,9 +20,11 @@ struct BatchOutcome {
 
 namespace PeopleBatch {
 
-// Stores new people, the whole batch in one transaction of its own, through the insert path of
-// every other write (keys, search table). Each person gets the next customer number (one more
-// than the highest in People and Members, as the name form numbers) and its derived fields: the
+// Stores new people through the insert path of every other write (keys, search table), the whole
+// batch in one transaction of its own, or in the caller's when one is open (a bulk run's group:
+// a savepoint per batch inside it would copy every page it touches once more). Each person gets
+// the next customer number (one more than the highest in People and Members, as the name form
+// numbers) and its derived fields: the
 // days of the year counted in the year that starts at firstOfYear, the full name, the city lines
 // and the address blocks. The update stamp is the caller's (Derived::stamp) since it alone knows
 // whether the people are new or imported. A person that cannot be stored (numbers used up, a
@@ -27,19 +33,52 @@ BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear);
 
 } // namespace PeopleBatch
 
-// A run of many batches (an import, a generated card file). While it lives the write-ahead log is
-// not folded back into the file after each batch's commit (that fold, repeated, costs more than
-// the batches); it is folded once at the end. Commit batch by batch inside it, never one
-// transaction around them all: the engine's journal of one long transaction grows without end.
+// A run of many batches: a bulk load, an import, a mass change. While it lives:
+// - commits do not wait for the disk (the file stays consistent; what the run wrote is made
+//   durable by the checkpoint at its end), since thousands of commits each waiting for the disk
+//   cost more than the writes;
+// - the write-ahead log is folded back into the file only when it has grown past a bound
+//   (kCheckpointPages), not after every commit and not never: a million people in one log would
+//   fill the disk;
+// - the run's batches may be grouped: begin() opens a transaction when none is open and
+//   commitIfDue() commits it once it has been open for commitMs, so that a run of small batches
+//   (a timer tick's 25 people) commits a few thousand people at a time. Every index page a
+//   commit touched is written again, so the cost of a person falls with the size of its commit.
+//   Never one transaction around the whole run: the engine's journal of one long transaction
+//   grows without end.
+// Its end (finish(), or the destructor, also after a failure) commits the open group, restores
+// the settings as they were and folds the log back.
 class BulkRun {
 public:
-    explicit BulkRun(Database& db);
+    static constexpr int kCheckpointPages = 65536; // 256 MB of log at 4 KB pages
+    static constexpr int kCommitMs = 1000;
+
+    // Made outside any transaction; inside one (a caller's batch) it changes nothing.
+    explicit BulkRun(Database& db, int commitMs = kCommitMs);
     ~BulkRun();
     BulkRun(const BulkRun&) = delete;
     BulkRun& operator=(const BulkRun&) = delete;
 
+    // Opens the group's transaction unless one is open. False when it cannot be begun (error()).
+    bool begin();
+    // Commits the open group when it has been open for commitMs (always with force). False when
+    // the commit failed: the group's writes are gone (error() says why).
+    bool commitIfDue(bool force = false);
+    // Commits the open group, restores the settings and folds the log back; false when the
+    // commit failed. Done once; the destructor does it when nobody did.
+    bool finish();
+
+    bool groupOpen() const { return m_group.has_value(); }
+    const QString& error() const { return m_error; }
+
 private:
     Database& m_db;
+    bool m_active = false;
+    bool m_finished = false;
+    int m_commitMs;
+    std::optional<Transaction> m_group;
+    QElapsedTimer m_opened;
+    QString m_error;
 };
 
 } // namespace kenby

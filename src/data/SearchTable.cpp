@@ -1,5 +1,6 @@
 #include "data/SearchTable.h"
 
+#include "data/Records.h"
 #include "data/Schema.h"
 
 namespace kenby::SearchTable {
@@ -21,9 +22,8 @@ QStringList schema()
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS PeopleSearch (_id INTEGER PRIMARY KEY, "
                        "LastName TEXT NOT NULL, CompanyName TEXT NOT NULL, Title TEXT NOT NULL)"),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS PeopleSearchInsert AFTER INSERT ON People "
-                       "BEGIN INSERT INTO PeopleSearch VALUES (new._id, kenby_fold(new.LastName), "
-                       "kenby_fold(new.CompanyName), kenby_fold(new.Title)); END"),
+        // Files of the second layout kept new people's rows by a trigger; the insert path does.
+        QStringLiteral("DROP TRIGGER IF EXISTS PeopleSearchInsert"),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS PeopleSearchUpdate AFTER UPDATE OF LastName, "
                        "CompanyName, Title ON People BEGIN UPDATE PeopleSearch SET LastName = "
                        "kenby_fold(new.LastName), CompanyName = kenby_fold(new.CompanyName), "
@@ -38,6 +38,28 @@ QString rebuild()
     return QStringLiteral("DELETE FROM PeopleSearch; INSERT INTO PeopleSearch SELECT _id, "
                           "kenby_fold(LastName), kenby_fold(CompanyName), kenby_fold(Title) FROM "
                           "People");
+}
+
+bool follows(const TableDef& table)
+{
+    return &table == &People::table();
+}
+
+const QList<int>& sourceIndexes()
+{
+    static const QList<int> indexes = [] {
+        QList<int> out;
+        for (const QString& f : fields())
+            out << People::table().fieldIndex(f);
+        return out;
+    }();
+    return indexes;
+}
+
+QString insertOne()
+{
+    return QStringLiteral("INSERT INTO PeopleSearch VALUES (?1, kenby_fold(?2), kenby_fold(?3), "
+                          "kenby_fold(?4))");
 }
 
 QString matchingIds(const QString& field)

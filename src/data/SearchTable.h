@@ -1,14 +1,22 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+namespace kenby {
+struct TableDef;
+}
 
 namespace kenby::SearchTable {
 
 // PeopleSearch: a narrow copy of the names a substring search looks through (last name, company
 // name, title), folded by Collation::fold(), one row per person under the person's row id, so that
-// a search over every person reads a few bytes per person instead of whole records. The file keeps
-// it by triggers on People: every write of People, by whatever path, keeps it in step.
+// a search over every person reads a few bytes per person instead of whole records. Changes and
+// deletions of People keep it in step by triggers; a new person's row is written by the insert
+// path itself (Database::insertRow), since a trigger on every insert costs a bulk load more than
+// a fifth of its time. Nothing else can add people: a People row cannot be written without the
+// key functions, which only our connections have.
 
 // The People fields it holds.
 const QStringList& fields();
@@ -17,6 +25,13 @@ bool holds(const QString& tableName, const QString& field);
 // Its table and triggers (idempotent), and the statement that fills it again from People.
 QStringList schema();
 QString rebuild();
+
+// Whether new rows of this table have a search row to write.
+bool follows(const TableDef& table);
+// The field indexes of a People row the search row is made of, in the insert's order.
+const QList<int>& sourceIndexes();
+// "INSERT INTO PeopleSearch ...": bind the person's row id, then the texts of sourceIndexes().
+QString insertOne();
 
 // "SELECT _id FROM PeopleSearch WHERE instr(field, ?) > 0": bind Collation::fold() of the text.
 QString matchingIds(const QString& field);

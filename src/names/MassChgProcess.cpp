@@ -2,6 +2,7 @@
 
 #include "context/AppContext.h"
 #include "data/Database.h"
+#include "data/PeopleBatch.h"
 #include "data/Relations.h"
 #include "data/Schema.h"
 #include "platform/Picture.h"
@@ -72,29 +73,51 @@ void MassChgProcess::select()
                                   QStringLiteral("DefaultLine1")});
 }
 
+namespace {
+
+const char* const kChangeSql =
+    "UPDATE People SET CompanyName = ?1, CompanyLine1 = ?2, DefaultLine1 = CASE WHEN "
+    "DefaultAddress = 'Home' THEN DefaultLine1 ELSE ?2 END, _version = _version + 1 WHERE "
+    "CompanyName = ?3 AND _id IN (%1)";
+
+} // namespace
+
 bool MassChgProcess::changeDirectly(int count)
 {
-    // One statement per person, each all or nothing by itself: a failing one leaves the people
-    // before it changed, as the relation layer would. (No savepoint around the batch: a large one
-    // costs far more than the writes.)
+    // The chunk's people in one statement: a statement per person costs several times the
+    // writes. The exact old name is tested again, so that a person renamed meanwhile is left
+    // alone (no change, and no error either).
+    const int n = int(qMin<qint64>(count, m_ids.size() - m_next));
+    if (n <= 0)
+        return true;
     const Text<40> name(m_new);
     const Text<50> line(m_new);
-    Query q(m_ctx.db,
-            QStringLiteral("UPDATE People SET CompanyName = ?1, CompanyLine1 = ?2, "
-                           "DefaultLine1 = CASE WHEN DefaultAddress = 'Home' THEN DefaultLine1 "
-                           "ELSE ?2 END, _version = _version + 1 "
-                           "WHERE _id = ?3 AND CompanyName = ?4"));
-    for (int i = 0; i < count && !atEnd(); ++i) {
-        q.reset();
-        q.bind(1, name.str()).bind(2, line.str()).bind(3, m_ids[m_next]).bind(4, m_old);
-        if (!q.exec()) {
+    QString ids;
+    ids.reserve(n * 7);
+    for (int i = 0; i < n; ++i)
+        ids += (i ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(i + 4);
+    Query q(m_ctx.db, QString::fromLatin1(kChangeSql).arg(ids));
+    q.bind(1, name.str()).bind(2, line.str()).bind(3, m_old);
+    for (int i = 0; i < n; ++i)
+        q.bind(i + 4, m_ids[m_next + i]);
+    if (q.exec()) {
+        m_changed += q.changes();
+        m_next += n;
+        return true;
+    }
+    // The failed statement changed nobody: person by person, so that the people before the one
+    // that fails stay changed, as the relation layer would leave them.
+    Query one(m_ctx.db, QString::fromLatin1(kChangeSql).arg(QStringLiteral("?4")));
+    for (int i = 0; i < n; ++i) {
+        one.reset();
+        one.bind(1, name.str()).bind(2, line.str()).bind(3, m_old).bind(4, m_ids[m_next]);
+        if (!one.exec()) {
             m_ctx.prompter.ask(
-                StandardMessages::recordNotUpdated(q.error(), People::table().label()));
+                StandardMessages::recordNotUpdated(one.error(), People::table().label()));
             reportStop();
             return false;
         }
-        // A person renamed meanwhile is no longer ours: no change, and no error either.
-        m_changed += q.changes();
+        m_changed += one.changes();
         ++m_next;
     }
     return true;
@@ -165,22 +188,36 @@ qint64 MassChgProcess::run(AppContext& ctx, QWidget* parent)
     progress.setTitle(QStringLiteral("Processing Records"));
     progress.setUserText(QStringLiteral("Mass Update of Company Names"));
     progress.setPercentText(QStringLiteral("0% Completed"));
-    progress.setTransactions(&ctx.db);
     progress.setPlacement(&ctx.ini, QStringLiteral("MassChgProcess"));
-    qint64 committed = 0; // the people changed by the batches committed so far
+    // The slices' changes are committed together about once a second: a commit rewrites every
+    // index page the changes touched.
+    BulkRun bulk(ctx.db);
+    qint64 committed = 0; // the people changed by the groups committed so far
     bool failed = false;
+    bool groupFailed = false;
     const ProgressWindow::Result result = progress.run([&] {
-        committed = process.changed(); // the batch before this one was committed
-        // A batch runs for a slice of time: long enough that its commit is a small part of it,
-        // short enough that the window answers between two batches.
+        if (!bulk.begin()) {
+            groupFailed = true;
+            progress.cancel();
+            return ProgressWindow::Step::Done;
+        }
+        // A batch runs for a slice of time: long enough that the window's tick is a small part
+        // of it, short enough that the window answers between two batches.
         QElapsedTimer slice;
         slice.start();
         bool ok = true;
         do
             ok = process.changeNext(kChunk);
         while (ok && !process.atEnd() && slice.elapsed() < kSliceMs);
+        // The people before a failure are committed with their group.
+        if (!bulk.commitIfDue(!ok || process.atEnd())) {
+            groupFailed = true;
+            progress.cancel();
+            return ProgressWindow::Step::Done;
+        }
+        if (!bulk.groupOpen())
+            committed = process.changed();
         if (!ok) {
-            // The people of this batch before the failure are committed with it.
             failed = true;
             progress.cancel();
             return ProgressWindow::Step::Done;
@@ -189,11 +226,16 @@ qint64 MassChgProcess::run(AppContext& ctx, QWidget* parent)
             progress.setPercent(int(process.m_next * 100 / process.total()));
         return process.atEnd() ? ProgressWindow::Step::Done : ProgressWindow::Step::More;
     });
-    if (result == ProgressWindow::Result::Failed) {
-        // The last batch was rolled back as a whole.
+    // Cancelled: the people changed so far stay.
+    if (!bulk.finish())
+        groupFailed = true;
+    else if (!groupFailed)
+        committed = process.changed();
+    if (groupFailed) {
+        // The last group was rolled back as a whole.
         process.m_changed = committed;
         ctx.prompter.ask(
-            StandardMessages::transactionCancelled(progress.error(), People::table().label()));
+            StandardMessages::transactionCancelled(bulk.error(), People::table().label()));
         process.reportStop();
     } else if (result == ProgressWindow::Result::Cancelled && !failed && !process.atEnd()) {
         process.reportStop();

@@ -19,8 +19,8 @@ class Database;
 class MassChgProcess {
 public:
     // Each batch under the progress window changes people kChunk at a time for about kSliceMs.
-    static constexpr int kChunk = 100;
-    static constexpr int kSliceMs = 100;
+    static constexpr int kChunk = 250;
+    static constexpr int kSliceMs = 50;
 
     explicit MassChgProcess(AppContext& ctx);
 

@@ -106,11 +106,18 @@ QStringList ReportPaginator::wrapped(const QString& text, const ReportFont& font
     source.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     source.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     for (const QString& paragraph : source.split(QLatin1Char('\n'))) {
+        // A paragraph's leading spaces are part of the text (an indented line of a memo); the
+        // spaces between words and at the end are where it breaks.
+        qsizetype indent = 0;
+        while (indent < paragraph.size() && paragraph.at(indent) == QLatin1Char(' '))
+            ++indent;
         QString line;
         bool any = false;
         for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString candidate = !any             ? paragraph.left(indent) + word
+                                      : line.isEmpty() ? word
+                                                       : line + QLatin1Char(' ') + word;
             any = true;
-            const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
             if (m.horizontalAdvance(candidate) <= width + 0.5) {
                 line = candidate;
                 continue;

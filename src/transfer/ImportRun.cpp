@@ -40,18 +40,6 @@ bool converts(const QString& picture)
 
 } // namespace
 
-BulkWrites::BulkWrites(Database& db)
-    : m_db(db)
-{
-    m_active = db.beginBulk();
-}
-
-BulkWrites::~BulkWrites()
-{
-    if (m_active)
-        m_db.endBulk();
-}
-
 void ImportSourceEntry::setPicture(const QString& picture)
 {
     SourcePicture = picture;
@@ -339,7 +327,7 @@ People ImportRun::build(const QString& line) const
 {
     CsvFieldReader fields(line);
     return buildWith([&](QString& text) { return fields.next(text) != CsvFieldReader::NoField; },
-                     nullptr);
+                     targetsBySource(), nullptr);
 }
 
 People ImportRun::build(const QStringList& cells) const
@@ -352,22 +340,32 @@ People ImportRun::build(const QStringList& cells) const
             text = cells[i++];
             return true;
         },
-        nullptr);
+        targetsBySource(), nullptr);
 }
 
-template <class Next> People ImportRun::buildWith(Next next, bool* cut) const
+QList<QList<int>> ImportRun::targetsBySource() const
+{
+    QList<QList<int>> out(m_sources.size());
+    for (int s = 0; s < m_sources.size(); ++s)
+        for (int t = 0; t < m_targets.size(); ++t)
+            if (m_targets[t].AssignedSource == m_sources[s].SourceName)
+                out[s] << t;
+    return out;
+}
+
+template <class Next>
+People ImportRun::buildWith(Next next, const QList<QList<int>>& targetsOf, bool* cut) const
 {
     People p;
     QString text;
     const auto& all = TransferFields::all();
-    for (const auto& source : m_sources) {
+    for (int s = 0; s < m_sources.size(); ++s) {
+        const ImportSourceEntry& source = m_sources[s];
         if (!next(text))
             break;
         QVariant value = text;
         bool converted = false;
-        for (int t = 0; t < m_targets.size(); ++t) {
-            if (m_targets[t].AssignedSource != source.SourceName)
-                continue;
+        for (int t : targetsOf.value(s)) {
             if (!converted && converts(source.SourcePicture)) {
                 bool ok = false;
                 const QVariant parsed = Picture::parse(text, source.SourcePicture, &ok);
@@ -402,11 +400,12 @@ bool ImportRun::readPending()
                     text = cells[i++];
                     return true;
                 },
-                &cut);
+                m_targetsOf, &cut);
         } else {
             CsvFieldReader fields(line);
             m_pending = buildWith(
-                [&](QString& text) { return fields.next(text) != CsvFieldReader::NoField; }, &cut);
+                [&](QString& text) { return fields.next(text) != CsvFieldReader::NoField; },
+                m_targetsOf, &cut);
         }
         m_notesCut += cut ? 1 : 0;
     }
@@ -422,6 +421,7 @@ ImportRun::Step ImportRun::begin(bool stripHeader)
     else
         m_reader.rewind();
     noteAssigned();
+    m_targetsOf = targetsBySource();
     m_bytes = 0;
     m_percent = 0;
     m_notesCut = 0;

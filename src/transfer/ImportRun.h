@@ -34,22 +34,6 @@ struct ImportTargetEntry {
     QString AssignedSource; // the column's SourceName
 };
 
-// While it lives, the data file takes many small transactions quickly: each commit leaves the
-// file consistent but is made durable only by the next checkpoint (every 64 MB of log, and when
-// it ends), so that thousands of batches do not each wait for the disk. Made outside any
-// transaction, before the run's first batch.
-class BulkWrites {
-public:
-    explicit BulkWrites(Database& db);
-    ~BulkWrites();
-    BulkWrites(const BulkWrites&) = delete;
-    BulkWrites& operator=(const BulkWrites&) = delete;
-
-private:
-    Database& m_db;
-    bool m_active = false;
-};
-
 // One import, without windows: the file, its columns, the assignments and the run that adds
 // one person per line in batches. The import window and kenby-cli both drive it.
 class ImportRun {
@@ -117,7 +101,10 @@ public:
     People build(const QStringList& cells) const;
 
 private:
-    template <class Next> People buildWith(Next next, bool* cut) const;
+    // Per source column, the targets assigned to it.
+    QList<QList<int>> targetsBySource() const;
+    template <class Next>
+    People buildWith(Next next, const QList<QList<int>>& targetsOf, bool* cut) const;
     OpenResult openRecords(QStringList header);
     bool readPending();
     bool readLine(QString& line);
@@ -147,6 +134,7 @@ private:
     bool m_atEnd = false;
     QList<ImportSourceEntry> m_sources;
     QList<ImportTargetEntry> m_targets;
+    QList<QList<int>> m_targetsOf; // the run's targetsBySource(), worked out once per run
     People m_pending;
     bool m_hasPending = false;
     qint64 m_inserted = 0;

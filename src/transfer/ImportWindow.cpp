@@ -2,6 +2,7 @@
 
 #include "context/AppContext.h"
 #include "context/ProcedureRegistry.h"
+#include "data/PeopleBatch.h"
 #include "platform/FileChooser.h"
 #include "platform/Prompter.h"
 #include "platform/StandardMessages.h"
@@ -149,7 +150,7 @@ bool ImportWindow::importCards(AppContext& ctx, const QString& path, QWidget* pa
     ProgressWindow progress(parent);
     progress.setTitle(QStringLiteral("Importing Records"));
     progress.setTransactions(&ctx.db);
-    BulkWrites bulk(ctx.db);
+    BulkRun bulk(ctx.db);
     VCardImport::Step step = VCardImport::Step::More;
     const auto result = progress.run([&] {
         // At most 25 people a tick; each tick's batch is one transaction.
@@ -440,27 +441,43 @@ void ImportWindow::pressOk()
     }
     ProgressWindow progress(this);
     progress.setTitle(QStringLiteral("Importing Records"));
-    progress.setTransactions(&m_ctx.db);
-    BulkWrites bulk(m_ctx.db);
+    // At most 25 people a tick, so the window answers between ticks; the ticks' people are
+    // committed together about once a second, a commit per tick costing more than the inserts.
+    BulkRun bulk(m_ctx.db);
     bool started = false;
+    bool groupFailed = false;
     ImportRun::Step step = ImportRun::Step::More;
-    const auto result = progress.run([&] {
+    progress.run([&] {
         if (!started) {
             started = true;
             step = m_run->begin(m_strip->isChecked());
         }
-        // At most 25 people a tick; each tick's batch is one transaction.
-        if (step == ImportRun::Step::More)
+        if (step == ImportRun::Step::More) {
+            if (!bulk.begin()) {
+                groupFailed = true;
+                progress.cancel();
+                return ProgressWindow::Step::Done;
+            }
             step = m_run->step(25);
+        }
+        // A failed insert ends the run: the people before it are committed first.
+        if (!bulk.commitIfDue(step != ImportRun::Step::More)) {
+            groupFailed = true;
+            progress.cancel();
+            return ProgressWindow::Step::Done;
+        }
         progress.setPercent(m_run->percent());
         return step == ImportRun::Step::More ? ProgressWindow::Step::More
                                              : ProgressWindow::Step::Done;
     });
+    // Cancelled: the people added so far stay.
+    if (!bulk.finish())
+        groupFailed = true;
     m_ticks = progress.batches();
     const QString name = QDir::toNativeSeparators(m_run->path());
-    if (result == ProgressWindow::Result::Failed) {
+    if (groupFailed) {
         m_ctx.prompter.ask(
-            StandardMessages::transactionCancelled(progress.error(), QStringLiteral("People")));
+            StandardMessages::transactionCancelled(bulk.error(), QStringLiteral("People")));
     } else if (step == ImportRun::Step::Failed) {
         if (m_run->failedOnInsert()) {
             const DbError& e = m_run->insertError();

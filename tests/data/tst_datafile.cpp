@@ -85,6 +85,7 @@ private Q_SLOTS:
     void twoStations();
     void staleDeleteChangesNothing();
     void upgradeOfTodaysFormat();
+    void upgradeOfTheThirdFormat();
     void failedUpgradeLeavesTheFileAsItWas();
     void strayLogIsRefusedUntouched_data();
     void strayLogIsRefusedUntouched();
@@ -92,6 +93,9 @@ private Q_SLOTS:
     void unwritableFolderIsNamed();
     void numberingAtTheTopOfItsRange();
     void batchInsert();
+    void searchRowStandsOrFallsWithItsPerson_data();
+    void searchRowStandsOrFallsWithItsPerson();
+    void bulkRunGroupsAndRestores();
     void fullDiskLosesNothing();
 };
 
@@ -342,6 +346,37 @@ void TestDataFile::upgradeOfTodaysFormat()
     QCOMPARE(again->count(People::table()), 8);
 }
 
+// A file of the third layout, whose search rows a trigger wrote, keeps every record, row id and
+// its search rows; new people get theirs from the insert path, exactly once.
+void TestDataFile::upgradeOfTheThirdFormat()
+{
+    KENBY_EMBEDDED_ONLY();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
+    QVERIFY(QFile::copy(test::fixture(QStringLiteral("Kenby-v3.tps")), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    auto db = openDb(path);
+    QVERIFY(db);
+    QCOMPARE(scalar(*db, QStringLiteral("PRAGMA user_version")), qint64(Schema::kVersion));
+    QCOMPARE(scalar(*db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
+                                        "'PeopleSearchInsert'")),
+             0);
+    QCOMPARE(db->count(People::table()), 5);
+    QCOMPARE(scalar(*db, QStringLiteral("SELECT count(*) FROM PeopleSearch")), 5);
+    QCOMPARE(db->fetch<People>(5)->LastName.str(), QString::fromUtf8("Nuñez"));
+
+    People added = person(QString::fromUtf8("Ñandú"));
+    QVERIFY(db->insert(added));
+    QVERIFY(added.pos.id > 5);
+    QCOMPARE(scalar(*db, QStringLiteral("SELECT count(*) FROM PeopleSearch")), 6);
+    Query search(*db, SearchTable::matchingIds(QStringLiteral("LastName")));
+    search.bind(1, Collation::fold(QString::fromUtf8("ñAND")));
+    QVERIFY(search.next());
+    QCOMPARE(search.integer(0), added.pos.id);
+    QVERIFY(!search.next());
+    QCOMPARE(Database::checkIntegrity(path), QString());
+}
+
 // The upgrade is one transaction: when a step fails, the file is as it was.
 void TestDataFile::failedUpgradeLeavesTheFileAsItWas()
 {
@@ -515,6 +550,96 @@ void TestDataFile::batchInsert()
     search.bind(1, QString::fromUtf8("émi"));
     QVERIFY(search.next());
     QCOMPARE(search.integer(0), batch[1].pos.id);
+}
+
+// A person whose search row cannot be written is not stored either, alone or inside a batch's
+// transaction, and the people around it are.
+void TestDataFile::searchRowStandsOrFallsWithItsPerson_data()
+{
+    QTest::addColumn<bool>("inBatch");
+    QTest::newRow("alone") << false;
+    QTest::newRow("in a batch") << true;
+}
+
+void TestDataFile::searchRowStandsOrFallsWithItsPerson()
+{
+    KENBY_EMBEDDED_ONLY();
+    QFETCH(bool, inBatch);
+    test::TestContext t;
+    QVERIFY(Query(t.db(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON PeopleSearch "
+                                         "WHEN new.LastName = 'refused' BEGIN SELECT "
+                                         "RAISE(ABORT, 'refused by test'); END"))
+                .exec());
+    if (inBatch) {
+        QList<People> batch{person(QStringLiteral("Before")), person(QStringLiteral("Refused")),
+                            person(QStringLiteral("After"))};
+        const BatchOutcome out = PeopleBatch::insert(t.db(), batch, Dates::fromMdy(1, 1, 2026));
+        QCOMPARE(out.stored, 2);
+        QCOMPARE(out.failed, QList<int>{1});
+        QVERIFY(out.errors.first().text.contains(QStringLiteral("refused by test")));
+        QCOMPARE(batch[1].pos.id, 0);
+    } else {
+        People refused = person(QStringLiteral("Refused"));
+        DbError error;
+        QVERIFY(!t.db().insert(refused, &error));
+        QVERIFY(error.text.contains(QStringLiteral("refused by test")));
+        QVERIFY(!t.db().inTransaction());
+        People kept = person(QStringLiteral("Kept"));
+        QVERIFY(t.db().insert(kept));
+    }
+    QCOMPARE(t.db().count(People::table()), qint64(inBatch ? 2 : 1));
+    QCOMPARE(scalar(t.db(), QStringLiteral("SELECT count(*) FROM People WHERE _id NOT IN (SELECT "
+                                           "_id FROM PeopleSearch)")),
+             0);
+    QCOMPARE(t.db().count(People::table(), QStringLiteral("\"LastName\" = 'Refused'")), 0);
+}
+
+// A bulk run commits its group when it is due (or forced), gives the settings back as they were
+// at its end, a failed one too, and leaves the log folded back; inside a caller's transaction it
+// changes nothing.
+void TestDataFile::bulkRunGroupsAndRestores()
+{
+    KENBY_EMBEDDED_ONLY();
+    test::TestContext t;
+    Database& db = t.db();
+    const qint64 synchronous = scalar(db, QStringLiteral("PRAGMA synchronous"));
+    const qint64 autoCheckpoint = scalar(db, QStringLiteral("PRAGMA wal_autocheckpoint"));
+    {
+        BulkRun run(db, 60000);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA synchronous")), 1);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA wal_autocheckpoint")),
+                 BulkRun::kCheckpointPages);
+        QVERIFY(run.begin());
+        QList<People> first{person(QStringLiteral("One")), person(QStringLiteral("Two"))};
+        QVERIFY(PeopleBatch::insert(db, first, Dates::fromMdy(1, 1, 2026)).ok());
+        QVERIFY(run.commitIfDue()); // not due: the group stays open
+        QVERIFY(run.groupOpen());
+        QVERIFY(db.inTransaction());
+        QVERIFY(run.commitIfDue(true));
+        QVERIFY(!run.groupOpen());
+        QVERIFY(!db.inTransaction());
+        QVERIFY(run.begin());
+        QList<People> second{person(QStringLiteral("Three"))};
+        QVERIFY(PeopleBatch::insert(db, second, Dates::fromMdy(1, 1, 2026)).ok());
+        // The group's transaction ends under the run (as a full disk can end it): its commit
+        // fails and says so; the group committed before stays.
+        QVERIFY(Query(db, QStringLiteral("ROLLBACK")).exec());
+        QVERIFY(!run.finish());
+        QVERIFY(!run.error().isEmpty());
+    }
+    QCOMPARE(db.count(People::table()), 2);
+    QCOMPARE(scalar(db, QStringLiteral("PRAGMA synchronous")), synchronous);
+    QCOMPARE(scalar(db, QStringLiteral("PRAGMA wal_autocheckpoint")), autoCheckpoint);
+    QCOMPARE(QFileInfo(db.path() + QStringLiteral("-wal")).size(), 0);
+    {
+        Transaction outer(db);
+        BulkRun inside(db);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA synchronous")), synchronous);
+        QVERIFY(inside.begin()); // joins the caller's transaction as a savepoint
+        QVERIFY(inside.finish());
+        QVERIFY(outer.commit());
+    }
+    QCOMPARE(scalar(db, QStringLiteral("PRAGMA wal_autocheckpoint")), autoCheckpoint);
 }
 
 // A full disk (a file at the page limit the engine is given) fails the batch with the engine's

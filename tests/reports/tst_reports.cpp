@@ -130,6 +130,8 @@ private Q_SLOTS:
     void detailedReportsPrintOneGroupHeader();
     void oneNameComposesItsLines();
     void longMemoGrowsTheCardAcrossPages();
+    void memoLinesKeepLeadingSpaces_data();
+    void memoLinesKeepLeadingSpaces();
     void pageFooterShowsDateAndPageNumber();
     void emailIsCutAtFifty();
     void runCopiesTheSelectionWhenItStarts();
@@ -538,6 +540,28 @@ void TestReports::longMemoGrowsTheCardAcrossPages()
     }
     QCOMPARE(printed, words);
     QVERIFY(findText(pages[0], QStringLiteral("Short memo")));
+}
+
+void TestReports::memoLinesKeepLeadingSpaces_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("indented line") << QStringLiteral("Call back\r\n    after the 5th")
+                                   << QStringList{"Call back", "    after the 5th"};
+    QTest::newRow("trailing spaces go")
+        << QStringLiteral("  ends here   \r\n\r\nnext  ") << QStringList{"  ends here", "", "next"};
+    QTest::newRow("spaces between words break")
+        << QStringLiteral("one   two") << QStringList{"one two"};
+    QTest::newRow("blank memo") << QStringLiteral("   \r\n  ") << QStringList{};
+}
+
+// A memo prints as typed at the start of each of its lines (leading spaces are part of a text);
+// trailing spaces never print.
+void TestReports::memoLinesKeepLeadingSpaces()
+{
+    QFETCH(QString, memo);
+    QFETCH(QStringList, lines);
+    QCOMPARE(ReportPaginator::wrapped(memo, ReportFont{}, 5000), lines);
 }
 
 void TestReports::pageFooterShowsDateAndPageNumber()
