@@ -836,6 +836,8 @@ bool Database::setUpPg(bool created, QString* error)
                 *error = cols.error();
                 return false;
             }
+            if (names.isEmpty() && m_fileVersion < Schema::kVersion)
+                continue; // a table of a later layout: made below
             for (const FieldInfo& f : table->fields) {
                 if (!names.contains(f.name.toLower())) {
                     *error = QStringLiteral("it is damaged: table %1 has no field %2")
@@ -843,6 +845,19 @@ bool Database::setUpPg(bool created, QString* error)
                     return false;
                 }
             }
+        }
+        if (m_fileVersion < Schema::kVersion) {
+            for (const TableDef* table : Schema::tables())
+                if (!run(createTableSql(*table, table->name, true)))
+                    return false;
+            for (const KeyDef& key : Schema::keys())
+                if (!run(createIndexSql(key, true)))
+                    return false;
+            for (const QString& sql : PgSchema::searchTable())
+                if (!run(sql))
+                    return false;
+            if (!run(QStringLiteral("UPDATE _kenby_meta SET version = %1").arg(Schema::kVersion)))
+                return false;
         }
         m_fileVersion = Schema::kVersion;
         return t.commit() || (*error = t.error(), false);
@@ -1097,6 +1112,13 @@ void Database::fillPg(DbError* error, const TableDef& table, const PgStatus& sta
 
 namespace {
 
+// The folded search fields of a person, bound after the record's own values.
+void addSearchParams(PgParams& params, int after, const Row& row)
+{
+    for (int i : SearchTable::sourceIndexes())
+        params.set(++after, Collation::fold(row.values.value(i).toString()));
+}
+
 PgParams paramsOf(const TableDef& table, const Row& row)
 {
     PgParams params;
@@ -1157,9 +1179,15 @@ bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
 {
     if (m_pg) {
         PgRows rows;
-        const PgStatus status =
-            m_pg->runPrepared(sqlFor(table).insert + QStringLiteral(" RETURNING _id"),
-                              paramsOf(table, row), &rows, true);
+        PgParams params = paramsOf(table, row);
+        QString sql = sqlFor(table).insert;
+        if (SearchTable::follows(table)) {
+            addSearchParams(params, int(table.fields.size()), row);
+            sql = PgSchema::insertWithSearchRow(sql);
+        } else {
+            sql += QStringLiteral(" RETURNING _id");
+        }
+        const PgStatus status = m_pg->runPrepared(sql, params, &rows, true);
         if (!status.ok || rows.rows() != 1) {
             fillPg(error, table, status);
             return false;
@@ -1257,7 +1285,12 @@ bool Database::restoreRow(const TableDef& table, const Row& row, DbError* error)
         for (int i = 0; i < table.fields.size(); ++i)
             params.set(i + 3,
                        i < row.values.size() ? row.values[i] : Schema::emptyValue(table.fields[i]));
-        const PgStatus status = m_pg->runPrepared(*it, params, nullptr, true);
+        QString sql = *it;
+        if (SearchTable::follows(table)) {
+            addSearchParams(params, int(table.fields.size()) + 2, row);
+            sql = PgSchema::insertWithSearchRow(sql);
+        }
+        const PgStatus status = m_pg->runPrepared(sql, params, nullptr, true);
         if (!status.ok)
             fillPg(error, table, status);
         return status.ok;

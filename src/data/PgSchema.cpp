@@ -190,36 +190,46 @@ QStringList functions()
 
 QStringList searchTable()
 {
-    QStringList folded, sets, columns;
+    QStringList lower, sets, changed, columns;
     for (const QString& f : SearchTable::fields()) {
         const QString name = f.toLower();
+        lower << name;
         columns << name + QStringLiteral(" text NOT NULL");
-        folded << QStringLiteral("kenby_fold(NEW.") + name + QLatin1Char(')');
         sets << name + QStringLiteral(" = kenby_fold(NEW.") + name + QLatin1Char(')');
+        changed << QStringLiteral("OLD.%1 IS DISTINCT FROM NEW.%1").arg(name);
     }
-    QStringList lowerFields;
-    for (const QString& f : SearchTable::fields())
-        lowerFields << f.toLower();
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS peoplesearch (_id bigint PRIMARY KEY, %1)")
             .arg(columns.join(QStringLiteral(", "))),
+        // A new person's row is written by the insert itself (Database::insertRow).
+        QStringLiteral("DROP TRIGGER IF EXISTS peoplesearch_write ON people"),
         QStringLiteral("CREATE OR REPLACE FUNCTION kenby_people_search() RETURNS trigger "
                        "LANGUAGE plpgsql AS $$\n"
                        "BEGIN\n"
-                       "  IF TG_OP = 'INSERT' THEN\n"
-                       "    INSERT INTO peoplesearch VALUES (NEW._id, %1);\n"
-                       "  ELSIF TG_OP = 'UPDATE' THEN\n"
-                       "    UPDATE peoplesearch SET %2 WHERE _id = NEW._id;\n"
+                       "  IF TG_OP = 'UPDATE' THEN\n"
+                       "    UPDATE peoplesearch SET %1 WHERE _id = NEW._id;\n"
                        "  ELSE\n"
                        "    DELETE FROM peoplesearch WHERE _id = OLD._id;\n"
                        "  END IF;\n"
                        "  RETURN NULL;\n"
                        "END $$")
-            .arg(folded.join(QStringLiteral(", ")), sets.join(QStringLiteral(", "))),
-        QStringLiteral("CREATE OR REPLACE TRIGGER peoplesearch_write AFTER INSERT OR DELETE OR "
-                       "UPDATE OF %1 ON people FOR EACH ROW EXECUTE FUNCTION kenby_people_search()")
-            .arg(lowerFields.join(QStringLiteral(", "))),
+            .arg(sets.join(QStringLiteral(", "))),
+        QStringLiteral("CREATE OR REPLACE TRIGGER peoplesearch_update AFTER UPDATE OF %1 ON people "
+                       "FOR EACH ROW WHEN (%2) EXECUTE FUNCTION kenby_people_search()")
+            .arg(lower.join(QStringLiteral(", ")), changed.join(QStringLiteral(" OR "))),
+        QStringLiteral("CREATE OR REPLACE TRIGGER peoplesearch_delete AFTER DELETE ON people FOR "
+                       "EACH ROW EXECUTE FUNCTION kenby_people_search()"),
     };
+}
+
+QString insertWithSearchRow(const QString& insert)
+{
+    QStringList marks;
+    for (int i = 0; i < SearchTable::fields().size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("WITH p AS (%1 RETURNING _id) INSERT INTO peoplesearch SELECT _id, %2 "
+                          "FROM p RETURNING _id")
+        .arg(insert, marks.join(QStringLiteral(", ")));
 }
 
 } // namespace kenby::PgSchema
