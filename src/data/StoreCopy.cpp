@@ -127,6 +127,10 @@ bool copy(Database& from, Database& to, QString* error,
     }
     if (!to.resetRowIds(error))
         return false;
+    // Rows added later get ids above every copied one.
+    QString why;
+    if (!to.resetRowIds(&why))
+        return fail(error, why);
     // What arrived is counted where it arrived, before it is committed.
     const QList<qint64> stored = counts(to, error);
     if (stored.isEmpty())

@@ -124,7 +124,10 @@ Main::Main(AppContext& context, QWidget* parent)
 {
     Resources::init();
     setObjectName(kMain);
-    setWindowTitle(QStringLiteral("Kenby"));
+    // A card file shared on a server is named, so that a team member sees which one is open.
+    setWindowTitle(context.db.isPostgres()
+                       ? QStringLiteral("Kenby - %1").arg(context.db.store().describe())
+                       : QStringLiteral("Kenby"));
     // The program's icon, also for every window that brings none of its own.
     QApplication::setWindowIcon(icon(QStringLiteral("kenby")));
     setWindowIcon(QApplication::windowIcon());

@@ -14,14 +14,22 @@ const QString kSection = QStringLiteral("Database");
 
 QString StoreSettings::describe() const
 {
-    if (!service.isEmpty())
-        return QStringLiteral("service ") + service;
-    QString out = host.isEmpty() ? QStringLiteral("localhost") : host;
-    if (!port.isEmpty())
-        out += QLatin1Char(':') + port;
-    if (!name.isEmpty())
-        out += QLatin1Char('/') + name;
-    return out;
+    return spec(QString()).describe();
+}
+
+StoreSpec StoreSettings::spec(const QString& dataPath) const
+{
+    StoreSpec s;
+    s.path = dataPath;
+    if (postgres) {
+        s.driver = StoreSpec::Driver::PostgreSQL;
+        s.host = host;
+        s.port = port;
+        s.name = name;
+        s.user = user;
+        s.service = service;
+    }
+    return s;
 }
 
 QString StoreSettings::label(const QString& dataPath) const
@@ -33,16 +41,7 @@ Database::OpenResult StoreSettings::open(const QString& dataPath, Database::Acce
 {
     if (!ok())
         return {nullptr, error};
-    if (!postgres)
-        return Database::open(dataPath, access);
-    StoreSpec store;
-    store.driver = StoreSpec::Driver::PostgreSQL;
-    store.host = host;
-    store.port = port;
-    store.name = name;
-    store.user = user;
-    store.service = service;
-    return Database::open(store, access);
+    return Database::open(spec(dataPath), access);
 }
 
 StoreSettings StoreSettings::read(const ProfileFile& ini)

@@ -27,6 +27,8 @@ struct StoreSettings {
     // How a message names the card file on the server: "service NAME" or "HOST:PORT/NAME".
     QString describe() const;
 
+    // The store as the data layer opens it.
+    StoreSpec spec(const QString& dataPath) const;
     // The card file as a message names it: the server's, or the data file at dataPath.
     QString label(const QString& dataPath) const;
 

@@ -582,6 +582,8 @@ void CsvLayout::derive(const QList<QStringList>& values, QHash<QString, QString>
 
 void CsvLayout::prepare(QStringList& cells, const QList<bool>& assigned) const
 {
+    if (m_kind == Kind::Kenby)
+        return; // our own columns: each is a field
     const int n = int(m_header.size());
     QStringList notes;
     QList<QStringList> columnNotes(n); // kept in column order
@@ -593,8 +595,6 @@ void CsvLayout::prepare(QStringList& cells, const QList<bool>& assigned) const
     while (cells.size() < n)
         cells.append(QString());
     cells.resize(n);
-    if (m_kind == Kind::Kenby)
-        return;
     auto isAssigned = [&](int c) { return c < assigned.size() && assigned[c]; };
 
     QList<QStringList> values;

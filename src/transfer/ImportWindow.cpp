@@ -69,6 +69,8 @@ void setCell(QTableWidget* t, int row, int column, const QString& text, bool cen
         t->setItem(row, column, item);
     }
     item->setText(text);
+    // The columns are narrow: the whole text shows on hovering.
+    item->setToolTip(text);
     if (centred)
         item->setTextAlignment(Qt::AlignCenter);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/DateTime.h"
 #include "platform/Text.h"
+#include "transfer/CsvLineReader.h"
 #include "transfer/NoteLines.h"
 #include "transfer/VCardCodes.h"
 
@@ -38,11 +39,9 @@ QString decodeText(const QByteArray& bytes, const QByteArray& charset)
     const QByteArray cs = charset.toLower();
     if (cs == "iso-8859-1" || cs == "windows-1252" || cs == "latin1" || cs == "cp1252")
         return fromCp1252(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
+    if (!CsvLineReader::isValidUtf8(bytes.constData(), bytes.size()))
         return fromCp1252(bytes);
-    return text;
+    return QString::fromUtf8(bytes);
 }
 
 int hexValue(char c)
@@ -99,7 +98,21 @@ qsizetype valueColon(const QByteArray& line)
 bool headerHas(const QByteArray& line, const char* word)
 {
     const qsizetype colon = valueColon(line);
-    return colon > 0 && line.left(colon).toUpper().contains(word);
+    const auto n = qsizetype(qstrlen(word));
+    for (qsizetype i = 0; i + n <= colon; ++i) {
+        if (qstrnicmp(line.constData() + i, word, n) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool isBlank(const QByteArray& line)
+{
+    for (const char c : line) {
+        if (c != ' ' && c != '\t' && c != '\r')
+            return false;
+    }
+    return true;
 }
 
 QList<Line> logicalLines(const QByteArray& data)
@@ -127,7 +140,7 @@ QList<Line> logicalLines(const QByteArray& data)
             out.last().bytes += line.mid(1);
             continue;
         }
-        if (line.trimmed().isEmpty()) {
+        if (isBlank(line)) {
             binary = false;
             continue;
         }
@@ -149,14 +162,18 @@ QList<Line> logicalLines(const QByteArray& data)
 struct Property {
     QByteArray name;  // upper case, without its group
     QByteArray group; // upper case: "ITEM1" of "item1.TEL"
-    QMap<QByteArray, QList<QByteArray>> params;
+    // A few parameters a property: a list is quicker to fill and scan than a map.
+    QList<std::pair<QByteArray, QByteArray>> params;
     QSet<QString> types; // lower case
     QByteArray raw;
 
     QByteArray param(const char* key) const
     {
-        const auto v = params.value(key);
-        return v.isEmpty() ? QByteArray() : v.first();
+        for (const auto& [k, v] : params) {
+            if (k == key)
+                return v;
+        }
+        return {};
     }
 };
 
@@ -213,7 +230,7 @@ bool parseProperty(const QByteArray& line, Property& p)
             // A quoted list ("work,voice") is a list as well.
             const QByteArray bare = unquote(v);
             for (const QByteArray& u : key == "TYPE" ? bare.split(',') : QList<QByteArray>{bare}) {
-                p.params[key].append(u);
+                p.params.append({key, u});
                 if (key == "TYPE")
                     p.types.insert(QString::fromUtf8(u).trimmed().toLower());
             }
@@ -245,6 +262,8 @@ QStringList splitUnescaped(const QString& s, QChar sep)
 
 QString unescape(const QString& s)
 {
+    if (!s.contains(QLatin1Char('\\')))
+        return s;
     QString out;
     out.reserve(s.size());
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -343,7 +362,7 @@ QString propertyLabel(const QByteArray& name)
 class CardBuilder {
 public:
     // Properties are kept until the card ends: a label of a group may follow its value.
-    void add(const Property& prop) { m_props.append(prop); }
+    void add(Property&& prop) { m_props.append(std::move(prop)); }
     People finish();
     const QList<Phones>& phones() const { return m_phones; }
     bool notesCut() const { return m_notesCut; }
@@ -706,7 +725,7 @@ People CardBuilder::finish()
     const QString memo = all.join(QLatin1Char('\n'));
     m_p.Memo = memo;
     m_notesCut = m_notesCut || m_p.Memo.str().size() < memo.size();
-    return m_p;
+    return std::move(m_p);
 }
 
 } // namespace
@@ -714,6 +733,11 @@ People CardBuilder::finish()
 VCardReader::Outcome VCardReader::read(const QByteArray& data)
 {
     Outcome out;
+    // Growing the list copies every person so far: make room for about as many as there are.
+    const qsizetype expected = data.count("BEGIN:VCARD") + data.count("begin:vcard");
+    out.people.reserve(expected);
+    out.phones.reserve(expected);
+    out.notesCut.reserve(expected);
     std::optional<CardBuilder> card;
     int nested = 0;
     int lastLine = 0;
@@ -725,7 +749,8 @@ VCardReader::Outcome VCardReader::read(const QByteArray& data)
                 QStringLiteral("line %1: no property (a name and a colon)").arg(line.number));
             continue;
         }
-        const QByteArray value = prop.raw.trimmed().toUpper();
+        const bool edge = prop.name == "BEGIN" || prop.name == "END";
+        const QByteArray value = edge ? prop.raw.trimmed().toUpper() : QByteArray();
         if (prop.name == "BEGIN" && value == "VCARD") {
             if (card)
                 ++nested; // a card inside a card (an agent): its lines are not this person's
@@ -749,7 +774,7 @@ VCardReader::Outcome VCardReader::read(const QByteArray& data)
             continue;
         }
         if (nested == 0)
-            card->add(prop);
+            card->add(std::move(prop));
     }
     if (card) {
         out.people.append(card->finish());

@@ -1,4 +1,5 @@
 #include "CliTesting.h"
+#include "PgTesting.h"
 #include "StoreTesting.h"
 #include "TestSupport.h"
 #include "data/Database.h"
@@ -90,6 +91,41 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains(cardFile ? "already holds a card file" : "not a Kenby data file"),
                  qPrintable(r.err));
         QCOMPARE(contents(file), before);
+    }
+
+    // To the server and back: the same records, ids and versions; a second copy into the now
+    // full card file is refused and changes nothing.
+    void roundTripThroughTheServer()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        QTemporaryDir dir;
+        makeCardFile(dir.filePath("Kenby.tps"));
+        QStringList original;
+        {
+            auto opened = Database::open(dir.filePath("Kenby.tps"), Database::Access::ReadOnly);
+            original = dump(*opened.db);
+        }
+        const QStringList where{"--host", server.host(), "--port", server.port(),
+                                "--name", server.name(), "--user", server.user()};
+        const CliResult to =
+            runCli(dir.path(), QStringList{"migrate", "--to", "postgresql"} + where);
+        QVERIFY2(to.code == 0, qPrintable(to.err));
+        QVERIFY2(to.out.contains("3 People"), qPrintable(to.out));
+        QCOMPARE(server.scalar("SELECT count(*) FROM People"), QString("3"));
+
+        const CliResult again =
+            runCli(dir.path(), QStringList{"migrate", "--to", "postgresql"} + where);
+        QCOMPARE(again.code, 1);
+        QVERIFY2(again.err.contains("already holds"), qPrintable(again.err));
+        QCOMPARE(server.scalar("SELECT count(*) FROM People"), QString("3"));
+
+        const CliResult back = runCli(dir.path(), QStringList{"migrate", "--from", "postgresql"} +
+                                                      where + QStringList{"back.tps"});
+        QVERIFY2(back.code == 0, qPrintable(back.err));
+        auto copy = Database::open(dir.filePath("back.tps"), Database::Access::ReadOnly);
+        QVERIFY2(copy.db, qPrintable(copy.error));
+        QCOMPARE(dump(*copy.db), original);
     }
 
     void unreachableServerWritesNothing()

@@ -1,0 +1,112 @@
+#include "PgTesting.h"
+#include "StoreTesting.h"
+#include "TestSupport.h"
+#include "data/Database.h"
+#include "data/Records.h"
+#include "platform/Clock.h"
+#include "platform/FileChooser.h"
+#include "platform/Prompter.h"
+#include "shell/Main.h"
+#include "shell/Session.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kenby;
+using namespace kenby::test;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+QByteArray iniFor(const PgTestDatabase& db, const QString& user)
+{
+    return QStringLiteral("[Database]\nDriver=PostgreSQL\nHost=%1\nPort=%2\nName=%3\nUser=%4\n"
+                          "[AutoBackup]\nEnable30D_BKUP=On\nDateofNextBKUP=0\n")
+        .arg(db.host(), db.port(), db.name(), user)
+        .toUtf8();
+}
+
+QByteArray hashOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly)
+               ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+               : QByteArray();
+}
+
+} // namespace
+
+// The program on a card file on the server: chosen by the settings, backed up into a data file.
+class TestServerStore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startsOnTheServerAndBacksUpIntoADataFile()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Kenby.INI"), iniFor(server, server.user()));
+        ScriptedPrompter prompter;
+        ScriptedFileChooser files;
+        FixedClock clock(Dates::fromMdy(6, 15, 2026), Times::fromHms(9, 0));
+        QStringList onServer;
+        {
+            Session session(Session::Paths::in(QDir(dir.path())), prompter, files, clock);
+            QVERIFY(session.start());
+            QVERIFY(session.context().db.isPostgres());
+            Session::frameOpening(session.context());
+            {
+                Main frame(session.context());
+                QCOMPARE(
+                    frame.windowTitle(),
+                    QString("Kenby - %1:%2/%3").arg(server.host(), server.port(), server.name()));
+            }
+            fillSample(session.context().db);
+            onServer = dump(session.context().db);
+            session.finish();
+        }
+        QCOMPARE(prompter.titles(), QStringList{"Automatic 30 Day Backup"});
+        QVERIFY2(prompter.lastText().contains("has been copied"), qPrintable(prompter.lastText()));
+        // The card file stayed on the server: no data file was made beside the settings.
+        QVERIFY(!QFile::exists(dir.filePath("Kenby.tps")));
+        auto backup = Database::open(dir.filePath("Kenby_BKUP.tps"), Database::Access::ReadOnly);
+        QVERIFY2(backup.db, qPrintable(backup.error));
+        QCOMPARE(dump(*backup.db), onServer);
+    }
+
+    // A login the server refuses: its reason in the fatal message, nothing written anywhere.
+    void refusedLoginWritesNothing()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Kenby.INI"), iniFor(server, "nobody_here"));
+        const QByteArray before = hashOf(dir.filePath("Kenby.INI"));
+        ScriptedPrompter prompter;
+        ScriptedFileChooser files;
+        FixedClock clock(Dates::fromMdy(6, 15, 2026), Times::fromHms(9, 0));
+        {
+            Session session(Session::Paths::in(QDir(dir.path())), prompter, files, clock);
+            QVERIFY(!session.start());
+            session.finish();
+        }
+        QCOMPARE(prompter.titles(), QStringList{"File Access Error"});
+        QVERIFY2(prompter.lastText().contains("nobody_here"), qPrintable(prompter.lastText()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Kenby.INI"});
+        QCOMPARE(hashOf(dir.filePath("Kenby.INI")), before);
+        QCOMPARE(server.scalar("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"),
+                 QString("0"));
+    }
+};
+
+QTEST_MAIN(TestServerStore)
+#include "tst_serverstore.moc"

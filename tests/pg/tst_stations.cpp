@@ -1,0 +1,159 @@
+#include "PgTesting.h"
+#include "TestSupport.h"
+#include "data/Database.h"
+#include "data/Numbering.h"
+#include "data/Records.h"
+#include "data/Relations.h"
+#include "platform/StandardMessages.h"
+#include "widgets/BrowseModel.h"
+
+#include <QSet>
+#include <QTest>
+
+#include <thread>
+
+using namespace kenby;
+using namespace kenby::test;
+
+namespace {
+
+// One program's connection to the shared card file, with its own prompter.
+struct Station {
+    std::unique_ptr<Database> db;
+    ScriptedPrompter prompter;
+};
+
+std::unique_ptr<Database> station(const PgTestDatabase& server)
+{
+    auto opened = Database::open(pgStore(server));
+    if (!opened.db)
+        qWarning("%s", qPrintable(opened.error));
+    return std::move(opened.db);
+}
+
+People person(const char* last, qint32 number)
+{
+    return People{.LastName = QString::fromUtf8(last), .CustomerNumber = number};
+}
+
+qint64 listed(Database& db)
+{
+    BrowseModel model(db);
+    BrowseView view(&People::table(), Schema::key(QStringLiteral("PEO:KeyLastName")));
+    view.fields = QStringList{QStringLiteral("LastName")};
+    model.setView(view);
+    model.reload();
+    return model.count();
+}
+
+} // namespace
+
+// Two programs on one card file on the server, side by side.
+class TestStations : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // What one station saves, the other's list shows when it next reads.
+    void changesShowInTheOtherStationsList()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        Station a{station(server)}, b{station(server)};
+        QVERIFY(a.db && b.db);
+        QCOMPARE(listed(*b.db), 0);
+        People p = person("Lee", 1);
+        QVERIFY(a.db->insert(p));
+        QCOMPARE(listed(*b.db), 1);
+        p.LastName = "Leigh";
+        QVERIFY(a.db->update(p));
+        QCOMPARE(b.db->fetch<People>(p.pos.id)->LastName.str(), QString("Leigh"));
+        QVERIFY(a.db->remove(p));
+        QCOMPARE(listed(*b.db), 0);
+    }
+
+    // A save or delete over a record that another station changed or deleted since it was read:
+    // the message, and the other station's work stays as it was saved.
+    void staleWritesAreRefusedAndLoseNothing()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        Station a{station(server)}, b{station(server)};
+        QVERIFY(a.db && b.db);
+        People p = person("Lee", 1);
+        QVERIFY(a.db->insert(p));
+        const People readByB = *b.db->fetch<People>(p.pos.id);
+
+        People changedByA = p;
+        changedByA.Title = "Editor";
+        QVERIFY(Relations::update(*a.db, changedByA, p).ok());
+
+        People editedByB = readByB;
+        editedByB.Title = "Intern";
+        const auto update = Relations::update(*b.db, editedByB, readByB);
+        QCOMPARE(update.status, Relations::UpdateStatus::ChangedElsewhere);
+        QCOMPARE(Relations::reportUpdateFailure(update, b.prompter), int(ButtonCancel));
+        QCOMPARE(b.prompter.asked().size(), 1);
+        QCOMPARE(b.prompter.lastText(), StandardMessages::changedByAnotherStation().text);
+        QCOMPARE(Relations::remove(*b.db, readByB, false, b.prompter),
+                 Relations::DeleteStatus::Failed);
+        QCOMPARE(b.prompter.lastText(), StandardMessages::changedByAnotherStation().text);
+        QCOMPARE(a.db->fetch<People>(p.pos.id)->Title.str(), QString("Editor"));
+
+        // Deleted elsewhere: refused as no longer there, and nothing comes back to life.
+        const People again = *b.db->fetch<People>(p.pos.id);
+        QVERIFY(a.db->remove(changedByA));
+        People late = again;
+        late.Title = "Late";
+        const auto gone = Relations::update(*b.db, late, again);
+        QVERIFY(!gone.ok());
+        QVERIFY(gone.error.notFound);
+        b.prompter.clear();
+        QCOMPARE(Relations::remove(*b.db, again, false, b.prompter),
+                 Relations::DeleteStatus::Failed);
+        QCOMPARE(b.prompter.lastText(), StandardMessages::changedByAnotherStation().text);
+        QVERIFY(!b.db->fetch<People>(p.pos.id));
+        QCOMPARE(b.db->count(People::table()), 0);
+    }
+
+    // Stations adding people at the same moment each get numbers of their own.
+    void simultaneousInsertsNeverShareACustomerNumber()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        constexpr int kStations = 4;
+        constexpr int kEach = 25;
+        QList<QList<qint32>> numbers(kStations);
+        QList<int> failures(kStations, 0);
+        std::vector<std::thread> threads;
+        for (int s = 0; s < kStations; ++s) {
+            threads.emplace_back([&, s] {
+                auto db = station(server);
+                if (!db) {
+                    failures[s] = kEach;
+                    return;
+                }
+                ScriptedPrompter prompter;
+                for (int i = 0; i < kEach; ++i) {
+                    People p = person("Station", 0);
+                    if (Numbering::reserveCustomerNumber(*db, p, prompter))
+                        numbers[s] << p.CustomerNumber;
+                    else
+                        ++failures[s];
+                }
+            });
+        }
+        for (auto& t : threads)
+            t.join();
+        QSet<qint32> all;
+        for (int s = 0; s < kStations; ++s) {
+            QCOMPARE(failures[s], 0);
+            for (qint32 n : numbers[s])
+                all.insert(n);
+        }
+        QCOMPARE(all.size(), kStations * kEach);
+        auto db = station(server);
+        QCOMPARE(db->count(People::table()), qint64(kStations * kEach));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStations)
+#include "tst_stations.moc"
