@@ -6,7 +6,11 @@
 #include "data/PeopleBatch.h"
 #include "data/Records.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <malloc.h>
+#include <sqlite3.h>
 
 #include <map>
 #include <memory>
@@ -239,6 +243,23 @@ void generateCardFile(Database& db, const CardFileSize& size, const QString& big
     t.commit();
 }
 
+namespace {
+
+// KENBY_BENCH_TRACE=1 prints each statement on the shared card files that ran longer than 2 ms,
+// with its time: where a slow figure spends it.
+int traceSlow(unsigned, void*, void* statement, void* nanoseconds)
+{
+    const double ms = double(*static_cast<sqlite3_int64*>(nanoseconds)) / 1e6;
+    if (ms > 2) {
+        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+        std::fprintf(stderr, "TRACE %8.2f ms %.300s\n", ms, sql);
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+
+} // namespace
+
 Database& sharedCardFile(int people)
 {
     static std::map<int, std::unique_ptr<Database>> files;
@@ -246,12 +267,32 @@ Database& sharedCardFile(int people)
     if (!db) {
         const QString path = scratch(QStringLiteral("shared-%1.tps").arg(people));
         QFile::remove(path);
+        // KENBY_BENCH_CACHE names a folder that keeps generated files between runs while
+        // profiling (a million people take minutes to generate); a file of another schema is
+        // generated again, a change to the generator needs the folder emptied.
+        const QString cacheDir = qEnvironmentVariable("KENBY_BENCH_CACHE");
+        const QString cached =
+            cacheDir.isEmpty()
+                ? QString()
+                : QDir(cacheDir).filePath(
+                      QStringLiteral("shared-%1-v%2.tps").arg(people).arg(Schema::kVersion));
+        const bool reuse = !cached.isEmpty() && QFile::copy(cached, path);
         auto opened = Database::open(path);
         Q_ASSERT(opened.db);
-        CardFileSize size;
-        size.people = people;
-        generateCardFile(*opened.db, size);
+        if (!reuse) {
+            CardFileSize size;
+            size.people = people;
+            generateCardFile(*opened.db, size);
+            // What the generator allocated is not the benchmarks' memory.
+            malloc_trim(0);
+            if (!cached.isEmpty() && opened.db->checkpoint()) {
+                QDir().mkpath(cacheDir);
+                QFile::copy(path, cached);
+            }
+        }
         db = std::move(opened.db);
+        if (!qEnvironmentVariableIsEmpty("KENBY_BENCH_TRACE"))
+            sqlite3_trace_v2(db->handle(), SQLITE_TRACE_PROFILE, traceSlow, nullptr);
     }
     return *db;
 }

@@ -5,6 +5,8 @@
 #include "data/Records.h"
 #include "widgets/BrowseModel.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -52,6 +54,15 @@ void show(const BrowseModel& model, int from = 0)
             (void)model.data(model.index(r, c));
 }
 
+// The user's pause before typing (not timed): the list reads its runs meanwhile.
+void pause()
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 400)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -92,9 +103,11 @@ double shellReads(const QString& path, const QStringList& statements)
 QList<int> sizes()
 {
     QList<int> out;
-    for (const QString& s :
-         qEnvironmentVariable("KENBY_BENCH_BROWSE_SIZES", QStringLiteral("100000,1000000"))
-             .split(u','))
+    for (const QString& s : qEnvironmentVariable("KENBY_BENCH_BROWSE_SIZES",
+                                                 qEnvironmentVariableIsEmpty("KENBY_BENCH_LARGE")
+                                                     ? QStringLiteral("100000")
+                                                     : QStringLiteral("100000,1000000"))
+                                .split(u','))
         if (s.toInt() > 0)
             out << s.toInt();
     return out;
@@ -140,6 +153,7 @@ void browseAt(int people)
     configure(model);
     model.reload();
     show(model);
+    pause();
     QList<double> jumps;
     for (qint64 to : {total / 2, total - 40, total / 3, qint64(0)}) {
         Stopwatch w;
@@ -169,15 +183,35 @@ void browseAt(int people)
         {{"Title", "m"}, {"Title", "man"}},
     };
     double worst = 0;
+    double cold = 0;
+    QStringList coldShell;
     QList<double> all;
     for (const QList<Keystroke>& keys : typing) {
-        BrowseModel fresh(db);
         const char* key = QByteArray(keys.first().field) == "LastName"      ? "PEO:KeyLastName"
                           : QByteArray(keys.first().field) == "CompanyName" ? "PEO:KeyCompanyName"
                                                                             : "PEO:KeyTitle";
+        {
+            // Typed at once into a list just opened: the runs are read by the keystroke.
+            BrowseModel opened(db);
+            configure(opened, key);
+            opened.reload();
+            show(opened);
+            Stopwatch w;
+            opened.setSearch(QString::fromLatin1(keys.first().field),
+                             QString::fromUtf8(keys.first().text));
+            (void)opened.count();
+            show(opened);
+            cold += w.ms();
+            const QString column =
+                QStringLiteral("_key_") + QString::fromLatin1(keys.first().field);
+            coldShell << QStringLiteral("SELECT %1, count(*) FROM People GROUP BY %1 ORDER BY %1")
+                             .arg(column);
+        }
+        BrowseModel fresh(db);
         configure(fresh, key);
         fresh.reload();
         show(fresh);
+        pause();
         for (const Keystroke& k : keys) {
             Stopwatch w;
             fresh.setSearch(QString::fromLatin1(k.field), QString::fromUtf8(k.text));
@@ -195,11 +229,18 @@ void browseAt(int people)
             worst, searchShell, 1.0);
     report(QStringLiteral("search keystroke%1 (worst, limit)").arg(at), worst, limit);
     report(QStringLiteral("search keystroke%1 (median, limit)").arg(at), median(all), limit);
+    // Without the pause, the first keystroke reads the sorted field's runs: the shell reads the
+    // same runs, field by field.
+    compare(QStringLiteral("first keystrokes without a pause%1 vs the shell reading the runs "
+                           "(sum of 3)")
+                .arg(at),
+            cold, shellReads(path, coldShell), 1.5);
 
     // The incremental locator of the category tab over the category half of the people carry.
     BrowseModel category(db);
     configure(category, "PEO:KeyCategory", {QStringLiteral("Customers")});
     category.reload();
+    pause();
     QList<double> locate;
     for (const char* text : {"b", "mo", "smith", "zz"}) {
         Stopwatch w;

@@ -43,11 +43,16 @@ KENBY_BENCH(duplicates)
     Database& db = sharedCardFile(100000);
     QList<double> ours;
     QList<Duplicates::Candidate> found;
+    double grown = 0;
     for (int i = 0; i < 3; ++i) {
         found.clear();
+        found.squeeze();
+        const double before = residentMb();
         Stopwatch w;
         found = Duplicates::find(db);
         ours << w.ms();
+        // The first run also fills the engine's page cache: the last one tells what the pairs keep.
+        grown = residentMb() - before;
     }
     QMap<QString, int> byReason;
     for (const auto& c : std::as_const(found))
@@ -60,4 +65,6 @@ KENBY_BENCH(duplicates)
     compare(QStringLiteral("duplicates of 100,000 people vs sqlite3 grouping"), ours[1], shell,
             2.0);
     report(QStringLiteral("duplicates of 100,000 people"), ours[1], 2000);
+    // The pairs found hold ids, not people: what the result keeps, at most.
+    reportMemory(QStringLiteral("memory kept by the pairs of 100,000 people"), grown, 100);
 }

@@ -76,7 +76,8 @@ const Command
                 "Names match regardless of case, accents and word order (an initial for a first\n"
                 "name scores lower); e-mail addresses regardless of case, either address;\n"
                 "office, mobile and home phones when their last seven digits or more agree.\n"
-                "Scores run from 1 to 100.\n"
+                "Scores run from 1 to 100. Pairs marked Not Duplicates in the Find Duplicates\n"
+                "window are left out.\n"
                 "\n"
                 "  --min-score N  only pairs scoring N or more\n"
                 "  --limit N      at most N pairs\n"),

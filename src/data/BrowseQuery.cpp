@@ -4,8 +4,10 @@
 #include "data/SearchTable.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 
 #include <algorithm>
+#include <cstring>
 
 namespace kenby {
 
@@ -48,10 +50,12 @@ BrowseQuery::BrowseQuery(Database& db)
 void BrowseQuery::setView(const BrowseView& view)
 {
     m_view = view;
-    m_groups.clear();
     m_groupsFor = -1;
     m_found.clear();
     m_foundStart.clear();
+    m_groupKey.clear();
+    groupSet(m_view, &m_groupKey);
+    m_alsoPrepare.removeAll(m_groupKey);
 }
 
 quint64 BrowseQuery::dataStamp() const
@@ -71,32 +75,231 @@ int BrowseQuery::groupComponent() const
     return f && f->isText() ? lead : -1;
 }
 
-bool BrowseQuery::readGroups()
+BrowseQuery::GroupSet* BrowseQuery::groupSet(const BrowseView& view, QString* setKey)
 {
-    m_groups.clear();
-    m_groupsFor = -1;
-    const int component = groupComponent();
-    if (component < 0)
-        return false;
-    const KeyComponent& part = m_view.key->components[component];
-    // The key's own term, so that the walk is over the key's index and the groups are its values.
-    const QString term = m_view.key->term(component, QStringLiteral("t"));
+    if (!view.table || !view.key)
+        return nullptr;
+    const int lead = int(view.range.size());
+    if (lead >= view.key->components.size())
+        return nullptr;
+    // The key's own term, so that the walk is over the key's index and the runs are its values.
+    const QString term = view.key->term(lead, QStringLiteral("t"));
+    const bool down = view.key->components[lead].descending;
+    const QString select =
+        QStringLiteral("SELECT %1, count(*) FROM %2 AS t").arg(term, quoted(view.table->name));
+    const QString tail = QStringLiteral(" GROUP BY ") + term + QStringLiteral(" ORDER BY ") + term +
+                         (down ? QStringLiteral(" DESC") : QString());
     QVariantList values;
-    const QString sql =
-        QStringLiteral("SELECT %1, count(*) FROM %2 AS t").arg(term, quoted(m_view.table->name)) +
-        where(&values) + QStringLiteral(" GROUP BY ") + term + QStringLiteral(" ORDER BY ") + term +
-        (part.descending ? QStringLiteral(" DESC") : QString());
-    m_groupsStamp = dataStamp();
-    Query q(m_db, sql);
+    const QString sql = select + whereOf(view, &values) + tail;
+    QString key = sql;
+    for (const QVariant& v : std::as_const(values))
+        key += QChar(u'\x1f') + QString::number(v.typeId()) + QLatin1Char(':') + v.toString();
+    auto it = m_groupSets.find(key);
+    if (it == m_groupSets.end()) {
+        // A few views' runs are kept: the orders a window switches between.
+        while (m_groupSets.size() >= 8) {
+            auto oldest = m_groupSets.end();
+            for (auto s = m_groupSets.begin(); s != m_groupSets.end(); ++s)
+                if (s->first != m_groupKey &&
+                    (oldest == m_groupSets.end() || s->second.used < oldest->second.used))
+                    oldest = s;
+            if (oldest == m_groupSets.end())
+                break;
+            m_groupSets.erase(oldest);
+        }
+        GroupSet set;
+        set.sql = sql;
+        QVariantList same;
+        set.sqlAfter = select +
+                       whereOf(view, &same,
+                               {term + (down ? QStringLiteral(" < ?") : QStringLiteral(" > ?"))}) +
+                       tail;
+        set.sqlValues = values;
+        set.component = lead;
+        it = m_groupSets.emplace(key, std::move(set)).first;
+    }
+    it->second.used = ++m_uses;
+    if (setKey)
+        *setKey = key;
+    return &it->second;
+}
+
+bool BrowseQuery::readGroupSlice(GroupSet& set, double budgetMs)
+{
+    const quint64 stamp = dataStamp();
+    if (set.stamp != stamp || set.starts.isEmpty()) {
+        // Begun again in another state of the file: after a second time, the runs are read in
+        // one statement, so that a file that keeps changing does not keep the list reading.
+        if (!set.complete && !set.values.isEmpty())
+            ++set.restarts;
+        set.stamp = stamp;
+        set.values.clear();
+        set.starts = {0};
+        set.folded.clear();
+        set.complete = false;
+        set.failed = false;
+    }
+    if (set.complete || set.failed)
+        return set.complete;
+    if (set.restarts > 1)
+        budgetMs = -1;
+    QElapsedTimer clock;
+    clock.start();
+    // Each slice goes on after the last run read, in a statement of its own, so that no read
+    // stays open while the list waits.
+    const bool after = !set.values.isEmpty();
+    QVariantList values = set.sqlValues;
+    if (after)
+        values << set.values.last();
+    Query q(m_db, after ? set.sqlAfter : set.sql);
     q.bindAll(values);
     while (q.next()) {
-        const QVariant key = q.value(0);
-        m_groups.append({key, Collation::foldedOfSortKey(q.utf8(0).toByteArray()), q.integer(1)});
+        set.values.append(q.value(0));
+        set.starts.append(set.starts.last() + q.integer(1));
+        if (budgetMs >= 0 && double(clock.nsecsElapsed()) / 1e6 >= budgetMs)
+            return false;
     }
     if (!q.ok()) {
-        qWarning() << "search values of" << m_view.table->name << "could not be read:" << q.error();
-        m_groups.clear();
+        qWarning() << "runs of" << m_view.table->name << "could not be read:" << q.error();
+        set.values.clear();
+        set.starts = {0};
+        set.failed = true;
         return false;
+    }
+    set.complete = true;
+    set.restarts = 0;
+    return true;
+}
+
+BrowseQuery::GroupSet* BrowseQuery::readyGroups()
+{
+    if (m_groupKey.isEmpty())
+        return nullptr;
+    auto it = m_groupSets.find(m_groupKey);
+    if (it == m_groupSets.end() || !it->second.complete || it->second.stamp != dataStamp())
+        return nullptr;
+    return &it->second;
+}
+
+bool BrowseQuery::prepared()
+{
+    return readyGroups() != nullptr;
+}
+
+bool BrowseQuery::prepare(double budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QStringList keys = m_alsoPrepare;
+    if (!m_groupKey.isEmpty())
+        keys.prepend(m_groupKey);
+    for (const QString& key : std::as_const(keys)) {
+        auto it = m_groupSets.find(key);
+        if (it == m_groupSets.end())
+            continue;
+        GroupSet& set = it->second;
+        // Each set is read once after the list was (re)loaded; the runs a search was matched
+        // against stay as they are until the search reads them again (at its next keystroke or
+        // reload), so that its rows keep their places.
+        if (set.complete || set.failed || (grouped() && key == m_groupKey))
+            continue;
+        const double left = budgetMs - double(clock.nsecsElapsed()) / 1e6;
+        if (left <= 0)
+            return true;
+        if (!readGroupSlice(set, left) && !set.failed)
+            return true;
+    }
+    return false;
+}
+
+void BrowseQuery::alsoPrepare(const BrowseView& view)
+{
+    QString key;
+    const QString current = m_groupKey;
+    if (!groupSet(view, &key) || key == current || m_alsoPrepare.contains(key))
+        return;
+    m_alsoPrepare.append(key);
+    while (m_alsoPrepare.size() > 4)
+        m_alsoPrepare.removeFirst();
+}
+
+namespace {
+
+// Orders two stored key values as the engine does: empty first, then numbers, text by its
+// bytes, then blobs.
+int compareStored(const QVariant& a, const QVariant& b)
+{
+    auto rank = [](const QVariant& v) {
+        if (!v.isValid() || v.isNull())
+            return 0;
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            return 2;
+        case QMetaType::QByteArray:
+            return 3;
+        default:
+            return 1;
+        }
+    };
+    const int ra = rank(a);
+    const int rb = rank(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == 1) {
+        if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double) {
+            const double x = a.toDouble();
+            const double y = b.toDouble();
+            return x < y ? -1 : (y < x ? 1 : 0);
+        }
+        const qint64 x = a.toLongLong();
+        const qint64 y = b.toLongLong();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    if (ra == 0)
+        return 0;
+    const QByteArray x = ra == 2 ? a.toString().toUtf8() : a.toByteArray();
+    const QByteArray y = rb == 2 ? b.toString().toUtf8() : b.toByteArray();
+    const int c = std::memcmp(x.constData(), y.constData(), size_t(qMin(x.size(), y.size())));
+    if (c != 0)
+        return c;
+    return x.size() < y.size() ? -1 : (y.size() < x.size() ? 1 : 0);
+}
+
+} // namespace
+
+int BrowseQuery::groupOf(const GroupSet& set, const QVariant& value) const
+{
+    const bool down = m_view.key->components[set.component].descending;
+    qsizetype lo = 0;
+    qsizetype hi = set.values.size();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        const int c = compareStored(set.values[mid], value);
+        if (c == 0)
+            return int(mid);
+        if ((c < 0) != down)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return -1;
+}
+
+bool BrowseQuery::readGroups()
+{
+    m_groupsFor = -1;
+    const int component = groupComponent();
+    if (component < 0 || m_groupKey.isEmpty())
+        return false;
+    auto it = m_groupSets.find(m_groupKey);
+    if (it == m_groupSets.end() || !readGroupSlice(it->second, -1))
+        return false;
+    GroupSet& set = it->second;
+    if (set.folded.size() != set.values.size()) {
+        set.folded.clear();
+        set.folded.reserve(set.values.size());
+        for (const QVariant& v : std::as_const(set.values))
+            set.folded.append(Collation::foldedOfSortKey(v.toString().toUtf8()));
     }
     m_groupsFor = component;
     return true;
@@ -104,15 +307,16 @@ bool BrowseQuery::readGroups()
 
 void BrowseQuery::matchGroups(bool narrows)
 {
+    const GroupSet& set = m_groupSets.at(m_groupKey);
     const QString needle = Collation::fold(m_searchText);
     QList<int> found;
     if (narrows) {
         for (int g : std::as_const(m_found))
-            if (m_groups[g].folded.contains(needle))
+            if (set.folded[g].contains(needle))
                 found.append(g);
     } else {
-        for (int g = 0; g < m_groups.size(); ++g)
-            if (m_groups[g].folded.contains(needle))
+        for (int g = 0; g < set.folded.size(); ++g)
+            if (set.folded[g].contains(needle))
                 found.append(g);
     }
     m_found = std::move(found);
@@ -121,34 +325,39 @@ void BrowseQuery::matchGroups(bool narrows)
     qint64 rows = 0;
     for (int g : std::as_const(m_found)) {
         m_foundStart.append(rows);
-        rows += m_groups[g].count;
+        rows += set.starts[g + 1] - set.starts[g];
     }
     m_count = rows;
 }
 
-QList<BrowseQuery::Anchor> BrowseQuery::readGroupIds(qint64 first, int n)
+QList<BrowseQuery::Anchor> BrowseQuery::readGroupIds(qint64 first, int n, bool everyRun)
 {
     QList<Anchor> out;
-    auto at = std::upper_bound(m_foundStart.begin(), m_foundStart.end(), first);
-    qsizetype g = (at - m_foundStart.begin()) - 1;
+    const GroupSet& set = m_groupSets.at(m_groupKey);
+    // Every run starts where the set says; the search's runs follow each other.
+    const QList<qint64>& starts = everyRun ? set.starts : m_foundStart;
+    const qsizetype runs = everyRun ? set.values.size() : m_found.size();
+    auto at = std::upper_bound(starts.begin(), starts.begin() + runs, first);
+    qsizetype g = (at - starts.begin()) - 1;
     qint64 pos = first;
     const QString same =
-        m_view.key->term(m_groupsFor, QStringLiteral("t")) + QStringLiteral(" = ?");
+        m_view.key->term(set.component, QStringLiteral("t")) + QStringLiteral(" = ?");
     const int keys = int(m_view.key->components.size());
-    while (g >= 0 && g < m_found.size() && out.size() < n) {
-        const Group& group = m_groups[m_found[g]];
-        const qint64 start = m_foundStart[g];
-        const int want = int(qMin<qint64>(n - out.size(), group.count - (pos - start)));
+    while (g >= 0 && g < runs && out.size() < n) {
+        const int group = everyRun ? int(g) : m_found[g];
+        const qint64 start = starts[g];
+        const qint64 size = set.starts[group + 1] - set.starts[group];
+        const int want = int(qMin<qint64>(n - out.size(), size - (pos - start)));
         // From a record of the same run whose place is known, or from the run's start.
         QStringList extra{same};
-        QVariantList extraValues{group.value};
+        QVariantList extraValues{set.values[group]};
         qint64 skip = pos - start;
         auto known = m_anchors.lowerBound(pos);
         if (known != m_anchors.begin()) {
             --known;
             if (known.key() >= start) {
                 skip = pos - known.key() - 1;
-                extra << keysetCondition(known.value(), true, &extraValues);
+                extra << keysetCondition(known.value(), true, &extraValues, 1);
             }
         }
         QVariantList values;
@@ -189,17 +398,22 @@ QString BrowseQuery::quotedField(const QString& field) const
 
 QString BrowseQuery::where(QVariantList* values, const QStringList& extra) const
 {
+    return whereOf(m_view, values, extra);
+}
+
+QString BrowseQuery::whereOf(const BrowseView& view, QVariantList* values, const QStringList& extra)
+{
     QStringList conditions;
-    if (!m_view.filter.isEmpty()) {
-        conditions << QLatin1Char('(') + m_view.filter + QLatin1Char(')');
-        *values += m_view.filterValues;
+    if (!view.filter.isEmpty()) {
+        conditions << QLatin1Char('(') + view.filter + QLatin1Char(')');
+        *values += view.filterValues;
     }
-    if (m_view.key && !m_view.range.isEmpty()) {
-        conditions << Database::keyCondition(*m_view.key, int(m_view.range.size()));
-        *values += m_view.range;
+    if (view.key && !view.range.isEmpty()) {
+        conditions << Database::keyCondition(*view.key, int(view.range.size()));
+        *values += view.range;
     }
-    if (m_view.key && m_view.key->optional)
-        conditions << m_view.key->presentCondition();
+    if (view.key && view.key->optional)
+        conditions << view.key->presentCondition();
     conditions += extra;
     return conditions.isEmpty()
                ? QString()
@@ -222,13 +436,31 @@ QString BrowseQuery::keyColumns() const
     return out;
 }
 
-QString BrowseQuery::keysetCondition(const Anchor& anchor, bool after, QVariantList* values) const
+QString BrowseQuery::keysetCondition(const Anchor& anchor, bool after, QVariantList* values,
+                                     int equalLead) const
 {
     // Built from the last component outwards: "a > ? OR (a = ? AND (…))", the leading component
     // also as "a >= ?" so that the index is entered at the anchor rather than walked from the
     // start. Components fixed by the range compare equal anyway and are left out.
     const QList<KeyComponent>& parts = m_view.key->components;
-    const int fixed = int(qMin<qsizetype>(m_view.range.size(), parts.size()));
+    const int fixed = int(qMin<qsizetype>(m_view.range.size() + equalLead, parts.size()));
+    bool ascending = true;
+    for (int i = fixed; i < parts.size(); ++i)
+        ascending = ascending && !parts[i].descending;
+    if (ascending) {
+        // One row value: the engine enters the index right at the anchor and compares no
+        // further, where the nested form walks the anchor's whole run of equal leading values.
+        QStringList terms;
+        for (int i = fixed; i < parts.size(); ++i) {
+            terms << m_view.key->term(i, QStringLiteral("t"));
+            values->append(anchor.key.value(i));
+        }
+        terms << QStringLiteral("t._id");
+        values->append(anchor.id);
+        return QStringLiteral("(%1) %2 (%3)")
+            .arg(terms.join(QStringLiteral(", ")),
+                 after ? QStringLiteral(">") : QStringLiteral("<"), marks(terms.size()));
+    }
     QString inner = after ? QStringLiteral("t._id > ?") : QStringLiteral("t._id < ?");
     QVariantList innerValues{anchor.id};
     QString lead;
@@ -354,7 +586,7 @@ QList<Row> BrowseQuery::rows(qint64 first, int n)
     QList<qint64> ids;
     ids.reserve(n);
     if (grouped()) {
-        for (const Anchor& a : readGroupIds(first, n))
+        for (const Anchor& a : readGroupIds(first, n, false))
             ids.append(a.id);
         return readRows(ids);
     }
@@ -389,6 +621,15 @@ QList<Row> BrowseQuery::rows(qint64 first, int n)
             from = &before.value();
             forward = true;
             skip = first - before.key() - 1;
+        }
+    }
+    // Far from anything known, the runs say where to start: only rows of one run are skipped.
+    if (const GroupSet* runs = skip > 0 ? readyGroups() : nullptr) {
+        auto run = std::upper_bound(runs->starts.cbegin(), runs->starts.cend() - 1, first);
+        if (run != runs->starts.cbegin() && first - *(run - 1) < skip) {
+            for (const Anchor& a : readGroupIds(first, n, true))
+                ids.append(a.id);
+            return readRows(ids);
         }
     }
     const Anchor start = from ? *from : Anchor{};
@@ -439,25 +680,27 @@ qint64 BrowseQuery::rowOf(qint64 id)
     qint64 first = 0; // where the rows counted before it begin
     QStringList extra;
     QVariantList extraValues;
+    // A search's rows are the runs it matched; otherwise only current runs place a record.
+    const GroupSet* runs = grouped() ? &m_groupSets.at(m_groupKey)
+                           : keyed() && m_view.range.size() < m_view.key->components.size()
+                               ? readyGroups()
+                               : nullptr;
+    const int run = runs ? groupOf(*runs, a.key.value(runs->component)) : -1;
     if (grouped()) {
         // Its run of equal values, if that run matches; then its place within the run.
-        const QString lead = a.key.value(m_groupsFor).toString();
-        const bool down = m_view.key->components[m_groupsFor].descending;
-        auto g = std::lower_bound(m_groups.cbegin(), m_groups.cend(), lead,
-                                  [down](const Group& group, const QString& v) {
-                                      // Sort keys compare by their bytes, as their index does.
-                                      const int c = group.value.toString().compare(v);
-                                      return down ? c > 0 : c < 0;
-                                  });
-        if (g == m_groups.cend() || g->value.toString() != lead)
+        if (run < 0)
             return -1;
-        const int index = int(g - m_groups.cbegin());
-        auto found = std::lower_bound(m_found.cbegin(), m_found.cend(), index);
-        if (found == m_found.cend() || *found != index)
+        auto found = std::lower_bound(m_found.cbegin(), m_found.cend(), run);
+        if (found == m_found.cend() || *found != run)
             return -1;
         first = m_foundStart[found - m_found.cbegin()];
         extra << m_view.key->term(m_groupsFor, QStringLiteral("t")) + QStringLiteral(" = ?");
-        extraValues << g->value;
+        extraValues << runs->values[run];
+    } else if (run >= 0) {
+        // The runs before its own are counted already; only its own run is compared.
+        first = runs->starts[run];
+        extra << m_view.key->term(runs->component, QStringLiteral("t")) + QStringLiteral(" = ?");
+        extraValues << runs->values[run];
     } else if (const int lead = int(m_view.range.size()); lead < m_view.key->components.size()) {
         // The rows whose first free component sorts before the record's are counted by a plain
         // range over the index; only those that share it are compared component by component.
@@ -478,7 +721,10 @@ qint64 BrowseQuery::rowOf(qint64 id)
         extra << term + QStringLiteral(" = ?");
         extraValues << a.key.value(lead);
     }
-    extra << keysetCondition(a, false, &extraValues);
+    // The run's value is fixed by the condition above: the record is compared from the next
+    // component on, so that the engine counts only within the run.
+    extra << keysetCondition(a, false, &extraValues,
+                             m_view.range.size() < m_view.key->components.size() ? 1 : 0);
     QVariantList countValues;
     const QString countWhere = where(&countValues, extra);
     countValues += extraValues;
@@ -613,11 +859,11 @@ void BrowseQuery::setSearch(const QString& field, const QString& text)
         return;
     }
     if (groupComponent() >= 0) {
-        const bool fresh = m_groupsFor == groupComponent() && m_groupsStamp == dataStamp();
-        if (fresh || readGroups()) {
+        const bool fresh = wasGrouped && readyGroups();
+        if (readGroups()) {
             m_matches.clear();
             m_matchesFolded = false;
-            matchGroups(fresh && longer && wasGrouped);
+            matchGroups(fresh && longer);
             return;
         }
     }
@@ -638,20 +884,31 @@ void BrowseQuery::setSearch(const QString& field, const QString& text)
 
 void BrowseQuery::reload()
 {
+    // Runs read in another state of the file are read again while the list waits.
+    const quint64 now = dataStamp();
+    for (auto& [key, set] : m_groupSets)
+        if (set.stamp != now) {
+            set.values.clear();
+            set.starts.clear();
+            set.folded.clear();
+            set.complete = false;
+            set.failed = false;
+        }
     m_anchors.clear();
     m_ids.clear();
     m_count = 0;
     if (!m_view.table)
         return;
     if (!m_searchText.isEmpty()) {
-        if (groupComponent() >= 0 &&
-            ((m_groupsFor == groupComponent() && m_groupsStamp == dataStamp()) || readGroups())) {
+        if (groupComponent() >= 0 && readGroups()) {
             matchGroups(false);
             return;
         }
         m_groupsFor = -1;
         runSearch();
         m_count = m_matches.size();
+    } else if (const GroupSet* runs = readyGroups()) {
+        m_count = runs->starts.last();
     } else if (keyed()) {
         // Counting a million rows takes a walk over an index: not again while nothing changed,
         // for this view or another with the same conditions (the other orders of one table).

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <map>
 #include <optional>
 
 namespace kenby {
@@ -48,11 +49,13 @@ struct BrowseView {
 // values (keyset paging over the key's index), so a list of a million people reads only what it
 // shows.
 //
-// A substring search in the field the list is sorted by (the key's first component after the
-// range) looks through the field's distinct values instead of its rows: read once with their
-// counts, in list order, they give the matches as runs of rows, their count and their order, and
-// are kept while the data file is unchanged. A search in any other field keeps the matching ids
-// in list order with their folded text, so that a longer text narrows them in memory.
+// The distinct values of the field the list is sorted by (the key's first component after the
+// range) with their counts, in list order, are the list's runs of rows. Read once (a little at a
+// time while the list waits, see prepare()) and kept while the data file is unchanged, they place
+// a record, a locator's row or a jump into the list by counting only within one run, and they
+// answer a substring search in that field: the matching values give the matches as runs of rows,
+// their count and their order. A search in any other field keeps the matching ids in list order
+// with their folded text, so that a longer text narrows them in memory.
 class BrowseQuery {
 public:
     explicit BrowseQuery(Database& db);
@@ -88,6 +91,14 @@ public:
     // The stored value of one of the table's fields for a record.
     QVariant value(qint64 id, const QString& field);
 
+    // Reads the runs of the view (and then of the views asked for by alsoPrepare()) for about
+    // budgetMs; true while some remain to be read. A list calls it while it waits for the user.
+    bool prepare(double budgetMs);
+    // Another view the list is likely to show next (another order of the same table).
+    void alsoPrepare(const BrowseView& view);
+    // Whether the view's runs are read and current.
+    bool prepared();
+
 private:
     struct Anchor {
         qint64 id = 0;
@@ -97,21 +108,34 @@ private:
         qint64 id;
         QString folded;
     };
-    // A distinct value of the sorted field and the rows that hold it.
-    struct Group {
-        QVariant value;
-        QString folded;
-        qint64 count;
+    // The runs of one view: the sorted field's distinct values in list order and where each
+    // run starts.
+    struct GroupSet {
+        QString sql;      // reads the runs from the start
+        QString sqlAfter; // from the run after a value (bound last)
+        QVariantList sqlValues;
+        int component = -1;
+        quint64 stamp = 0;    // the data file's state they were read in
+        QVariantList values;  // in list order
+        QList<qint64> starts; // the first row of each run, then the rows read so far
+        QStringList folded;   // the values' folded text, once a search asked for them
+        bool complete = false;
+        bool failed = false; // could not be read in this state of the data file
+        int restarts = 0;    // slices begun again because the file changed meanwhile
+        quint64 used = 0;
     };
-
     bool keyed() const { return m_view.table && m_view.key; }
     // The view's conditions (filter, range, optional key) with their values.
     QString where(QVariantList* values, const QStringList& extra = {}) const;
+    static QString whereOf(const BrowseView& view, QVariantList* values,
+                           const QStringList& extra = {});
     // The key's order over "t", reversed when reading backwards.
     QString orderBy(bool reverse) const;
     QString keyColumns() const;
-    // The condition that admits the rows after (or before) an anchor in list order.
-    QString keysetCondition(const Anchor& anchor, bool after, QVariantList* values) const;
+    // The condition that admits the rows after (or before) an anchor in list order; equalLead
+    // components after the range are fixed to the anchor's values by another condition.
+    QString keysetCondition(const Anchor& anchor, bool after, QVariantList* values,
+                            int equalLead = 0) const;
     // Ids (and key values) in list order from an anchor (or the start or end of the list).
     QList<Anchor> readIds(const Anchor* from, bool forward, qint64 skip, int n);
     QList<Row> readRows(const QList<qint64>& ids);
@@ -123,9 +147,19 @@ private:
     // The key component the search can look through by its distinct values; -1 when none.
     int groupComponent() const;
     bool grouped() const { return !m_searchText.isEmpty() && m_groupsFor >= 0; }
+    // The runs of a view, made ready to be read (nullptr when the view has none).
+    GroupSet* groupSet(const BrowseView& view, QString* setKey = nullptr);
+    // Reads more of a set's runs for about budgetMs (all of them when negative); true when the
+    // set is complete.
+    bool readGroupSlice(GroupSet& set, double budgetMs);
+    // The current view's runs when they are complete and current; nullptr otherwise.
+    GroupSet* readyGroups();
     bool readGroups();
     void matchGroups(bool narrows);
-    QList<Anchor> readGroupIds(qint64 first, int n);
+    // Ids from position first on, run by run: the search's matching runs, or every run.
+    QList<Anchor> readGroupIds(qint64 first, int n, bool everyRun);
+    // The run of a value of the sorted field; -1 when it is not one of them.
+    int groupOf(const GroupSet& set, const QVariant& value) const;
     quint64 dataStamp() const;
     // Keyless views list few rows: their ids are read whole.
     void readAllIds();
@@ -141,9 +175,11 @@ private:
     QString m_searchText;
     QList<Match> m_matches; // the search's rows in list order
     bool m_matchesFolded = false;
-    QList<Group> m_groups;      // the sorted field's values in list order
-    int m_groupsFor = -1;       // the key component they are of; -1: none read
-    quint64 m_groupsStamp = 0;  // the data file's state they were read in
+    std::map<QString, GroupSet> m_groupSets; // by the views' conditions
+    QString m_groupKey;                      // the current view's set; empty: none
+    QStringList m_alsoPrepare;               // other views' sets, read after the current one's
+    quint64 m_uses = 0;
+    int m_groupsFor = -1;       // the key component the search is answered by runs of; -1: by rows
     QList<int> m_found;         // the groups that match, in order
     QList<qint64> m_foundStart; // the first row of each
 };

@@ -332,6 +332,7 @@ void BrowsePeople2::buildSheet()
         if (ti.prompt) {
             auto* p = prompt(QString::fromLatin1(ti.prompt), page);
             p->setStatusTip(page->statusTip());
+            p->setBuddy(field);
             row->addWidget(p);
             field->setToolTip(QString::fromLatin1(ti.prompt).chopped(1));
         } else {
@@ -359,7 +360,15 @@ void BrowsePeople2::buildSheet()
                 [this] { selectCategory(); });
             connect(m_memCategoryEdit, &QLineEdit::editingFinished, this,
                     &BrowsePeople2::categoryTyped);
+            auto* categoryPrompt = prompt(QStringLiteral("Selected Category:"), page);
+            categoryPrompt->setStatusTip(m_memCategoryEdit->statusTip());
+            categoryPrompt->setBuddy(m_memCategoryEdit);
+            row->addWidget(categoryPrompt);
             row->addWidget(m_memCategoryEdit);
+            auto* locatorPrompt = prompt(QStringLiteral("Locator - Last Name:"), page);
+            locatorPrompt->setStatusTip(page->statusTip());
+            locatorPrompt->setBuddy(field);
+            row->addWidget(locatorPrompt);
             field->setToolTip(QStringLiteral("Locator - Last Name"));
             field->setMinimumWidth(du.x(90));
         }
@@ -482,6 +491,16 @@ void BrowsePeople2::applyTab(Tab t)
     l->setLocator(t == Tab::Category ? Locator::Kind::Incremental : Locator::Kind::Substring,
                   QString::fromLatin1(ti.locateField));
     l->reload(current);
+    // The other orders are read too while the window waits, so that a switch to one of them
+    // places the highlighted person without counting the people before.
+    for (int other = 0; other < 4; ++other) {
+        if (other == int(t) || (Tab(other) == Tab::Category && m_memCategory.isEmpty()))
+            continue;
+        BrowseView next(&People::table(), Schema::key(QString::fromLatin1(kTabs[other].key)));
+        if (Tab(other) == Tab::Category)
+            next.range = {m_memCategory.str()};
+        l->browseModel()->alsoPrepare(next);
+    }
 }
 
 void BrowsePeople2::setMemCategory(const QString& category)
@@ -489,8 +508,14 @@ void BrowsePeople2::setMemCategory(const QString& category)
     m_memCategory = category;
     if (m_memCategoryEdit->text() != m_memCategory.str())
         m_memCategoryEdit->setText(m_memCategory.str());
-    if (tab() == Tab::Category)
+    if (tab() == Tab::Category) {
         applyTab(Tab::Category);
+    } else if (!m_memCategory.isEmpty()) {
+        BrowseView next(&People::table(),
+                        Schema::key(QString::fromLatin1(info(Tab::Category).key)));
+        next.range = {m_memCategory.str()};
+        list()->browseModel()->alsoPrepare(next);
+    }
 }
 
 qint64 BrowsePeople2::countRecords() const

@@ -64,7 +64,7 @@ FindDuplicates::FindDuplicates(AppContext& ctx, QWidget* parent)
     setWindowTitle(kTitle);
     setWindowIcon(Resources::icon(QStringLiteral("maintenance")));
     const DialogUnits du(font());
-    resize(du.size(440, 200));
+    resize(sizeHint());
 
     m_view->setObjectName(QStringLiteral("DuplicatesList"));
     m_view->setModel(m_model);
@@ -84,7 +84,8 @@ FindDuplicates::FindDuplicates(AppContext& ctx, QWidget* parent)
     m_view->horizontalHeader()->setStretchLastSection(true);
     m_view->setToolTip(
         QStringLiteral("Pairs of people who may be one person, the likeliest first"));
-    connect(m_view, &QAbstractItemView::activated, this, &FindDuplicates::mergeCurrent);
+    // Enter reaches the default button, Merge...; the view's own activation would merge twice.
+    connect(m_view, &QAbstractItemView::doubleClicked, this, &FindDuplicates::mergeCurrent);
 
     m_status->setObjectName(QStringLiteral("Status"));
     m_status->setFrameShape(QFrame::StyledPanel);
@@ -143,6 +144,11 @@ FindDuplicates::FindDuplicates(AppContext& ctx, QWidget* parent)
 }
 
 FindDuplicates::~FindDuplicates() = default;
+
+QSize FindDuplicates::sizeHint() const
+{
+    return DialogUnits(font()).size(440, 200);
+}
 
 void FindDuplicates::search()
 {
@@ -214,7 +220,7 @@ void FindDuplicates::updateButtons()
     m_search->setEnabled(idle);
     m_merge->setEnabled(pair);
     m_dismiss->setEnabled(pair);
-    m_undo->setEnabled(idle && !PeopleMerge::undoable(m_ctx.db).isEmpty());
+    m_undo->setEnabled(idle && m_ctx.db.count(MergeUndo::table()) > 0);
 }
 
 void FindDuplicates::mergeCurrent()

@@ -29,6 +29,8 @@ public:
     DuplicatePairsModel* model() const { return m_model; }
     QTableView* view() const { return m_view; }
     bool searching() const { return m_finder != nullptr; }
+    // The window's own size in dialog units, which the frame's child window takes.
+    QSize sizeHint() const override;
 
     // Searches the card file again from the start.
     void search();

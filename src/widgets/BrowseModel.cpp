@@ -3,6 +3,7 @@
 #include "platform/Picture.h"
 
 #include <QBrush>
+#include <QTimer>
 
 namespace kenby {
 
@@ -10,6 +11,9 @@ namespace {
 
 // Pages kept in memory; more are read again when scrolled back to.
 constexpr int kPagesKept = 40;
+// The longest the list keeps the event loop waiting while it reads its runs.
+constexpr double kPrepareSliceMs = 8;
+constexpr int kPrepareDelayMs = 40;
 
 Qt::Alignment alignmentOf(QChar align)
 {
@@ -37,7 +41,26 @@ BrowseModel::BrowseModel(Database& db, QObject* parent)
     : QAbstractTableModel(parent)
     , m_query(db)
     , m_pages(kPagesKept)
+    , m_prepare(new QTimer(this))
 {
+    connect(m_prepare, &QTimer::timeout, this, [this] {
+        m_prepare->setInterval(0);
+        if (!m_query.prepare(kPrepareSliceMs))
+            m_prepare->stop();
+    });
+}
+
+void BrowseModel::prepareLater()
+{
+    // Once what changed is painted: the first slice waits a moment, the rest follow at once.
+    if (!m_prepare->isActive())
+        m_prepare->start(kPrepareDelayMs);
+}
+
+void BrowseModel::alsoPrepare(const BrowseView& view)
+{
+    m_query.alsoPrepare(view);
+    prepareLater();
 }
 
 void BrowseModel::dropPages()
@@ -88,6 +111,7 @@ void BrowseModel::setSearch(const QString& field, const QString& text)
     m_query.setSearch(field, text);
     endResetModel();
     Q_EMIT countChanged(count());
+    prepareLater();
 }
 
 void BrowseModel::reload()
@@ -97,6 +121,7 @@ void BrowseModel::reload()
     m_query.reload();
     endResetModel();
     Q_EMIT countChanged(count());
+    prepareLater();
 }
 
 qint64 BrowseModel::idAt(int row) const

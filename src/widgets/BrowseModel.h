@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+class QTimer;
+
 namespace kenby {
 
 // Colours of a row's '*' columns; an invalid colour keeps the list's own.
@@ -74,6 +76,8 @@ public:
 
     // Counts the rows of the view again (the search applied) and drops the cached rows.
     void reload();
+    // Another view the list may show next: its runs are read too while the list waits.
+    void alsoPrepare(const BrowseView& view);
     qint64 count() const { return m_query.count(); }
 
     qint64 idAt(int row) const;
@@ -117,6 +121,7 @@ private:
     Page* loadPage(int page) const;
     Line makeLine(const Row& row) const;
     void dropPages();
+    void prepareLater();
 
     mutable BrowseQuery m_query;
     QList<ListColumn> m_columns;
@@ -124,6 +129,7 @@ private:
     IconProvider m_icons;
     ColourProvider m_colours;
     mutable QCache<int, Page> m_pages;
+    QTimer* m_prepare; // reads the view's runs a slice at a time while the event loop is idle
 };
 
 } // namespace kenby

@@ -143,19 +143,37 @@ void TestBrowseQuery::pagesInAnyOrder_data()
     QTest::addColumn<QString>("viewName");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("prepared");
     for (const char* v :
          {"name", "category", "empty category", "calls newest first", "filtered title", "no key"})
         for (const char* p : {"forward", "backward", "random"})
             for (int size : {100, 7})
-                QTest::addRow("%s, %s, %d", v, p, size)
-                    << QString::fromLatin1(v) << QString::fromLatin1(p) << size;
+                for (bool prepared : {false, true})
+                    QTest::addRow("%s, %s, %d%s", v, p, size, prepared ? ", runs read" : "")
+                        << QString::fromLatin1(v) << QString::fromLatin1(p) << size << prepared;
 }
+
+namespace {
+
+// Reads the view's runs as a list does while it waits; they then place and count the rows.
+// (A PostgreSQL server's state moves with every database it serves: there they may be out of
+// date at once, and the rows are placed by counting.)
+void prepare(BrowseQuery& q)
+{
+    for (int slices = 0; q.prepare(0.05); ++slices)
+        QVERIFY(slices < 10000);
+    if (!q.database().isPostgres())
+        QCOMPARE(q.prepared(), q.view().key != nullptr);
+}
+
+} // namespace
 
 void TestBrowseQuery::pagesInAnyOrder()
 {
     QFETCH(QString, viewName);
     QFETCH(QString, pattern);
     QFETCH(int, size);
+    QFETCH(bool, prepared);
     const BrowseView v = view(viewName);
     const QList<qint64> want = expected(m_tc->db(), v);
     QVERIFY(want.size() > 20);
@@ -163,6 +181,10 @@ void TestBrowseQuery::pagesInAnyOrder()
     BrowseQuery q(m_tc->db());
     q.setView(v);
     q.reload();
+    if (prepared) {
+        prepare(q);
+        q.reload();
+    }
     QCOMPARE(q.count(), want.size());
     QList<qint64> starts;
     for (qint64 s = 0; s < want.size(); s += size)
@@ -182,18 +204,24 @@ void TestBrowseQuery::pagesInAnyOrder()
 void TestBrowseQuery::positionOfARecord_data()
 {
     QTest::addColumn<QString>("viewName");
+    QTest::addColumn<bool>("prepared");
     for (const char* v : {"name", "category", "calls newest first", "filtered title", "no key"})
-        QTest::newRow(v) << QString::fromLatin1(v);
+        for (bool prepared : {false, true})
+            QTest::addRow("%s%s", v, prepared ? ", runs read" : "")
+                << QString::fromLatin1(v) << prepared;
 }
 
 void TestBrowseQuery::positionOfARecord()
 {
     QFETCH(QString, viewName);
+    QFETCH(bool, prepared);
     const BrowseView v = view(viewName);
     const QList<qint64> want = expected(m_tc->db(), v);
     BrowseQuery q(m_tc->db());
     q.setView(v);
     q.reload();
+    if (prepared)
+        prepare(q);
     for (qsizetype i = 0; i < want.size(); i += 11) {
         QCOMPARE(q.rowOf(want[i]), i);
         // The rows around a record whose place was asked for are read from it.
@@ -367,6 +395,21 @@ void TestBrowseQuery::changesAfterTheCount()
     q.reload();
     QCOMPARE(q.count(), before.size() - 1);
 
+    // Runs read before a write are not trusted after it: a person moved to another run is
+    // placed where the file has them now.
+    prepare(q);
+    auto moved = m_tc->db().template fetch<People>(before[700]);
+    QVERIFY(moved);
+    moved->LastName = QStringLiteral("Aardvark");
+    QVERIFY(m_tc->db().update(*moved));
+    QVERIFY(!q.prepared());
+    const qint64 place = expected(m_tc->db(), v).indexOf(moved->pos.id);
+    QCOMPARE(q.rowOf(moved->pos.id), place);
+    q.reload(); // the runs are read again after it
+    prepare(q);
+    QCOMPARE(q.rowOf(moved->pos.id), place);
+    QCOMPARE(ids(q.rows(place - 2, 5)), expected(m_tc->db(), v).mid(place - 2, 5));
+
     // A search finds a person added since its last keystroke once the list is read again.
     q.setSearch(QStringLiteral("LastName"), QStringLiteral("smi"));
     const qint64 smiths = q.count();
@@ -374,6 +417,13 @@ void TestBrowseQuery::changesAfterTheCount()
     p.LastName = QStringLiteral("SMITHERS");
     p.CustomerNumber = 5000;
     QVERIFY(m_tc->db().insert(p));
+    // The runs read while the list waits leave those the search matched alone until it reads
+    // them again: its rows stay where they were.
+    const QList<qint64> found = ids(q.rows(0, int(smiths)));
+    for (int slices = 0; q.prepare(0.05) && slices < 10000; ++slices) {
+    }
+    QCOMPARE(ids(q.rows(0, int(smiths))), found);
+    QCOMPARE(q.rowOf(found.last()), smiths - 1);
     q.reload();
     QCOMPARE(q.count(), smiths + 1);
     q.setSearch(QStringLiteral("LastName"), QStringLiteral("smithe"));

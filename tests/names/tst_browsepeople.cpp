@@ -198,12 +198,16 @@ void TestBrowsePeople::window()
     }
     QCOMPARE(tabs, (QStringList{"&Name", "&Company Name", "&Title", "Cate&gory"}));
     QCOMPARE(tips, (QStringList{"Name Sort", "Company Sort", "Title Sort", "Category Filter"}));
+    // Every entry of every tab shows its prompt, which names it (also to a screen reader).
     QStringList prompts;
     for (int i = 0; i < sheet->count(); ++i)
         for (QLabel* l : sheet->widget(i)->findChildren<QLabel*>())
-            prompts << l->text();
+            prompts << l->text() + QStringLiteral(" -> ") +
+                           (l->buddy() ? l->buddy()->objectName() : QStringLiteral("nothing"));
     QCOMPARE(prompts,
-             (QStringList{"Locator - Last Name:", "Locator - Company:", "Locator - Title:"}));
+             (QStringList{"Locator - Last Name: -> Locator1", "Locator - Company: -> Locator2",
+                          "Locator - Title: -> Locator3", "Selected Category: -> MemCategory",
+                          "Locator - Last Name: -> Locator4"}));
 
     // The buttons behind keys and menu are there but never shown; close and mail are.
     for (const char* name : {"Insert", "Change", "Delete", "Duplicate", "CallList"}) {

@@ -2,6 +2,7 @@
 #include "names/FindDuplicates.h"
 #include "names/MergePeople.h"
 
+#include "FormTesting.h"
 #include "ModalAnswerer.h"
 #include "TestSupport.h"
 #include "context/ProcedureRegistry.h"
@@ -9,9 +10,11 @@
 #include "data/Derived.h"
 #include "data/PeopleMerge.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using namespace kenby;
 
@@ -113,6 +116,38 @@ private Q_SLOTS:
         QCOMPARE(t.db().fetch<People>(2)->CompanyName.str(), QString());
         QCOMPARE(w.model()->rowCount(), 2);
         QVERIFY(!w.findChild<QPushButton*>(QStringLiteral("UndoMerge"))->isEnabled());
+    }
+
+    // Enter on the list merges the highlighted pair once: no second form opens for the next pair.
+    void enterMergesOnce()
+    {
+        test::TestContext t;
+        fill(t.db());
+        FindDuplicates w(t.ctx());
+        QVERIFY(test::showActive(&w));
+        QTRY_VERIFY(!w.searching());
+        w.view()->setFocus();
+        bool merged = false;
+        int extra = 0;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, &w, [&] {
+            if (auto* form = qobject_cast<MergePeople*>(QApplication::activeModalWidget());
+                form && merged) {
+                ++extra;
+                form->reject();
+            }
+        });
+        watch.start();
+        test::answerNextModal<MergePeople>([&](MergePeople* form) {
+            merged = true;
+            clickOk(form);
+        });
+        QTest::keyClick(w.view(), Qt::Key_Return);
+        QTest::qWait(200);
+        QVERIFY(merged);
+        QCOMPARE(extra, 0);
+        QCOMPARE(t.db().count(People::table()), 3);
     }
 
     // A pair dismissed leaves the list and does not come back with the next search.
