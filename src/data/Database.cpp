@@ -261,7 +261,43 @@ Query::Query(Database& db, const QString& sql)
 
 Query::~Query()
 {
+    if (m_pg)
+        closeCursor();
     sqlite3_finalize(m_stmt);
+}
+
+void Query::readInPages()
+{
+    if (m_pg && !m_pg->writes)
+        m_pg->paged = true;
+}
+
+namespace {
+constexpr int kPageRows = 2000;
+}
+
+// A cursor that holds its rows past the end of a transaction, read a page at a time: the client
+// never holds more than a page of a long statement, and other statements run between pages.
+bool Query::fetchPage()
+{
+    PgQuery& q = *m_pg;
+    q.row = -1;
+    q.status = m_db.m_pg->run(QStringLiteral("FETCH %1 FROM ").arg(kPageRows) +
+                                  QString::fromLatin1(q.cursor),
+                              PgParams(), &q.rows, false);
+    if (!q.status.ok) {
+        m_code = codeOf(q.status);
+        m_error = q.status.text;
+    }
+    return q.status.ok;
+}
+
+void Query::closeCursor()
+{
+    if (m_pg->cursor.isEmpty())
+        return;
+    m_db.m_pg->execute(QStringLiteral("CLOSE ") + QString::fromLatin1(m_pg->cursor));
+    m_pg->cursor.clear();
 }
 
 Query& Query::bind(int index, const QVariant& value)
@@ -285,7 +321,20 @@ bool Query::runPg()
     PgQuery& q = *m_pg;
     q.ran = true;
     q.row = -1;
-    q.status = m_db.m_pg->run(q.sql, q.params, &q.rows, q.writes);
+    if (q.paged) {
+        closeCursor();
+        const QByteArray name = m_db.m_pg->cursorName();
+        q.status = m_db.m_pg->run(QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR ")
+                                          .arg(QString::fromLatin1(name)) +
+                                      q.sql,
+                                  q.params, nullptr, false);
+        if (q.status.ok) {
+            q.cursor = name;
+            return fetchPage();
+        }
+    } else {
+        q.status = m_db.m_pg->run(q.sql, q.params, &q.rows, q.writes);
+    }
     m_changes = q.status.changes;
     if (!q.status.ok) {
         m_code = codeOf(q.status);
@@ -305,6 +354,16 @@ bool Query::next()
             m_code = SQLITE_ROW;
             return true;
         }
+        if (!m_pg->cursor.isEmpty() && m_pg->rows.rows() == kPageRows) {
+            if (!fetchPage())
+                return false;
+            if (++m_pg->row < m_pg->rows.rows()) {
+                m_code = SQLITE_ROW;
+                return true;
+            }
+        }
+        if (!m_pg->cursor.isEmpty())
+            closeCursor();
         m_code = SQLITE_DONE;
         return false;
     }
@@ -339,6 +398,7 @@ bool Query::exec()
 void Query::reset()
 {
     if (m_pg) {
+        closeCursor();
         m_pg->ran = false;
         m_pg->rows = PgRows();
         m_pg->status = {};
@@ -776,6 +836,8 @@ bool Database::setUpPg(bool created, QString* error)
                 *error = cols.error();
                 return false;
             }
+            if (names.isEmpty() && m_fileVersion < Schema::kVersion)
+                continue; // a table of a later layout: made below
             for (const FieldInfo& f : table->fields) {
                 if (!names.contains(f.name.toLower())) {
                     *error = QStringLiteral("it is damaged: table %1 has no field %2")
@@ -783,6 +845,19 @@ bool Database::setUpPg(bool created, QString* error)
                     return false;
                 }
             }
+        }
+        if (m_fileVersion < Schema::kVersion) {
+            for (const TableDef* table : Schema::tables())
+                if (!run(createTableSql(*table, table->name, true)))
+                    return false;
+            for (const KeyDef& key : Schema::keys())
+                if (!run(createIndexSql(key, true)))
+                    return false;
+            for (const QString& sql : PgSchema::searchTable())
+                if (!run(sql))
+                    return false;
+            if (!run(QStringLiteral("UPDATE _kenby_meta SET version = %1").arg(Schema::kVersion)))
+                return false;
         }
         m_fileVersion = Schema::kVersion;
         return t.commit() || (*error = t.error(), false);
@@ -1037,6 +1112,13 @@ void Database::fillPg(DbError* error, const TableDef& table, const PgStatus& sta
 
 namespace {
 
+// The folded search fields of a person, bound after the record's own values.
+void addSearchParams(PgParams& params, int after, const Row& row)
+{
+    for (int i : SearchTable::sourceIndexes())
+        params.set(++after, Collation::fold(row.values.value(i).toString()));
+}
+
 PgParams paramsOf(const TableDef& table, const Row& row)
 {
     PgParams params;
@@ -1097,9 +1179,15 @@ bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
 {
     if (m_pg) {
         PgRows rows;
-        const PgStatus status =
-            m_pg->runPrepared(sqlFor(table).insert + QStringLiteral(" RETURNING _id"),
-                              paramsOf(table, row), &rows, true);
+        PgParams params = paramsOf(table, row);
+        QString sql = sqlFor(table).insert;
+        if (SearchTable::follows(table)) {
+            addSearchParams(params, int(table.fields.size()), row);
+            sql = PgSchema::insertWithSearchRow(sql);
+        } else {
+            sql += QStringLiteral(" RETURNING _id");
+        }
+        const PgStatus status = m_pg->runPrepared(sql, params, &rows, true);
         if (!status.ok || rows.rows() != 1) {
             fillPg(error, table, status);
             return false;
@@ -1197,7 +1285,12 @@ bool Database::restoreRow(const TableDef& table, const Row& row, DbError* error)
         for (int i = 0; i < table.fields.size(); ++i)
             params.set(i + 3,
                        i < row.values.size() ? row.values[i] : Schema::emptyValue(table.fields[i]));
-        const PgStatus status = m_pg->runPrepared(*it, params, nullptr, true);
+        QString sql = *it;
+        if (SearchTable::follows(table)) {
+            addSearchParams(params, int(table.fields.size()) + 2, row);
+            sql = PgSchema::insertWithSearchRow(sql);
+        }
+        const PgStatus status = m_pg->runPrepared(sql, params, nullptr, true);
         if (!status.ok)
             fillPg(error, table, status);
         return status.ok;
@@ -1489,6 +1582,14 @@ void Database::endBulk()
     // connection reading may keep the log from being emptied: then it is folded as far as it can.
     if (!checkpoint())
         execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+}
+
+bool Database::lockNumbering(QString* error)
+{
+    if (!m_pg)
+        return true;
+    return execute(
+        QStringLiteral("SELECT pg_advisory_xact_lock(%1, 1)").arg(Schema::kApplicationId), error);
 }
 
 bool Database::resetRowIds(QString* error)

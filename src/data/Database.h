@@ -75,6 +75,10 @@ public:
     // Binds by position, from 1.
     Query& bind(int index, const QVariant& value);
     Query& bindAll(const QVariantList& values, int first = 1);
+    // For a statement that may read a whole card file: on a server, its rows come a page at a
+    // time instead of all at once (call before the first next()). The embedded engine always
+    // steps row by row.
+    void readInPages();
     // Steps to the next row; false at the end or on an error (see ok()).
     bool next();
     // Runs to completion; false on an error.
@@ -103,6 +107,8 @@ private:
     qint64 m_changes = 0;
     QString m_error;
     bool runPg();
+    bool fetchPage();
+    void closeCursor();
 };
 
 // A transaction, or a savepoint when one is already open (a batch's transaction), so that one
@@ -242,6 +248,10 @@ public:
     // PostgreSQL, which keeps every commit durable. Outside any transaction only.
     bool beginBulk(int checkpointPages);
     void endBulk();
+    // Inside a transaction: waits until no other station is numbering people, and keeps them
+    // waiting until this transaction ends, so that a number read as free stays free. The embedded
+    // file's transactions already hold the whole file.
+    bool lockNumbering(QString* error = nullptr);
     // After rows were written with their own ids (a copy of another card file): new rows get
     // ids above every one there.
     bool resetRowIds(QString* error = nullptr);

@@ -23,14 +23,25 @@ bool reserveCustomerNumber(Database& db, People& record, Prompter& prompter)
 {
     int failures = 0;
     for (;;) {
-        record.CustomerNumber = nextCustomerNumber(db);
         DbError error;
-        if (record.CustomerNumber == 0) {
+        // The number is read and taken in one transaction in which no other station numbers.
+        Transaction t(db);
+        record.CustomerNumber = 0;
+        if (!t.isActive())
+            error.text = t.error();
+        else if (db.lockNumbering(&error.text))
+            record.CustomerNumber = nextCustomerNumber(db);
+        if (error.text.isEmpty() && record.CustomerNumber == 0) {
             error.text = QString::fromLatin1(kNumbersUsedUp);
             failures = 2; // trying again cannot help
-        } else if (db.insert(record, &error)) {
-            return true;
+        } else if (error.text.isEmpty()) {
+            if (db.insert(record, &error) && t.commit())
+                return true;
+            if (error.text.isEmpty())
+                error.text = t.error();
         }
+        t.rollback();
+        record.pos = {};
         if (++failures < 3)
             continue;
         failures = 0;

@@ -23,6 +23,8 @@ BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear)
             return out;
         }
     }
+    if (!db.lockNumbering(&out.fatal))
+        return out;
     qint32 next = Numbering::nextCustomerNumber(db);
     for (int i = 0; i < people.size(); ++i) {
         People& p = people[i];
@@ -34,11 +36,20 @@ BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear)
             out.errors << error;
             continue;
         }
-        p.CustomerNumber = next;
         Derived::daysOfYear(p, firstOfYear);
         Derived::names(p);
         // One statement is atomic on its own: a person that fails leaves nothing behind.
-        if (db.insert(p, &error)) {
+        bool stored = false;
+        for (int attempt = 0; attempt < 10 && next != 0 && !stored; ++attempt) {
+            p.CustomerNumber = next;
+            stored = db.insert(p, &error);
+            if (!stored && !error.duplicate)
+                break;
+            // Another station on a shared server took the number since: on from its highest.
+            if (!stored)
+                next = Numbering::nextCustomerNumber(db);
+        }
+        if (stored) {
             ++out.stored;
             next = next == std::numeric_limits<qint32>::max() ? 0 : next + 1;
             continue;

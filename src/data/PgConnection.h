@@ -71,6 +71,8 @@ struct PgQuery {
     QString sql;
     bool writes = false;
     bool ran = false;
+    bool paged = false; // read through a cursor, a page at a time
+    QByteArray cursor;  // the open cursor's name
     int row = -1;
     PgParams params;
     PgRows rows;
@@ -102,6 +104,8 @@ public:
     QString lastError() const;
     // Moves whenever a transaction that writes begins anywhere on the server.
     quint64 changeStamp();
+    // A name for a new cursor of this connection.
+    QByteArray cursorName() { return "kenby_rows_" + QByteArray::number(++m_cursors); }
 
 private:
     PgConnection() = default;
@@ -111,6 +115,7 @@ private:
 
     pg_conn* m_conn = nullptr;
     QHash<QString, QByteArray> m_prepared; // SQL text to statement name
+    quint64 m_cursors = 0;
 };
 
 } // namespace kenby

@@ -5,6 +5,8 @@
 
 #include <QChar>
 
+#include <cstring>
+
 namespace kenby::PgSchema {
 
 namespace {
@@ -27,27 +29,48 @@ bool isSurrogate(char32_t c)
     return c >= 0xD800 && c < 0xE000;
 }
 
-// translate() looks each character up from the start of its map: the common letters first.
+// translate() looks each character up from the start of its map, one by one: the letters of
+// most names first, and every Latin letter (those that stay as they are too) before the rest,
+// so that an accented name is not looked up through the whole map.
 const char* const kCommon = " abcdefghijklmnopqrstuvwxyz";
+constexpr char32_t kLatinFirst = 0x41, kLatinEnd = 0x250;
 
 struct Map {
     QString from, to;
 };
 
+bool inCommon(char32_t c)
+{
+    return c < 0x80 && std::strchr(kCommon, int(c)) != nullptr;
+}
+
+// The map of f over the characters [1, end), the Latin block first.
+template <class F> Map mapOf(char32_t end, F&& f, QString* dropped = nullptr)
+{
+    Map m{QString::fromLatin1(kCommon), QString::fromLatin1(kCommon)};
+    const auto add = [&](char32_t c, bool identityToo) {
+        if (isSurrogate(c) || inCommon(c))
+            return;
+        const char32_t to = f(c);
+        if (to == 0 && dropped)
+            appendPoint(*dropped, c);
+        else if (to != 0 && (to != c || identityToo)) {
+            appendPoint(m.from, c);
+            appendPoint(m.to, to);
+        }
+    };
+    for (char32_t c = kLatinFirst; c < kLatinEnd; ++c)
+        add(c, true);
+    for (char32_t c = 1; c < end; ++c)
+        if (c < kLatinFirst || c >= kLatinEnd)
+            add(c, false);
+    return m;
+}
+
 // Sort keys fold unit by unit over the basic plane; the rest stands as it is.
 Map keyFoldMap()
 {
-    Map m{QString::fromLatin1(kCommon), QString::fromLatin1(kCommon)};
-    for (char32_t c = 1; c < 0x10000; ++c) {
-        if (isSurrogate(c))
-            continue;
-        const char16_t f = Collation::foldedUnit(char16_t(c));
-        if (f != c) {
-            appendPoint(m.from, c);
-            appendPoint(m.to, f);
-        }
-    }
-    return m;
+    return mapOf(0x10000, [](char32_t c) { return char32_t(Collation::foldedUnit(char16_t(c))); });
 }
 
 // The base letters; an accent standing alone is left out (listed last, with nothing to map to).
@@ -55,21 +78,18 @@ Map keyFoldMap()
 // plane, which no text of the server can hold: they stay, and kenby_key_units() spells that half.
 Map baseMap(QList<QPair<char32_t, char16_t>>* halves)
 {
-    Map m{QString::fromLatin1(kCommon), QString::fromLatin1(kCommon)};
     QString dropped;
-    for (char32_t c = 1; c < 0x10000; ++c) {
-        if (isSurrogate(c))
-            continue;
-        const char16_t b = Collation::baseUnit(char16_t(c));
-        if (b == 0) {
-            appendPoint(dropped, c);
-        } else if (isSurrogate(b)) {
-            halves->append({c, b});
-        } else if (b != c) {
-            appendPoint(m.from, c);
-            appendPoint(m.to, b);
-        }
-    }
+    Map m = mapOf(
+        0x10000,
+        [halves](char32_t c) {
+            const char16_t b = Collation::baseUnit(char16_t(c));
+            if (isSurrogate(b)) {
+                halves->append({c, b});
+                return c;
+            }
+            return char32_t(b);
+        },
+        &dropped);
     m.from += dropped;
     return m;
 }
@@ -77,17 +97,7 @@ Map baseMap(QList<QPair<char32_t, char16_t>>* halves)
 // Collation::fold() folds whole code points, outside the basic plane too.
 Map textFoldMap()
 {
-    Map m{QString::fromLatin1(kCommon), QString::fromLatin1(kCommon)};
-    for (char32_t c = 1; c < 0x110000; ++c) {
-        if (isSurrogate(c))
-            continue;
-        const char32_t f = QChar::toCaseFolded(c);
-        if (f != c) {
-            appendPoint(m.from, c);
-            appendPoint(m.to, f);
-        }
-    }
-    return m;
+    return mapOf(0x110000, [](char32_t c) { return QChar::toCaseFolded(c); });
 }
 
 } // namespace
@@ -180,36 +190,46 @@ QStringList functions()
 
 QStringList searchTable()
 {
-    QStringList folded, sets, columns;
+    QStringList lower, sets, changed, columns;
     for (const QString& f : SearchTable::fields()) {
         const QString name = f.toLower();
+        lower << name;
         columns << name + QStringLiteral(" text NOT NULL");
-        folded << QStringLiteral("kenby_fold(NEW.") + name + QLatin1Char(')');
         sets << name + QStringLiteral(" = kenby_fold(NEW.") + name + QLatin1Char(')');
+        changed << QStringLiteral("OLD.%1 IS DISTINCT FROM NEW.%1").arg(name);
     }
-    QStringList lowerFields;
-    for (const QString& f : SearchTable::fields())
-        lowerFields << f.toLower();
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS peoplesearch (_id bigint PRIMARY KEY, %1)")
             .arg(columns.join(QStringLiteral(", "))),
+        // A new person's row is written by the insert itself (Database::insertRow).
+        QStringLiteral("DROP TRIGGER IF EXISTS peoplesearch_write ON people"),
         QStringLiteral("CREATE OR REPLACE FUNCTION kenby_people_search() RETURNS trigger "
                        "LANGUAGE plpgsql AS $$\n"
                        "BEGIN\n"
-                       "  IF TG_OP = 'INSERT' THEN\n"
-                       "    INSERT INTO peoplesearch VALUES (NEW._id, %1);\n"
-                       "  ELSIF TG_OP = 'UPDATE' THEN\n"
-                       "    UPDATE peoplesearch SET %2 WHERE _id = NEW._id;\n"
+                       "  IF TG_OP = 'UPDATE' THEN\n"
+                       "    UPDATE peoplesearch SET %1 WHERE _id = NEW._id;\n"
                        "  ELSE\n"
                        "    DELETE FROM peoplesearch WHERE _id = OLD._id;\n"
                        "  END IF;\n"
                        "  RETURN NULL;\n"
                        "END $$")
-            .arg(folded.join(QStringLiteral(", ")), sets.join(QStringLiteral(", "))),
-        QStringLiteral("CREATE OR REPLACE TRIGGER peoplesearch_write AFTER INSERT OR DELETE OR "
-                       "UPDATE OF %1 ON people FOR EACH ROW EXECUTE FUNCTION kenby_people_search()")
-            .arg(lowerFields.join(QStringLiteral(", "))),
+            .arg(sets.join(QStringLiteral(", "))),
+        QStringLiteral("CREATE OR REPLACE TRIGGER peoplesearch_update AFTER UPDATE OF %1 ON people "
+                       "FOR EACH ROW WHEN (%2) EXECUTE FUNCTION kenby_people_search()")
+            .arg(lower.join(QStringLiteral(", ")), changed.join(QStringLiteral(" OR "))),
+        QStringLiteral("CREATE OR REPLACE TRIGGER peoplesearch_delete AFTER DELETE ON people FOR "
+                       "EACH ROW EXECUTE FUNCTION kenby_people_search()"),
     };
+}
+
+QString insertWithSearchRow(const QString& insert)
+{
+    QStringList marks;
+    for (int i = 0; i < SearchTable::fields().size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("WITH p AS (%1 RETURNING _id) INSERT INTO peoplesearch SELECT _id, %2 "
+                          "FROM p RETURNING _id")
+        .arg(insert, marks.join(QStringLiteral(", ")));
 }
 
 } // namespace kenby::PgSchema

@@ -11,7 +11,11 @@ namespace kenby::PgSchema {
 // is the embedded engine's substring position.
 QStringList functions();
 
-// The search table of folded names and the trigger that keeps it, as the embedded file has it.
+// The search table of folded names and the triggers that keep it on changes, as the embedded file
+// has them; made again when a card file of an older layout is opened.
 QStringList searchTable();
+// A person's INSERT (its values bound first) that also writes the person's search row: bind the
+// folded search fields (Collation::fold()) after the record's values.
+QString insertWithSearchRow(const QString& insert);
 
 } // namespace kenby::PgSchema

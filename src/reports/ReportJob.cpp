@@ -233,6 +233,7 @@ bool ReportJob::start()
         m_query.reset();
         return false;
     }
+    m_query->readInPages();
     m_query->bindAll(m_binds);
     if (m_total == 0)
         m_done = true;

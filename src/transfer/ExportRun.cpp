@@ -151,6 +151,7 @@ bool ExportRun::start()
         m_failure = {Stage::Create, TransferError::text(m_query->code(), m_query->error())};
         return false;
     }
+    m_query->readInPages();
     bindSelection(*m_query);
     return true;
 }

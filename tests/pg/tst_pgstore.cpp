@@ -4,6 +4,7 @@
 #include "data/Collation.h"
 #include "data/Database.h"
 #include "data/Numbering.h"
+#include "data/PeopleBatch.h"
 #include "data/Records.h"
 
 #include <QDir>
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void stationsNeverShareACustomerNumber();
     void lockedRowIsBusyAfterTheWait();
     void failedStatementLeavesTheBatchGoing();
+    void longStatementReadsInPages();
 };
 
 // The server computes the key columns: its kenby_key() must give the very bytes the client's
@@ -230,7 +232,7 @@ void TestPgStore::stationsNeverShareACustomerNumber()
     auto a = openPg(pg);
     auto b = openPg(pg);
     QVERIFY(a && b);
-    constexpr int kEach = 40;
+    constexpr int kEach = 40, kBatch = 10, kAll = kEach + kEach / 10 * kBatch;
     QList<qint32> numbersA, numbersB;
     const auto station = [](Database* db, QList<qint32>* numbers) {
         ScriptedPrompter prompter;
@@ -241,17 +243,26 @@ void TestPgStore::stationsNeverShareACustomerNumber()
             p.LastName = QStringLiteral("Station");
             if (Numbering::reserveCustomerNumber(*db, p, prompter))
                 numbers->append(p.CustomerNumber);
+            if (i % 10 == 0) {
+                // An import's batch beside the form's single inserts.
+                QList<People> batch(kBatch);
+                const BatchOutcome outcome = PeopleBatch::insert(*db, batch, 0);
+                if (outcome.fatal.isEmpty())
+                    for (qsizetype k = 0; k < batch.size(); ++k)
+                        if (!outcome.failed.contains(int(k)))
+                            numbers->append(batch[k].CustomerNumber);
+            }
         }
     };
     std::thread other(station, b.get(), &numbersB);
     station(a.get(), &numbersA);
     other.join();
-    QCOMPARE(numbersA.size(), kEach);
-    QCOMPARE(numbersB.size(), kEach);
+    QCOMPARE(numbersA.size(), kAll);
+    QCOMPARE(numbersB.size(), kAll);
     QSet<qint32> distinct(numbersA.begin(), numbersA.end());
     distinct.unite(QSet<qint32>(numbersB.begin(), numbersB.end()));
-    QCOMPARE(distinct.size(), 2 * kEach);
-    QCOMPARE(a->count(People::table()), qint64(2 * kEach));
+    QCOMPARE(distinct.size(), 2 * kAll);
+    QCOMPARE(a->count(People::table()), qint64(2 * kAll));
 }
 
 // A record another station holds in an open transaction: the write waits the two seconds and then
@@ -299,6 +310,36 @@ void TestPgStore::failedStatementLeavesTheBatchGoing()
     QVERIFY(db->insert(last));
     QVERIFY(t.commit());
     QCOMPARE(db->count(People::table()), qint64(2));
+}
+
+// A statement over the whole card file comes a page at a time, in order, with other statements
+// running between its rows, and again from the start after a reset.
+void TestPgStore::longStatementReadsInPages()
+{
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    auto db = openPg(pg);
+    QVERIFY(db);
+    constexpr int kPeople = 4500; // more than two pages
+    QVERIFY(Query(*db, QStringLiteral("INSERT INTO People (CustomerNumber, LastName) SELECT n, "
+                                      "'P' || n FROM generate_series(1, %1) AS n")
+                           .arg(kPeople))
+                .exec());
+    Query all(*db, QStringLiteral("SELECT CustomerNumber FROM People WHERE CustomerNumber > ? "
+                                  "ORDER BY CustomerNumber"));
+    all.readInPages();
+    all.bind(1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        int expected = 0;
+        while (all.next()) {
+            QCOMPARE(all.integer(0), qint64(++expected));
+            if (expected % 1000 == 0)
+                QCOMPARE(db->count(People::table()), qint64(kPeople));
+        }
+        QVERIFY2(all.ok(), qPrintable(all.error()));
+        QCOMPARE(expected, kPeople);
+        all.reset();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPgStore)
