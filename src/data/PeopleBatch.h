@@ -50,7 +50,7 @@ BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear);
 // the settings as they were and folds the log back.
 class BulkRun {
 public:
-    static constexpr int kCheckpointPages = 65536; // 256 MB of log at 4 KB pages
+    static constexpr int kCheckpointPages = 262144; // 1 GB of log at 4 KB pages
     static constexpr int kCommitMs = 1000;
 
     // Made outside any transaction; inside one (a caller's batch) it changes nothing.
