@@ -252,7 +252,9 @@ std::unique_ptr<PgConnection> PgConnection::connect(const StoreSpec& spec, QStri
                                : QStringLiteral("the PostgreSQL client library is out of memory");
         return nullptr;
     }
-    QStringList setup{QStringLiteral("SET lock_timeout = '2s'")};
+    // The server's notices ("... does not exist, skipping") are no news to a user.
+    QStringList setup{QStringLiteral("SET lock_timeout = '2s'"),
+                      QStringLiteral("SET client_min_messages = warning")};
     if (!spec.schema.isEmpty()) {
         const QByteArray schema = spec.schema.toUtf8();
         char* quoted = PQescapeIdentifier(c->m_conn, schema.constData(), size_t(schema.size()));
