@@ -125,8 +125,6 @@ bool copy(Database& from, Database& to, QString* error,
                                    .arg(expected[i])
                                    .arg(table.name));
     }
-    if (!to.resetRowIds(error))
-        return false;
     // Rows added later get ids above every copied one.
     QString why;
     if (!to.resetRowIds(&why))
@@ -139,6 +137,13 @@ bool copy(Database& from, Database& to, QString* error,
         return fail(error, QStringLiteral("the copy does not hold as many records as the source"));
     if (!t.commit())
         return fail(error, t.error());
+    if (to.isPostgres() && !to.inTransaction()) {
+        // A freshly filled server table has no statistics and no visibility map yet, so every
+        // count a list opens with reads the whole heap (30 ms instead of 8 at 100,000 people)
+        // until autovacuum comes by. The copy is committed either way.
+        Query vacuum(to, QStringLiteral("VACUUM (ANALYZE)"));
+        vacuum.exec();
+    }
     return true;
 }
 
