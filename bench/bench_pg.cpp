@@ -62,7 +62,7 @@ public:
     const QString& error() const { return m_error; }
 
     // A new, empty database on the server, as a store.
-    std::optional<StoreSpec> database(const QString& name)
+    std::optional<StoreLocation> database(const QString& name)
     {
         QProcess psql;
         psql.start(QStringLiteral("psql"),
@@ -73,8 +73,8 @@ public:
             std::printf("  psql: %s\n", psql.readAllStandardError().constData());
             return std::nullopt;
         }
-        StoreSpec spec;
-        spec.driver = StoreSpec::Driver::PostgreSQL;
+        StoreLocation spec;
+        spec.driver = StoreLocation::Driver::PostgreSQL;
         spec.host = QStringLiteral("127.0.0.1");
         spec.port = m_port;
         spec.name = name;

@@ -712,7 +712,7 @@ Database::OpenResult Database::open(const QString& path, Access access)
     return result;
 }
 
-Database::OpenResult Database::open(const StoreSpec& store, Access access)
+Database::OpenResult Database::open(const StoreLocation& store, Access access)
 {
     if (!store.isPostgres()) {
         OpenResult result = open(store.path, access);

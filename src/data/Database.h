@@ -2,7 +2,7 @@
 
 #include "data/Record.h"
 #include "data/Schema.h"
-#include "data/StoreSpec.h"
+#include "data/StoreLocation.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -153,7 +153,7 @@ public:
     // Opens the card file a store names: the embedded file as above, or a PostgreSQL database
     // (an empty one is made a card file; one holding other tables is refused untouched). A server
     // that cannot be reached or refuses the login gives its reason, and nothing is written.
-    static OpenResult open(const StoreSpec& store, Access access = Access::ReadWrite);
+    static OpenResult open(const StoreLocation& store, Access access = Access::ReadWrite);
     // "" when the file at path is sound; otherwise what the engine found wrong. Writes nothing.
     static QString checkIntegrity(const QString& path);
     ~Database();
@@ -161,7 +161,7 @@ public:
     Database& operator=(const Database&) = delete;
 
     const QString& path() const { return m_path; }
-    const StoreSpec& store() const { return m_store; }
+    const StoreLocation& store() const { return m_store; }
     bool isPostgres() const { return m_pg != nullptr; }
     // Open for reading only: the file or its folder cannot be written (or ReadOnly was asked).
     bool readOnly() const { return m_readOnly; }
@@ -276,7 +276,7 @@ private:
     bool insertSearchRow(qint64 id, const Row* from = nullptr);
 
     QString m_path;
-    StoreSpec m_store;
+    StoreLocation m_store;
     sqlite3* m_handle = nullptr;
     std::unique_ptr<PgConnection> m_pg;
     bool m_readOnly = false;

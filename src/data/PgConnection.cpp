@@ -43,7 +43,7 @@ int hexDigit(char c)
 
 } // namespace
 
-QString StoreSpec::describe() const
+QString StoreLocation::describe() const
 {
     if (!isPostgres())
         return path;
@@ -218,7 +218,7 @@ QByteArrayView PgRows::bytes(int row, int column) const
 
 // ---------------------------------------------------------------- PgConnection
 
-std::unique_ptr<PgConnection> PgConnection::connect(const StoreSpec& spec, QString* error)
+std::unique_ptr<PgConnection> PgConnection::connect(const StoreLocation& spec, QString* error)
 {
     QList<QByteArray> keys, values;
     const auto add = [&](const char* key, const QString& value) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/StoreSpec.h"
+#include "data/StoreLocation.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -84,7 +84,7 @@ struct PgQuery {
 // folds unquoted ones, so that a statement may spell a name either way.
 class PgConnection {
 public:
-    static std::unique_ptr<PgConnection> connect(const StoreSpec& spec, QString* error);
+    static std::unique_ptr<PgConnection> connect(const StoreLocation& spec, QString* error);
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;

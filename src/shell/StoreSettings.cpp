@@ -17,12 +17,12 @@ QString StoreSettings::describe() const
     return spec(QString()).describe();
 }
 
-StoreSpec StoreSettings::spec(const QString& dataPath) const
+StoreLocation StoreSettings::spec(const QString& dataPath) const
 {
-    StoreSpec s;
+    StoreLocation s;
     s.path = dataPath;
     if (postgres) {
-        s.driver = StoreSpec::Driver::PostgreSQL;
+        s.driver = StoreLocation::Driver::PostgreSQL;
         s.host = host;
         s.port = port;
         s.name = name;

@@ -28,7 +28,7 @@ struct StoreSettings {
     QString describe() const;
 
     // The store as the data layer opens it.
-    StoreSpec spec(const QString& dataPath) const;
+    StoreLocation spec(const QString& dataPath) const;
     // The card file as a message names it: the server's, or the data file at dataPath.
     QString label(const QString& dataPath) const;
 

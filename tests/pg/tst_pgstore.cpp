@@ -207,7 +207,7 @@ void TestPgStore::unreachableServerWritesNothing()
     test::PgTestDatabase pg;
     KENBY_REQUIRE_PG(pg);
     QTemporaryDir dir;
-    StoreSpec store = test::pgStore(pg);
+    StoreLocation store = test::pgStore(pg);
     store.host = dir.path(); // no server listens there
     auto opened = Database::open(store);
     QVERIFY(!opened.db);

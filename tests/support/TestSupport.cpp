@@ -19,7 +19,7 @@ TestContext::TestContext()
     , m_ini(std::make_unique<ProfileFile>(m_dir.filePath(QStringLiteral("Kenby.INI"))))
 {
     m_ini->load();
-    StoreSpec store;
+    StoreLocation store;
     store.path = m_dir.filePath(QStringLiteral("Kenby.tps"));
     if (onPostgres()) {
         m_pg = std::make_unique<PgTestDatabase>();
@@ -74,10 +74,10 @@ bool onPostgres()
     return qEnvironmentVariable("KENBY_TEST_STORE") == QLatin1String("postgresql");
 }
 
-StoreSpec pgStore(const PgTestDatabase& database)
+StoreLocation pgStore(const PgTestDatabase& database)
 {
-    StoreSpec store;
-    store.driver = StoreSpec::Driver::PostgreSQL;
+    StoreLocation store;
+    store.driver = StoreLocation::Driver::PostgreSQL;
     store.host = database.host();
     store.port = database.port();
     store.user = database.user();

@@ -28,7 +28,7 @@ class PgTestDatabase;
 // postgresql, the second CTest run of each data-layer test) rather than in embedded files.
 bool onPostgres();
 // The store of a test database on the cluster.
-StoreSpec pgStore(const PgTestDatabase& database);
+StoreLocation pgStore(const PgTestDatabase& database);
 
 // Makes every write of one kind (INSERT, UPDATE or DELETE) to a table fail with a message, as a
 // failing disk would; "" when set up, otherwise why not.

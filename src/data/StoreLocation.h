@@ -6,7 +6,7 @@ namespace kenby {
 
 // Where the card file lives: the embedded data file, or a PostgreSQL database shared by a team.
 // A password is never part of it: libpq's password file (~/.pgpass) or service file supplies it.
-struct StoreSpec {
+struct StoreLocation {
     enum class Driver { Embedded, PostgreSQL };
     Driver driver = Driver::Embedded;
     QString path; // the embedded data file
