@@ -8,8 +8,6 @@ namespace kenby {
 
 namespace {
 
-constexpr qsizetype kChunk = 256 * 1024;
-
 // Windows-1252 at 0x80..0x9F; the rest of the range is Latin-1. Unassigned bytes map to the C1
 // control of the same value, as the decoders of other systems do.
 constexpr char16_t kCp1252[32] = {
@@ -43,13 +41,8 @@ CsvLineReader::CsvLineReader(QIODevice* device)
 
 void CsvLineReader::setDevice(QIODevice* device)
 {
-    m_device = device;
-    m_buffer.clear();
-    m_pos = 0;
+    m_in.reset(device);
     m_lines = 0;
-    m_eof = false;
-    m_error = false;
-    m_atStart = true;
 }
 
 bool CsvLineReader::isValidUtf8(const char* data, qsizetype size)
@@ -113,50 +106,18 @@ QString CsvLineReader::decodeLatin(const QByteArray& bytes)
     return text;
 }
 
-bool CsvLineReader::fill()
-{
-    if (m_eof || m_error || !m_device)
-        return false;
-    if (m_pos > 0) {
-        m_buffer.remove(0, m_pos);
-        m_pos = 0;
-    }
-    const qsizetype old = m_buffer.size();
-    m_buffer.resize(old + kChunk);
-    const qint64 got = m_device->read(m_buffer.data() + old, kChunk);
-    if (got < 0) {
-        m_buffer.resize(old);
-        m_error = true;
-        return false;
-    }
-    m_buffer.resize(old + got);
-    if (got == 0)
-        m_eof = true;
-    return got > 0;
-}
-
 CsvLineReader::Status CsvLineReader::readLine(QString& line, qint64* bytes)
 {
     line.clear();
     if (bytes)
         *bytes = 0;
-    if (m_atStart) {
-        while (m_buffer.size() - m_pos < 3 && fill()) {
-        }
-        if (m_buffer.size() - m_pos >= 3 &&
-            std::memcmp(m_buffer.constData() + m_pos, "\xEF\xBB\xBF", 3) == 0) {
-            m_pos += 3;
-            if (bytes)
-                *bytes = 3;
-        }
-        m_atStart = false;
-    }
+    m_in.skipByteOrderMark(bytes);
     qsizetype scanned = 0; // bytes of the current line already searched
     qsizetype len = 0;
     bool hasEnd = false;
     for (;;) {
-        const char* start = m_buffer.constData() + m_pos;
-        const qsizetype avail = m_buffer.size() - m_pos;
+        const char* start = m_in.buffer.constData() + m_in.pos;
+        const qsizetype avail = m_in.buffer.size() - m_in.pos;
         const auto* lf =
             static_cast<const char*>(std::memchr(start + scanned, '\n', size_t(avail - scanned)));
         const qsizetype until = lf ? lf - start : avail;
@@ -164,8 +125,8 @@ CsvLineReader::Status CsvLineReader::readLine(QString& line, qint64* bytes)
         if (const auto* mark = static_cast<const char*>(
                 std::memchr(start + scanned, 0x1A, size_t(until - scanned)))) {
             len = mark - start;
-            m_eof = true;
-            m_buffer.truncate(m_pos + len);
+            m_in.eof = true;
+            m_in.buffer.truncate(m_in.pos + len);
             break;
         }
         if (lf) {
@@ -173,19 +134,19 @@ CsvLineReader::Status CsvLineReader::readLine(QString& line, qint64* bytes)
             hasEnd = true;
             break;
         }
-        if (m_eof) {
+        if (m_in.eof) {
             len = avail;
             break;
         }
         if (avail > kMaxLineBytes + 1)
             return Status::TooLong;
         scanned = avail;
-        if (!fill() && m_error)
+        if (!m_in.fill() && m_in.error)
             return Status::ReadError;
     }
     if (!hasEnd && len == 0)
         return Status::End;
-    const char* start = m_buffer.constData() + m_pos;
+    const char* start = m_in.buffer.constData() + m_in.pos;
     qsizetype content = len;
     if (content > 0 && start[content - 1] == '\r')
         --content;
@@ -195,7 +156,7 @@ CsvLineReader::Status CsvLineReader::readLine(QString& line, qint64* bytes)
         return Status::NotText;
     line = decode(start, content);
     const qsizetype taken = hasEnd ? len + 1 : len;
-    m_pos += taken;
+    m_in.pos += taken;
     ++m_lines;
     if (bytes)
         *bytes += taken;
@@ -204,18 +165,13 @@ CsvLineReader::Status CsvLineReader::readLine(QString& line, qint64* bytes)
 
 bool CsvLineReader::rewind()
 {
-    m_buffer.clear();
-    m_pos = 0;
     m_lines = 0;
-    m_eof = false;
-    m_error = false;
-    m_atStart = true;
-    return m_device && m_device->seek(0);
+    return m_in.rewind();
 }
 
 QString CsvLineReader::errorString() const
 {
-    return m_device ? m_device->errorString() : QString();
+    return m_in.errorString();
 }
 
 } // namespace kenby

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/CsvByteSource.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -40,15 +42,8 @@ public:
     static QString decodeLatin(const QByteArray& bytes);
 
 private:
-    bool fill();
-
-    QIODevice* m_device = nullptr;
-    QByteArray m_buffer;
-    qsizetype m_pos = 0;
+    CsvByteSource m_in;
     qint64 m_lines = 0;
-    bool m_eof = false;
-    bool m_error = false;
-    bool m_atStart = true;
 };
 
 } // namespace kenby

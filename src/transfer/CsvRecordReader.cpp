@@ -10,8 +10,6 @@ namespace kenby {
 
 namespace {
 
-constexpr qsizetype kChunk = 256 * 1024;
-
 } // namespace
 
 CsvRecordReader::CsvRecordReader(QIODevice* device, char delimiter)
@@ -22,13 +20,8 @@ CsvRecordReader::CsvRecordReader(QIODevice* device, char delimiter)
 
 void CsvRecordReader::setDevice(QIODevice* device)
 {
-    m_device = device;
-    m_buffer.clear();
-    m_pos = 0;
+    m_in.reset(device);
     m_records = 0;
-    m_eof = false;
-    m_error = false;
-    m_atStart = true;
 }
 
 char CsvRecordReader::detectDelimiter(const QByteArray& line)
@@ -56,28 +49,6 @@ char CsvRecordReader::detectDelimiter(const QByteArray& line)
     return ',';
 }
 
-bool CsvRecordReader::fill()
-{
-    if (m_eof || m_error || !m_device)
-        return false;
-    if (m_pos > 0) {
-        m_buffer.remove(0, m_pos);
-        m_pos = 0;
-    }
-    const qsizetype old = m_buffer.size();
-    m_buffer.resize(old + kChunk);
-    const qint64 got = m_device->read(m_buffer.data() + old, kChunk);
-    if (got < 0) {
-        m_buffer.resize(old);
-        m_error = true;
-        return false;
-    }
-    m_buffer.resize(old + got);
-    if (got == 0)
-        m_eof = true;
-    return got > 0;
-}
-
 CsvRecordReader::Status CsvRecordReader::read(QStringList& cells, QList<bool>* quoted,
                                               qint64* bytes)
 {
@@ -86,24 +57,14 @@ CsvRecordReader::Status CsvRecordReader::read(QStringList& cells, QList<bool>* q
         quoted->clear();
     if (bytes)
         *bytes = 0;
-    if (m_atStart) {
-        while (m_buffer.size() - m_pos < 3 && fill()) {
-        }
-        if (m_buffer.size() - m_pos >= 3 &&
-            std::memcmp(m_buffer.constData() + m_pos, "\xEF\xBB\xBF", 3) == 0) {
-            m_pos += 3;
-            if (bytes)
-                *bytes = 3;
-        }
-        m_atStart = false;
-    }
+    m_in.skipByteOrderMark(bytes);
     // Find where the record ends, reading on while it runs past the buffer; a quoted cell may
     // hold line breaks.
     qsizetype end = -1; // the record's line break, or its last byte + 1 at the end of the file
     bool hasBreak = false;
     for (;;) {
-        const char* s = m_buffer.constData() + m_pos;
-        const qsizetype avail = m_buffer.size() - m_pos;
+        const char* s = m_in.buffer.constData() + m_in.pos;
+        const qsizetype avail = m_in.buffer.size() - m_in.pos;
         bool inQuotes = false;
         bool cellStart = true;
         for (qsizetype i = 0; i < avail; ++i) {
@@ -112,7 +73,7 @@ CsvRecordReader::Status CsvRecordReader::read(QStringList& cells, QList<bool>* q
                 if (c == '"') {
                     if (i + 1 < avail && s[i + 1] == '"')
                         ++i;
-                    else if (i + 1 < avail || m_eof)
+                    else if (i + 1 < avail || m_in.eof)
                         inQuotes = false;
                     else
                         break; // the next chunk says whether the quote is doubled
@@ -132,16 +93,16 @@ CsvRecordReader::Status CsvRecordReader::read(QStringList& cells, QList<bool>* q
             break;
         if (avail > CsvLineReader::kMaxLineBytes + 1)
             return Status::TooLong;
-        if (m_eof) {
+        if (m_in.eof) {
             if (avail == 0)
                 return Status::End;
             end = avail; // the last record, without a line break (or an unclosed quote)
             break;
         }
-        if (!fill() && m_error)
+        if (!m_in.fill() && m_in.error)
             return Status::ReadError;
     }
-    const char* s = m_buffer.constData() + m_pos;
+    const char* s = m_in.buffer.constData() + m_in.pos;
     qsizetype content = end;
     if (content > 0 && s[content - 1] == '\r')
         --content;
@@ -195,7 +156,7 @@ CsvRecordReader::Status CsvRecordReader::read(QStringList& cells, QList<bool>* q
         ++i; // the delimiter
     }
     const qsizetype taken = hasBreak ? end + 1 : end;
-    m_pos += taken;
+    m_in.pos += taken;
     ++m_records;
     if (bytes)
         *bytes += taken;
@@ -204,18 +165,13 @@ CsvRecordReader::Status CsvRecordReader::read(QStringList& cells, QList<bool>* q
 
 bool CsvRecordReader::rewind()
 {
-    m_buffer.clear();
-    m_pos = 0;
     m_records = 0;
-    m_eof = false;
-    m_error = false;
-    m_atStart = true;
-    return m_device && m_device->seek(0);
+    return m_in.rewind();
 }
 
 QString CsvRecordReader::errorString() const
 {
-    return m_device ? m_device->errorString() : QString();
+    return m_in.errorString();
 }
 
 } // namespace kenby

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/CsvByteSource.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -38,16 +40,9 @@ public:
     static char detectDelimiter(const QByteArray& line);
 
 private:
-    bool fill();
-
-    QIODevice* m_device = nullptr;
+    CsvByteSource m_in;
     char m_delimiter = ',';
-    QByteArray m_buffer;
-    qsizetype m_pos = 0;
     qint64 m_records = 0;
-    bool m_eof = false;
-    bool m_error = false;
-    bool m_atStart = true;
 };
 
 } // namespace kenby
