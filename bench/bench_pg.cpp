@@ -249,8 +249,18 @@ KENBY_BENCH(pg_store)
                            "vs the data file"),
             keystrokeMs(*server.db), keystrokeMs(embedded), 2.0);
     server.db->close();
+}
 
-    const QString csv = exportAll(embedded);
+// The import of one file of every field into an empty card file on each store, by the import's own
+// run (as the import window drives it), the data file as the reference.
+KENBY_BENCH(pg_import)
+{
+    Cluster cluster;
+    if (!cluster.ok()) {
+        std::printf("  PostgreSQL skipped: %s\n", qPrintable(cluster.error()));
+        return;
+    }
+    const QString csv = exportAll(sharedCardFile(100000));
     const auto importSpec = cluster.database(QStringLiteral("kenby_import"));
     if (csv.isEmpty() || !importSpec)
         return;
