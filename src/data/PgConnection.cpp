@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstdlib>
+#include <functional>
 
 namespace kenby {
 
@@ -383,21 +384,129 @@ PgStatus PgConnection::run(const QString& sql, const PgParams& params, PgRows* r
     return perform(nullptr, text, params, rows, writes);
 }
 
-PgStatus PgConnection::runPrepared(const QString& sql, const PgParams& params, PgRows* rows,
-                                   bool writes)
+const QByteArray* PgConnection::prepared(const QString& sql, PgStatus* status)
 {
     auto it = m_prepared.constFind(sql);
     if (it == m_prepared.constEnd()) {
         const QByteArray name = "k" + QByteArray::number(m_prepared.size() + 1);
         const QByteArray text = translate(sql);
-        PgStatus status =
+        *status =
             collect(PQprepare(m_conn, name.constData(), text.constData(), 0, nullptr), nullptr);
-        if (!status.ok)
-            return status;
+        if (!status->ok)
+            return nullptr;
         it = m_prepared.insert(sql, name);
     }
-    const QByteArray name = *it;
-    return perform(&name, {}, params, rows, writes);
+    return &*it;
+}
+
+PgStatus PgConnection::runPrepared(const QString& sql, const PgParams& params, PgRows* rows,
+                                   bool writes)
+{
+    PgStatus status;
+    const QByteArray* name = prepared(sql, &status);
+    if (!name)
+        return status;
+    const QByteArray copy = *name;
+    return perform(&copy, {}, params, rows, writes);
+}
+
+PgStatus PgConnection::runTogether(const std::vector<Statement>& statements)
+{
+    PgStatus status;
+    if (!inTransaction()) {
+        status.ok = false;
+        status.text = QStringLiteral("statements sent together need a transaction");
+        return status;
+    }
+    std::vector<QByteArray> names;
+    for (const Statement& s : statements) {
+        const QByteArray* name = prepared(*s.sql, &status);
+        if (!name)
+            return status;
+        names.push_back(*name);
+    }
+    return inSavepoint("kenby_together", statements.size(), nullptr, [&](size_t i) {
+        const PgParams& p = *statements[i].params;
+        const int n = p.count();
+        std::vector<const char*> values(static_cast<size_t>(n));
+        std::vector<int> lengths(static_cast<size_t>(n));
+        for (size_t k = 0; k < size_t(n); ++k) {
+            values[k] = p.m_null[k] ? nullptr : p.m_values[k].constData();
+            lengths[k] = int(p.m_values[k].size());
+        }
+        return PQsendQueryPrepared(m_conn, names[i].constData(), n, n ? values.data() : nullptr,
+                                   n ? lengths.data() : nullptr, n ? p.m_binary.data() : nullptr,
+                                   0) != 0;
+    });
+}
+
+PgStatus PgConnection::inSavepoint(const char* savepoint, size_t count, PgRows* rows,
+                                   const std::function<bool(size_t)>& send)
+{
+    PgStatus status;
+    if (rows)
+        *rows = PgRows();
+    if (!PQenterPipelineMode(m_conn)) {
+        status.ok = false;
+        status.text = serverText(m_conn);
+        return status;
+    }
+    const QByteArray begin = QByteArrayLiteral("SAVEPOINT ") + savepoint;
+    const QByteArray release = QByteArrayLiteral("RELEASE SAVEPOINT ") + savepoint;
+    bool sent =
+        PQsendQueryParams(m_conn, begin.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
+    for (size_t i = 0; sent && i < count; ++i)
+        sent = send(i);
+    sent = sent &&
+           PQsendQueryParams(m_conn, release.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    sent = sent && PQpipelineSync(m_conn);
+    bool failed = !sent;
+    if (failed) {
+        status.ok = false;
+        status.text = serverText(m_conn);
+    }
+    // Results come command by command, each closed by a null, the savepoint first and the sync
+    // last; two nulls in a row mean the connection is gone.
+    size_t command = 0;
+    for (int nulls = 0; nulls < 2;) {
+        PGresult* r = PQgetResult(m_conn);
+        if (!r) {
+            ++command;
+            ++nulls;
+            if (!sent)
+                break;
+            continue;
+        }
+        nulls = 0;
+        const ExecStatusType s = PQresultStatus(r);
+        if (s == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (s == PGRES_FATAL_ERROR && !failed) {
+            failed = true;
+            status = collect(r, nullptr);
+            continue;
+        }
+        if (command >= 1 && command <= count && (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK)) {
+            if (rows && command == 1) {
+                status.changes += collect(r, rows).changes;
+                continue;
+            }
+            status.changes += std::strtoll(PQcmdTuples(r), nullptr, 10);
+        }
+        PQclear(r);
+    }
+    PQexitPipelineMode(m_conn);
+    if (failed) {
+        status.ok = false;
+        if (rows)
+            *rows = PgRows();
+        const QByteArray undo = QByteArrayLiteral("ROLLBACK TO SAVEPOINT ") + savepoint +
+                                QByteArrayLiteral("; ") + release;
+        PQclear(PQexec(m_conn, undo.constData()));
+    }
+    return status;
 }
 
 PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
@@ -424,61 +533,10 @@ PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
     }
 
     // The savepoint, the statement and its release in one round trip.
-    PgStatus status;
-    if (!PQenterPipelineMode(m_conn)) {
-        status.ok = false;
-        status.text = serverText(m_conn);
-        return status;
-    }
-    static const char* savepoint = "SAVEPOINT kenby_statement";
-    static const char* release = "RELEASE SAVEPOINT kenby_statement";
-    bool sent = PQsendQueryParams(m_conn, savepoint, 0, nullptr, nullptr, nullptr, nullptr, 0);
-    sent = sent && (name ? PQsendQueryPrepared(m_conn, name->constData(), n, v, l, f, 0)
-                         : PQsendQueryParams(m_conn, text.constData(), n, nullptr, v, l, f, 0));
-    sent = sent && PQsendQueryParams(m_conn, release, 0, nullptr, nullptr, nullptr, nullptr, 0);
-    sent = sent && PQpipelineSync(m_conn);
-    bool failed = !sent;
-    if (failed) {
-        status.ok = false;
-        status.text = serverText(m_conn);
-    }
-    if (rows)
-        *rows = PgRows();
-    // Results come command by command, each closed by a null, and the sync last.
-    int command = 0;
-    for (int nulls = 0; nulls < 8;) {
-        PGresult* r = PQgetResult(m_conn);
-        if (!r) {
-            ++command;
-            ++nulls;
-            if (!sent)
-                break;
-            continue;
-        }
-        nulls = 0;
-        const ExecStatusType s = PQresultStatus(r);
-        if (s == PGRES_PIPELINE_SYNC) {
-            PQclear(r);
-            break;
-        }
-        if (s == PGRES_FATAL_ERROR && !failed) {
-            failed = true;
-            status = collect(r, nullptr);
-            continue;
-        }
-        if (command == 1 && (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK)) {
-            status = collect(r, rows);
-            continue;
-        }
-        PQclear(r);
-    }
-    PQexitPipelineMode(m_conn);
-    if (failed) {
-        status.ok = false;
-        PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT kenby_statement; RELEASE SAVEPOINT "
-                               "kenby_statement"));
-    }
-    return status;
+    return inSavepoint("kenby_statement", 1, rows, [&](size_t) {
+        return (name ? PQsendQueryPrepared(m_conn, name->constData(), n, v, l, f, 0)
+                     : PQsendQueryParams(m_conn, text.constData(), n, nullptr, v, l, f, 0)) != 0;
+    });
 }
 
 bool PgConnection::inTransaction() const

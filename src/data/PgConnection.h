@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,8 +72,9 @@ struct PgQuery {
     QString sql;
     bool writes = false;
     bool ran = false;
-    bool paged = false; // read through a cursor, a page at a time
-    QByteArray cursor;  // the open cursor's name
+    bool paged = false;    // read through a cursor, a page at a time
+    bool prepared = false; // prepared once on the connection
+    QByteArray cursor;     // the open cursor's name
     int row = -1;
     PgParams params;
     PgRows rows;
@@ -99,6 +101,14 @@ public:
     PgStatus run(const QString& sql, const PgParams& params, PgRows* rows, bool writes);
     // The same for a statement prepared once on this connection (the record I/O).
     PgStatus runPrepared(const QString& sql, const PgParams& params, PgRows* rows, bool writes);
+    // Writing statements (each prepared once on this connection) sent together and answered in
+    // one round trip, inside one savepoint: all of them stand, or none does and the status is the
+    // first failure's. Inside a transaction only.
+    struct Statement {
+        const QString* sql;
+        const PgParams* params;
+    };
+    PgStatus runTogether(const std::vector<Statement>& statements);
 
     bool inTransaction() const;
     QString lastError() const;
@@ -112,6 +122,11 @@ private:
     PgStatus perform(const QByteArray* name, const QByteArray& text, const PgParams& params,
                      PgRows* rows, bool writes);
     PgStatus collect(pg_result* result, PgRows* rows);
+    const QByteArray* prepared(const QString& sql, PgStatus* status);
+    // A savepoint, the commands send(0..count-1) sends and the savepoint's release in one round
+    // trip, rolled back to the savepoint when any fails; rows takes the first command's rows.
+    PgStatus inSavepoint(const char* savepoint, size_t count, PgRows* rows,
+                         const std::function<bool(size_t)>& send);
 
     pg_conn* m_conn = nullptr;
     QHash<QString, QByteArray> m_prepared; // SQL text to statement name
