@@ -61,8 +61,9 @@ private Q_SLOTS:
     {
         test::TestContext t;
         const QString cards = t.path("cards.vcf");
-        writeFile(cards, "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE:Lee=00son;Ann\r\n"
-                         "TITLE;ENCODING=QUOTED-PRINTABLE:Head=00 of sales\r\nEND:VCARD\r\n");
+        writeFile(cards,
+                  "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE:Lee=00son;Ann\r\n"
+                  "TITLE;ENCODING=QUOTED-PRINTABLE:Head=00 of sales\r\nEND:VCARD\r\n");
         VCardImport vcards(t.db(), t.clock());
         QCOMPARE(vcards.open(cards), VCardImport::OpenResult::Opened);
         while (vcards.step() == VCardImport::Step::More) {

@@ -15,8 +15,8 @@ namespace {
 // A list of categories as the category browse shows it.
 std::unique_ptr<BrowseWindow> categoryList(TestContext& t)
 {
-    auto w = std::make_unique<BrowseWindow>(t.ctx(), QStringLiteral("BrowseCategory"),
-                                            Request::None);
+    auto w =
+        std::make_unique<BrowseWindow>(t.ctx(), QStringLiteral("BrowseCategory"), Request::None);
     w->list()->setView({&Category::table(), Schema::key(QStringLiteral("CAT:KeyCategory"))});
     w->list()->setFormat(QStringLiteral("80L(2)|M~Category~L(2)@s25@"));
     w->list()->reload();
