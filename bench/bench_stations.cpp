@@ -44,8 +44,9 @@ double insertAtOnce(const StoreLocation& store)
                 return;
             }
             for (int i = 0; i < kEach; ++i) {
-                People p{.LastName = QStringLiteral("Station%1 %2").arg(s).arg(i),
-                         .CustomerNumber = s * kEach + i + 1};
+                People p;
+                p.LastName = QStringLiteral("Station%1 %2").arg(s).arg(i);
+                p.CustomerNumber = s * kEach + i + 1;
                 if (!opened.db->insert(p))
                     ++failed;
             }
@@ -118,7 +119,9 @@ KENBY_BENCH(stations)
     const auto c =
         QObject::connect(watcher, &StoreWatcher::changedElsewhere, [&] { heard = true; });
     auto guard = qScopeGuard([&] { QObject::disconnect(c); });
-    People p{.LastName = QStringLiteral("Heard"), .CustomerNumber = 999999};
+    People p;
+    p.LastName = QStringLiteral("Heard");
+    p.CustomerNumber = 999999;
     Stopwatch nudgeWatch;
     if (!a.db->insert(p))
         return;
