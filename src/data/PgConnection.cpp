@@ -5,7 +5,6 @@
 #include <QStringList>
 
 #include <cstdlib>
-#include <functional>
 
 namespace kenby {
 
@@ -29,6 +28,18 @@ QString resultText(const PGresult* result, const PGconn* conn)
     if (message && *message)
         return QString::fromUtf8(message).trimmed();
     return serverText(conn);
+}
+
+// Every station listens here; a notification's payload names the schema of the card file that
+// changed, so that card files in other schemas of the database are not taken for this one.
+constexpr char kChannel[] = "kenby_card_file";
+
+bool s_announceChanges = true;
+
+bool isCommit(const QByteArray& text)
+{
+    const QByteArray t = text.trimmed().toUpper();
+    return t == "COMMIT" || t == "END";
 }
 
 int hexDigit(char c)
@@ -58,6 +69,14 @@ QString StoreLocation::describe() const
     return out;
 }
 
+QByteArray storedUtf8(QStringView text)
+{
+    QByteArray out = text.toUtf8();
+    if (out.contains('\0'))
+        out.removeIf([](char c) { return c == 0; });
+    return out;
+}
+
 // ---------------------------------------------------------------- PgParams
 
 void PgParams::set(int index, const QVariant& v)
@@ -79,7 +98,7 @@ void PgParams::set(int index, const QVariant& v)
         out.clear();
         break;
     case QMetaType::QString:
-        out = static_cast<const QString*>(v.constData())->toUtf8();
+        out = storedUtf8(*static_cast<const QString*>(v.constData()));
         break;
     case QMetaType::QByteArray:
         // Sort keys and other bytes go as they are: the server takes them for the bytes they are.
@@ -104,7 +123,7 @@ void PgParams::set(int index, const QVariant& v)
         out = QByteArray::number(v.toLongLong());
         break;
     default:
-        out = v.toString().toUtf8();
+        out = storedUtf8(v.toString());
     }
 }
 
@@ -273,7 +292,33 @@ std::unique_ptr<PgConnection> PgConnection::connect(const StoreLocation& spec, Q
             *error = status.text;
         return nullptr;
     }
+    // A server that takes no LISTEN (a standby) still serves: its stamp is asked for instead.
+    c->listen();
     return c;
+}
+
+bool PgConnection::listen()
+{
+    const QByteArray sql = QByteArrayLiteral("LISTEN ") + kChannel +
+                           QByteArrayLiteral("; SELECT coalesce(current_schema()::text, '')");
+    PGresult* r = PQexec(m_conn, sql.constData());
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+        m_payload = QByteArray(PQgetvalue(r, 0, 0));
+        if (char* literal =
+                PQescapeLiteral(m_conn, m_payload.constData(), size_t(m_payload.size()))) {
+            m_announce =
+                QByteArrayLiteral("NOTIFY ") + kChannel + QByteArrayLiteral(", ") + literal;
+            PQfreemem(literal);
+            m_listening = true;
+        }
+    }
+    PQclear(r);
+    return m_listening;
+}
+
+void PgConnection::setAnnounceChanges(bool on)
+{
+    s_announceChanges = on;
 }
 
 PgConnection::~PgConnection()
@@ -360,9 +405,19 @@ PgStatus PgConnection::collect(pg_result* result, PgRows* rows)
     return status;
 }
 
+// A commit of a transaction that wrote tells the other stations in the same round trip: the
+// notification goes out with the commit, and not at all when the transaction rolls back.
+QByteArray PgConnection::withAnnouncement(const QByteArray& text) const
+{
+    if (!m_wrote || m_announce.isEmpty() || !s_announceChanges || !isCommit(text) ||
+        PQtransactionStatus(m_conn) != PQTRANS_INTRANS)
+        return text;
+    return m_announce + QByteArrayLiteral("; ") + text;
+}
+
 PgStatus PgConnection::execute(const QString& sql)
 {
-    const QByteArray text = translate(sql);
+    const QByteArray text = withAnnouncement(translate(sql));
     PGresult* last = PQexec(m_conn, text.constData());
     // A transaction the server had already given up is ended by COMMIT as a rollback.
     const bool rolledBack =
@@ -374,6 +429,7 @@ PgStatus PgConnection::execute(const QString& sql)
         status.ok = false;
         status.text = QStringLiteral("the transaction was rolled back after an earlier failure");
     }
+    settle(status, false);
     return status;
 }
 
@@ -403,11 +459,11 @@ PgStatus PgConnection::runPrepared(const QString& sql, const PgParams& params, P
                                    bool writes)
 {
     PgStatus status;
-    const QByteArray* name = prepared(sql, &status);
-    if (!name)
+    const QByteArray* found = prepared(sql, &status);
+    if (!found)
         return status;
-    const QByteArray copy = *name;
-    return perform(&copy, {}, params, rows, writes);
+    const QByteArray name = *found;
+    return perform(&name, {}, params, rows, writes);
 }
 
 PgStatus PgConnection::runTogether(const std::vector<Statement>& statements)
@@ -425,50 +481,103 @@ PgStatus PgConnection::runTogether(const std::vector<Statement>& statements)
             return status;
         names.push_back(*name);
     }
-    return inSavepoint("kenby_together", statements.size(), nullptr, [&](size_t i) {
-        const PgParams& p = *statements[i].params;
-        const int n = p.count();
-        std::vector<const char*> values(static_cast<size_t>(n));
-        std::vector<int> lengths(static_cast<size_t>(n));
-        for (size_t k = 0; k < size_t(n); ++k) {
-            values[k] = p.m_null[k] ? nullptr : p.m_values[k].constData();
-            lengths[k] = int(p.m_values[k].size());
-        }
-        return PQsendQueryPrepared(m_conn, names[i].constData(), n, n ? values.data() : nullptr,
-                                   n ? lengths.data() : nullptr, n ? p.m_binary.data() : nullptr,
-                                   0) != 0;
-    });
+    status = pipeline(
+        "SAVEPOINT kenby_together", int(statements.size()),
+        [&](int i) { return sendOne(&names[size_t(i)], {}, *statements[size_t(i)].params); },
+        nullptr, "RELEASE SAVEPOINT kenby_together");
+    if (!status.ok)
+        PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT kenby_together; RELEASE SAVEPOINT "
+                               "kenby_together"));
+    settle(status, true);
+    return status;
 }
 
-PgStatus PgConnection::inSavepoint(const char* savepoint, size_t count, PgRows* rows,
-                                   const std::function<bool(size_t)>& send)
+PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
+                               const PgParams& params, PgRows* rows, bool writes)
 {
     PgStatus status;
-    if (rows)
-        *rows = PgRows();
+    if (writes && inTransaction()) {
+        // The savepoint, the statement and its release in one round trip.
+        status = pipeline(
+            "SAVEPOINT kenby_statement", 1, [&](int) { return sendOne(name, text, params); }, rows,
+            "RELEASE SAVEPOINT kenby_statement");
+        if (!status.ok)
+            PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT kenby_statement; RELEASE SAVEPOINT "
+                                   "kenby_statement"));
+    } else if (writes && !m_announce.isEmpty() && s_announceChanges) {
+        // A write on its own: it and its announcement commit together, as one implicit
+        // transaction up to the pipeline's sync, in one round trip.
+        status = pipeline(
+            nullptr, 1, [&](int) { return sendOne(name, text, params); }, rows,
+            m_announce.constData());
+    } else {
+        const int n = params.count();
+        std::vector<const char*> values(static_cast<size_t>(n));
+        std::vector<int> lengths(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            values[size_t(i)] =
+                params.m_null[size_t(i)] ? nullptr : params.m_values[size_t(i)].constData();
+            lengths[size_t(i)] = int(params.m_values[size_t(i)].size());
+        }
+        const char* const* v = n ? values.data() : nullptr;
+        const int* l = n ? lengths.data() : nullptr;
+        const int* f = n ? params.m_binary.data() : nullptr;
+        // Without parameters, by the simple protocol, which also takes several statements.
+        PGresult* r = name ? PQexecPrepared(m_conn, name->constData(), n, v, l, f, 0)
+                      : n  ? PQexecParams(m_conn, text.constData(), n, nullptr, v, l, f, 0)
+                           : PQexec(m_conn, withAnnouncement(text).constData());
+        status = collect(r, rows);
+    }
+    settle(status, writes);
+    return status;
+}
+
+bool PgConnection::sendOne(const QByteArray* name, const QByteArray& text, const PgParams& params)
+{
+    const int n = params.count();
+    std::vector<const char*> values(static_cast<size_t>(n));
+    std::vector<int> lengths(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        values[size_t(i)] =
+            params.m_null[size_t(i)] ? nullptr : params.m_values[size_t(i)].constData();
+        lengths[size_t(i)] = int(params.m_values[size_t(i)].size());
+    }
+    const char* const* v = n ? values.data() : nullptr;
+    const int* l = n ? lengths.data() : nullptr;
+    const int* f = n ? params.m_binary.data() : nullptr;
+    return (name ? PQsendQueryPrepared(m_conn, name->constData(), n, v, l, f, 0)
+                 : PQsendQueryParams(m_conn, text.constData(), n, nullptr, v, l, f, 0)) != 0;
+}
+
+// Reads the pipeline's results: the status is the commands' (their changes summed) and rows the
+// first command's; a failure of any of them fails the whole.
+PgStatus PgConnection::pipeline(const char* before, int count, const std::function<bool(int)>& send,
+                                PgRows* rows, const char* after)
+{
+    PgStatus status;
     if (!PQenterPipelineMode(m_conn)) {
         status.ok = false;
         status.text = serverText(m_conn);
         return status;
     }
-    const QByteArray begin = QByteArrayLiteral("SAVEPOINT ") + savepoint;
-    const QByteArray release = QByteArrayLiteral("RELEASE SAVEPOINT ") + savepoint;
+    const int first = before ? 1 : 0;
     bool sent =
-        PQsendQueryParams(m_conn, begin.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
-    for (size_t i = 0; sent && i < count; ++i)
+        !before || PQsendQueryParams(m_conn, before, 0, nullptr, nullptr, nullptr, nullptr, 0);
+    for (int i = 0; sent && i < count; ++i)
         sent = send(i);
     sent = sent &&
-           PQsendQueryParams(m_conn, release.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+           (!after || PQsendQueryParams(m_conn, after, 0, nullptr, nullptr, nullptr, nullptr, 0));
     sent = sent && PQpipelineSync(m_conn);
     bool failed = !sent;
     if (failed) {
         status.ok = false;
         status.text = serverText(m_conn);
     }
-    // Results come command by command, each closed by a null, the savepoint first and the sync
-    // last; two nulls in a row mean the connection is gone.
-    size_t command = 0;
-    for (int nulls = 0; nulls < 2;) {
+    if (rows)
+        *rows = PgRows();
+    // Results come command by command, each closed by a null, and the sync last.
+    int command = 0;
+    for (int nulls = 0; nulls < 8;) {
         PGresult* r = PQgetResult(m_conn);
         if (!r) {
             ++command;
@@ -488,12 +597,10 @@ PgStatus PgConnection::inSavepoint(const char* savepoint, size_t count, PgRows* 
             status = collect(r, nullptr);
             continue;
         }
-        if (command >= 1 && command <= count && (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK)) {
-            if (rows && command == 1) {
-                status.changes += collect(r, rows).changes;
-                continue;
-            }
-            status.changes += std::strtoll(PQcmdTuples(r), nullptr, 10);
+        if (!failed && command >= first && command < first + count &&
+            (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK)) {
+            status.changes += collect(r, command == first ? rows : nullptr).changes;
+            continue;
         }
         PQclear(r);
     }
@@ -502,41 +609,50 @@ PgStatus PgConnection::inSavepoint(const char* savepoint, size_t count, PgRows* 
         status.ok = false;
         if (rows)
             *rows = PgRows();
-        const QByteArray undo = QByteArrayLiteral("ROLLBACK TO SAVEPOINT ") + savepoint +
-                                QByteArrayLiteral("; ") + release;
-        PQclear(PQexec(m_conn, undo.constData()));
     }
     return status;
 }
 
-PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
-                               const PgParams& params, PgRows* rows, bool writes)
+void PgConnection::settle(const PgStatus& status, bool writes)
 {
-    const int n = params.count();
-    std::vector<const char*> values(static_cast<size_t>(n));
-    std::vector<int> lengths(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        values[size_t(i)] =
-            params.m_null[size_t(i)] ? nullptr : params.m_values[size_t(i)].constData();
-        lengths[size_t(i)] = int(params.m_values[size_t(i)].size());
+    if (writes && status.ok && status.changes > 0) {
+        // This connection's own writes show at once, committed or not, as on the embedded file.
+        ++m_stamp;
+        m_wrote = true;
     }
-    const char* const* v = n ? values.data() : nullptr;
-    const int* l = n ? lengths.data() : nullptr;
-    const int* f = n ? params.m_binary.data() : nullptr;
+    if (PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+        m_wrote = false;
+    takeNotifications();
+}
 
-    if (!writes || !inTransaction()) {
-        // Without parameters, by the simple protocol, which also takes several statements.
-        PGresult* r = name ? PQexecPrepared(m_conn, name->constData(), n, v, l, f, 0)
-                      : n  ? PQexecParams(m_conn, text.constData(), n, nullptr, v, l, f, 0)
-                           : PQexec(m_conn, text.constData());
-        return collect(r, rows);
+void PgConnection::takeNotifications()
+{
+    bool elsewhere = false;
+    const int self = PQbackendPID(m_conn);
+    while (PGnotify* n = PQnotifies(m_conn)) {
+        if (qstrcmp(n->relname, kChannel) == 0 && m_payload == n->extra) {
+            ++m_stamp;
+            elsewhere = elsewhere || n->be_pid != self;
+        }
+        PQfreemem(n);
     }
+    if (elsewhere && m_onChangeElsewhere)
+        m_onChangeElsewhere();
+}
 
-    // The savepoint, the statement and its release in one round trip.
-    return inSavepoint("kenby_statement", 1, rows, [&](size_t) {
-        return (name ? PQsendQueryPrepared(m_conn, name->constData(), n, v, l, f, 0)
-                     : PQsendQueryParams(m_conn, text.constData(), n, nullptr, v, l, f, 0)) != 0;
-    });
+PgStatus PgConnection::check(const QString& sql)
+{
+    const bool inner = inTransaction();
+    if (inner)
+        PQclear(PQexec(m_conn, "SAVEPOINT kenby_check"));
+    // The unnamed statement: the next one of its kind replaces it.
+    PgStatus status =
+        collect(PQprepare(m_conn, "", translate(sql).constData(), 0, nullptr), nullptr);
+    if (inner)
+        PQclear(PQexec(m_conn, status.ok ? "RELEASE SAVEPOINT kenby_check"
+                                         : "ROLLBACK TO SAVEPOINT kenby_check; RELEASE SAVEPOINT "
+                                           "kenby_check"));
+    return status;
 }
 
 bool PgConnection::inTransaction() const
@@ -552,12 +668,31 @@ QString PgConnection::lastError() const
 
 quint64 PgConnection::changeStamp()
 {
-    PGresult* r = PQexec(m_conn, "SELECT pg_snapshot_xmax(pg_current_snapshot())::text");
-    quint64 stamp = 0;
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
-        stamp = std::strtoull(PQgetvalue(r, 0, 0), nullptr, 10);
-    PQclear(r);
-    return stamp;
+    if (!m_listening) {
+        // Without notifications: a number that moves with every writing transaction on the
+        // server, this card file's among them.
+        PGresult* r = PQexec(m_conn, "SELECT pg_snapshot_xmax(pg_current_snapshot())::text");
+        quint64 stamp = 0;
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+            stamp = std::strtoull(PQgetvalue(r, 0, 0), nullptr, 10);
+        PQclear(r);
+        return stamp + m_stamp;
+    }
+    takeInput();
+    return m_stamp;
+}
+
+int PgConnection::socket() const
+{
+    return m_conn ? PQsocket(m_conn) : -1;
+}
+
+bool PgConnection::takeInput()
+{
+    if (!PQconsumeInput(m_conn))
+        return false;
+    takeNotifications();
+    return true;
 }
 
 } // namespace kenby
