@@ -599,8 +599,7 @@ void Main::tile()
         r.setSize(r.size().boundedTo(space.size()).expandedTo(sub->minimumSize()));
         if (r.size() != sub->size())
             sub->resize(r.size());
-        r.moveLeft(qMax(space.left(), qMin(r.left(), space.right() + 1 - r.width())));
-        r.moveTop(qMax(space.top(), qMin(r.top(), space.bottom() + 1 - r.height())));
+        r = WindowPlacement::inside(r, space);
         if (r.topLeft() != sub->pos())
             sub->move(r.topLeft());
     }
