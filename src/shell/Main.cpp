@@ -128,6 +128,10 @@ Main::Main(AppContext& context, QWidget* parent)
     setWindowTitle(context.db.isPostgres()
                        ? QStringLiteral("Kenby - %1").arg(context.db.store().describe())
                        : QStringLiteral("Kenby"));
+    // The other stations' news is read as it comes even while no list follows it, so that it
+    // never piles up unread at the server.
+    if (context.db.isPostgres())
+        context.db.watcher();
     // The program's icon, also for every window that brings none of its own.
     QApplication::setWindowIcon(icon(QStringLiteral("kenby")));
     setWindowIcon(QApplication::windowIcon());
