@@ -117,6 +117,25 @@ BrowseQuery::GroupSet* BrowseQuery::groupSet(const BrowseView& view, QString* se
                        whereOf(view, &same,
                                {term + (down ? QStringLiteral(" < ?") : QStringLiteral(" > ?"))}) +
                        tail;
+        if (m_db.isPostgres()) {
+            const QString order = QStringLiteral(" ORDER BY ") + term +
+                                  (down ? QStringLiteral(" DESC") : QString()) +
+                                  QStringLiteral(" LIMIT %1").arg(m_stretch);
+            const QString inner =
+                QStringLiteral("SELECT v, count(*) FROM (SELECT %1 AS v FROM %2 AS t")
+                    .arg(term, quoted(view.table->name));
+            const QString outer = QStringLiteral(") AS s GROUP BY v ORDER BY v") +
+                                  (down ? QStringLiteral(" DESC") : QString());
+            set.stretchSql = inner + whereOf(view, &same) + order + outer;
+            set.stretchSqlAfter =
+                inner +
+                whereOf(view, &same,
+                        {term + (down ? QStringLiteral(" < ?") : QStringLiteral(" > ?"))}) +
+                order + outer;
+            set.runSql =
+                QStringLiteral("SELECT count(*) FROM %1 AS t").arg(quoted(view.table->name)) +
+                whereOf(view, &same, {term + QStringLiteral(" = ?")});
+        }
         set.sqlValues = values;
         set.component = lead;
         it = m_groupSets.emplace(key, std::move(set)).first;
@@ -146,6 +165,8 @@ bool BrowseQuery::readGroupSlice(GroupSet& set, double budgetMs)
         return set.complete;
     if (set.restarts > 1)
         budgetMs = -1;
+    if (!set.stretchSql.isEmpty())
+        return readGroupStretches(set, budgetMs);
     QElapsedTimer clock;
     clock.start();
     // Each slice goes on after the last run read, in a statement of its own, so that no read
@@ -163,15 +184,72 @@ bool BrowseQuery::readGroupSlice(GroupSet& set, double budgetMs)
             return false;
     }
     if (!q.ok()) {
-        qWarning() << "runs of" << m_view.table->name << "could not be read:" << q.error();
-        set.values.clear();
-        set.starts = {0};
-        set.failed = true;
+        groupsFailed(set, q.error());
         return false;
     }
     set.complete = true;
     set.restarts = 0;
     return true;
+}
+
+void BrowseQuery::groupsFailed(GroupSet& set, const QString& error)
+{
+    qWarning() << "runs of" << m_view.table->name << "could not be read:" << error;
+    set.values.clear();
+    set.starts = {0};
+    set.failed = true;
+}
+
+bool BrowseQuery::readGroupStretches(GroupSet& set, double budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QVariantList values = set.sqlValues;
+        if (!set.values.isEmpty())
+            values << set.values.last();
+        Query q(m_db, set.values.isEmpty() ? set.stretchSql : set.stretchSqlAfter);
+        q.bindAll(values);
+        QVariantList runs;
+        QList<qint64> sizes;
+        qint64 rows = 0;
+        while (q.next()) {
+            runs.append(q.value(0));
+            sizes.append(q.integer(1));
+            rows += sizes.last();
+        }
+        if (!q.ok()) {
+            groupsFailed(set, q.error());
+            return false;
+        }
+        const bool end = rows < m_stretch;
+        if (!end && !runs.isEmpty()) {
+            // The stretch ended inside its last run: that run is read with the next one, or
+            // counted whole when it is all the stretch held.
+            if (runs.size() > 1) {
+                runs.removeLast();
+                sizes.removeLast();
+            } else {
+                Query c(m_db, set.runSql);
+                c.bindAll(QVariantList(set.sqlValues) << runs.first());
+                if (!c.next()) {
+                    groupsFailed(set, c.error());
+                    return false;
+                }
+                sizes.first() = c.integer(0);
+            }
+        }
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            set.values.append(runs[i]);
+            set.starts.append(set.starts.last() + sizes[i]);
+        }
+        if (end) {
+            set.complete = true;
+            set.restarts = 0;
+            return true;
+        }
+    } while (budgetMs < 0 || double(clock.nsecsElapsed()) / 1e6 < budgetMs);
+    return false;
 }
 
 BrowseQuery::GroupSet* BrowseQuery::readyGroups(std::optional<quint64> stamp)

@@ -106,6 +106,9 @@ public:
     void alsoPrepare(const BrowseView& view);
     // Whether the view's runs are read and current.
     bool prepared();
+    // How many rows of the key's index a server reads for one statement of runs while the list
+    // waits: a server answers a statement whole, so a slice is kept short by what it asks for.
+    void setServerStretch(int rows) { m_stretch = qMax(2, rows); }
 
 private:
     struct Anchor {
@@ -121,6 +124,11 @@ private:
     struct GroupSet {
         QString sql;      // reads the runs from the start
         QString sqlAfter; // from the run after a value (bound last)
+        // On a server: the runs of a stretch of the index from the start, and after a value;
+        // the size of one run.
+        QString stretchSql;
+        QString stretchSqlAfter;
+        QString runSql;
         QVariantList sqlValues;
         int component = -1;
         quint64 stamp = 0;    // the data file's state they were read in
@@ -160,6 +168,9 @@ private:
     // Reads more of a set's runs for about budgetMs (all of them when negative); true when the
     // set is complete.
     bool readGroupSlice(GroupSet& set, double budgetMs);
+    // The same on a server, a stretch of the index at a time.
+    bool readGroupStretches(GroupSet& set, double budgetMs);
+    void groupsFailed(GroupSet& set, const QString& error);
     // The current view's runs when they are complete and current (in the file's state stamp, the
     // present one when not given); nullptr otherwise.
     GroupSet* readyGroups(std::optional<quint64> stamp = std::nullopt);
@@ -201,6 +212,7 @@ private:
     QString m_groupKey;                      // the current view's set; empty: none
     QStringList m_alsoPrepare;               // other views' sets, read after the current one's
     quint64 m_uses = 0;
+    int m_stretch = 20000;
     int m_groupsFor = -1;       // the key component the search is answered by runs of; -1: by rows
     QList<int> m_found;         // the groups that match, in order
     QList<qint64> m_foundStart; // the first row of each

@@ -184,6 +184,7 @@ void TestBrowseQuery::pagesInAnyOrder()
     QVERIFY(want.size() > 20);
 
     BrowseQuery q(m_tc->db());
+    q.setServerStretch(7); // on a server, the runs are read in many stretches
     q.setView(v);
     q.reload();
     if (prepared) {
@@ -315,18 +316,26 @@ void TestBrowseQuery::searchPages_data()
     QTest::addColumn<QString>("viewName");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("stretch"); // rows of the index a server reads runs in; 0: as it does
     QTest::newRow("sorted field") << "name"
                                   << "LastName"
-                                  << "i";
+                                  << "i" << 0;
     QTest::newRow("sorted field after the range") << "category"
                                                   << "LastName"
-                                                  << "E";
+                                                  << "E" << 0;
     QTest::newRow("another field") << "name"
                                    << "FirstName"
-                                   << "a";
+                                   << "a" << 0;
     QTest::newRow("filtered, another field") << "filtered title"
                                              << "CompanyName"
-                                             << "cm";
+                                             << "cm" << 0;
+    // Stretches that end inside runs and runs longer than a stretch.
+    QTest::newRow("sorted field, short stretches") << "name"
+                                                   << "LastName"
+                                                   << "i" << 5;
+    QTest::newRow("sorted field after the range, short stretches") << "category"
+                                                                   << "LastName"
+                                                                   << "E" << 40;
 }
 
 void TestBrowseQuery::searchPages()
@@ -334,9 +343,12 @@ void TestBrowseQuery::searchPages()
     QFETCH(QString, viewName);
     QFETCH(QString, field);
     QFETCH(QString, text);
+    QFETCH(int, stretch);
     const BrowseView v = view(viewName);
     QList<qint64> want;
     BrowseQuery q(m_tc->db());
+    if (stretch)
+        q.setServerStretch(stretch);
     q.setView(v);
     q.reload();
     for (qint64 id : expected(m_tc->db(), v))
