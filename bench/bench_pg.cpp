@@ -1,5 +1,6 @@
 #include "Bench.h"
 #include "Generator.h"
+#include "PgCluster.h"
 
 #include "context/AppContext.h"
 #include "data/Database.h"
@@ -36,95 +37,6 @@ using namespace kenby::bench;
 // timed in the same run.
 
 namespace {
-
-// A throwaway server for the run, stopped when the object goes. A kept one (in the folder
-// KENBY_BENCH_CACHE names) is started again as it was left, with the card files copied to it.
-class Cluster {
-public:
-    explicit Cluster(bool keep = false)
-        : m_dir(scratch(QStringLiteral("pg-cluster")))
-    {
-        const QString cache = qEnvironmentVariable("KENBY_BENCH_CACHE");
-        m_keep = keep && !cache.isEmpty() && QDir().mkpath(cache);
-        if (m_keep)
-            m_dir = QDir(cache).filePath(QStringLiteral("pg-cluster"));
-        QStringList args{QStringLiteral(KENBY_PG_CLUSTER_SCRIPT), QStringLiteral("start"), m_dir,
-                         QStringLiteral("--tcp")};
-        if (m_keep)
-            args << QStringLiteral("--keep");
-        QProcess p;
-        p.start(QStringLiteral("sh"), args);
-        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-            m_error = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-            if (m_error.isEmpty())
-                m_error = QStringLiteral("the cluster did not start");
-            return;
-        }
-        const QStringList words = QString::fromLocal8Bit(p.readAllStandardOutput()).split(u' ');
-        if (words.size() >= 3) {
-            m_port = words[1].trimmed();
-            m_user = words[2].trimmed();
-        }
-    }
-    ~Cluster()
-    {
-        QStringList args{QStringLiteral(KENBY_PG_CLUSTER_SCRIPT), QStringLiteral("stop"), m_dir};
-        if (m_keep)
-            args << QStringLiteral("--keep");
-        QProcess p;
-        p.start(QStringLiteral("sh"), args);
-        p.waitForFinished(60000);
-    }
-    Cluster(const Cluster&) = delete;
-    Cluster& operator=(const Cluster&) = delete;
-
-    bool ok() const { return m_error.isEmpty() && !m_port.isEmpty(); }
-    const QString& error() const { return m_error; }
-    bool kept() const { return m_keep; }
-
-    // A new, empty database on the server, as a store.
-    std::optional<StoreLocation> database(const QString& name)
-    {
-        if (!psql(QStringLiteral("CREATE DATABASE %1").arg(name)))
-            return std::nullopt;
-        return existing(name);
-    }
-    bool drop(const QString& name)
-    {
-        return psql(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
-    }
-    bool psql(const QString& command)
-    {
-        QProcess psql;
-        psql.start(QStringLiteral("psql"),
-                   {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), m_port,
-                    QStringLiteral("-U"), m_user, QStringLiteral("-d"), QStringLiteral("postgres"),
-                    QStringLiteral("-qc"), command});
-        if (!psql.waitForFinished(60000) || psql.exitCode() != 0) {
-            std::printf("  psql: %s\n", psql.readAllStandardError().constData());
-            return false;
-        }
-        return true;
-    }
-    // A database of the server as a store, as it is.
-    StoreLocation existing(const QString& name) const
-    {
-        StoreLocation spec;
-        spec.driver = StoreLocation::Driver::PostgreSQL;
-        spec.host = QStringLiteral("127.0.0.1");
-        spec.port = m_port;
-        spec.name = name;
-        spec.user = m_user;
-        return spec;
-    }
-
-private:
-    QString m_dir;
-    bool m_keep = false;
-    QString m_port;
-    QString m_user;
-    QString m_error;
-};
 
 const char* const kNamesFormat =
     "12L(7)|FJ@d2@80L(2)|FM~Name~@s55@#3#97L(2)|FM~Company Name~@s40@97L(2)|M~Title~@s40@67R(2)|"
@@ -285,7 +197,7 @@ double tabSwitchMs(Database& db)
 
 // The card file of the shared bench file's people on the server: copied, or the copy a kept
 // cluster holds from an earlier run.
-std::unique_ptr<Database> serverCopy(Cluster& cluster, Database& embedded, int people)
+std::unique_ptr<Database> serverCopy(PgCluster& cluster, Database& embedded, int people)
 {
     const QString name = QStringLiteral("kenby_browse_%1_v%2").arg(people).arg(Schema::kVersion);
     if (cluster.kept()) {
@@ -385,7 +297,7 @@ double importMs(Database& db, const QString& csv, qint64* added)
 }
 
 // The names browse of the shared bench file's people on each store.
-void browseFigures(Cluster& cluster, int people)
+void browseFigures(PgCluster& cluster, int people)
 {
     Database& embedded = sharedCardFile(people);
     const std::unique_ptr<Database> server = serverCopy(cluster, embedded, people);
@@ -421,7 +333,7 @@ void browseFigures(Cluster& cluster, int people)
 // people (KENBY_BENCH_LARGE) take long to copy.
 KENBY_BENCH(pg_store)
 {
-    Cluster cluster(true);
+    PgCluster cluster(true);
     if (!cluster.ok()) {
         std::printf("  PostgreSQL skipped: %s\n", qPrintable(cluster.error()));
         return;
@@ -435,7 +347,7 @@ KENBY_BENCH(pg_store)
 // run (as the import window drives it), the data file as the reference.
 KENBY_BENCH(pg_import)
 {
-    Cluster cluster;
+    PgCluster cluster;
     if (!cluster.ok()) {
         std::printf("  PostgreSQL skipped: %s\n", qPrintable(cluster.error()));
         return;
