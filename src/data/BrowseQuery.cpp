@@ -120,7 +120,7 @@ BrowseQuery::GroupSet* BrowseQuery::groupSet(const BrowseView& view, QString* se
         if (m_db.isPostgres()) {
             const QString order = QStringLiteral(" ORDER BY ") + term +
                                   (down ? QStringLiteral(" DESC") : QString()) +
-                                  QStringLiteral(" LIMIT %1").arg(m_stretch);
+                                  QStringLiteral(" LIMIT ?");
             const QString inner =
                 QStringLiteral("SELECT v, count(*) FROM (SELECT %1 AS v FROM %2 AS t")
                     .arg(term, quoted(view.table->name));
@@ -204,10 +204,13 @@ bool BrowseQuery::readGroupStretches(GroupSet& set, double budgetMs)
 {
     QElapsedTimer clock;
     clock.start();
+    // Read whole, the runs come in longer stretches: fewer statements, no slice to keep short.
+    const qint64 stretch = budgetMs < 0 ? 4 * qint64(m_stretch) : m_stretch;
     do {
         QVariantList values = set.sqlValues;
         if (!set.values.isEmpty())
             values << set.values.last();
+        values << stretch;
         Query q(m_db, set.values.isEmpty() ? set.stretchSql : set.stretchSqlAfter);
         q.bindAll(values);
         QVariantList runs;
@@ -222,7 +225,7 @@ bool BrowseQuery::readGroupStretches(GroupSet& set, double budgetMs)
             groupsFailed(set, q.error());
             return false;
         }
-        const bool end = rows < m_stretch;
+        const bool end = rows < stretch;
         if (!end && !runs.isEmpty()) {
             // The stretch ended inside its last run: that run is read with the next one, or
             // counted whole when it is all the stretch held.

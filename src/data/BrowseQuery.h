@@ -212,7 +212,7 @@ private:
     QString m_groupKey;                      // the current view's set; empty: none
     QStringList m_alsoPrepare;               // other views' sets, read after the current one's
     quint64 m_uses = 0;
-    int m_stretch = 20000;
+    int m_stretch = 5000;
     int m_groupsFor = -1;       // the key component the search is answered by runs of; -1: by rows
     QList<int> m_found;         // the groups that match, in order
     QList<qint64> m_foundStart; // the first row of each
