@@ -53,6 +53,7 @@ void BrowseQuery::setView(const BrowseView& view)
 {
     m_view = view;
     m_firstRows.clear();
+    m_countPending = false;
     m_groupsFor = -1;
     m_found.clear();
     m_foundStart.clear();
@@ -165,7 +166,8 @@ bool BrowseQuery::readGroupSlice(GroupSet& set, double budgetMs)
         return set.complete;
     if (set.restarts > 1)
         budgetMs = -1;
-    if (!set.stretchSql.isEmpty())
+    // Read whole (a search's first keystroke), the runs are one statement on a server too.
+    if (!set.stretchSql.isEmpty() && budgetMs >= 0)
         return readGroupStretches(set, budgetMs);
     QElapsedTimer clock;
     clock.start();
@@ -204,8 +206,7 @@ bool BrowseQuery::readGroupStretches(GroupSet& set, double budgetMs)
 {
     QElapsedTimer clock;
     clock.start();
-    // Read whole, the runs come in longer stretches: fewer statements, no slice to keep short.
-    const qint64 stretch = budgetMs < 0 ? 4 * qint64(m_stretch) : m_stretch;
+    const qint64 stretch = m_stretch;
     do {
         QVariantList values = set.sqlValues;
         if (!set.values.isEmpty())
@@ -251,7 +252,7 @@ bool BrowseQuery::readGroupStretches(GroupSet& set, double budgetMs)
             set.restarts = 0;
             return true;
         }
-    } while (budgetMs < 0 || double(clock.nsecsElapsed()) / 1e6 < budgetMs);
+    } while (double(clock.nsecsElapsed()) / 1e6 < budgetMs);
     return false;
 }
 

@@ -168,7 +168,7 @@ private:
     // Reads more of a set's runs for about budgetMs (all of them when negative); true when the
     // set is complete.
     bool readGroupSlice(GroupSet& set, double budgetMs);
-    // The same on a server, a stretch of the index at a time.
+    // The same on a server while the list waits, a stretch of the index at a time.
     bool readGroupStretches(GroupSet& set, double budgetMs);
     void groupsFailed(GroupSet& set, const QString& error);
     // The current view's runs when they are complete and current (in the file's state stamp, the

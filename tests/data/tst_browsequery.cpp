@@ -316,7 +316,8 @@ void TestBrowseQuery::searchPages_data()
     QTest::addColumn<QString>("viewName");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("stretch"); // rows of the index a server reads runs in; 0: as it does
+    // Rows of the index a server reads the runs in while the list waits; 0: the search reads them.
+    QTest::addColumn<int>("stretch");
     QTest::newRow("sorted field") << "name"
                                   << "LastName"
                                   << "i" << 0;
@@ -351,6 +352,8 @@ void TestBrowseQuery::searchPages()
         q.setServerStretch(stretch);
     q.setView(v);
     q.reload();
+    if (stretch) // the search goes through the runs read while the list waited
+        prepare(q);
     for (qint64 id : expected(m_tc->db(), v))
         if (Collation::fold(q.value(id, field).toString()).contains(Collation::fold(text)))
             want << id;
@@ -545,7 +548,6 @@ void TestBrowseQuery::countThatFollowsTheFirstRows()
     model.setView(v);
     QSignalSpy counted(&model, &BrowseModel::countChanged);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     model.reload();
     QCOMPARE(model.isEmpty(), false);
     if (follows) {
@@ -564,8 +566,12 @@ void TestBrowseQuery::countThatFollowsTheFirstRows()
         return;
 
     // People removed between the first rows and the count: the list ends with those left, and
-    // its rows are read again.
-    model.reload();
+    // its rows are read again. (A new list: this one knows the count now.)
+    BrowseModel opened(m_tc->db());
+    opened.setView(v);
+    QSignalSpy openedCount(&opened, &BrowseModel::countChanged);
+    QSignalSpy removed(&opened, &QAbstractItemModel::rowsRemoved);
+    opened.reload();
     QList<qint64> want = expected(m_tc->db(), v);
     for (qint64 id : want.mid(20, 60)) {
         auto p = m_tc->db().template fetch<People>(id);
@@ -573,14 +579,16 @@ void TestBrowseQuery::countThatFollowsTheFirstRows()
         QVERIFY(m_tc->db().remove(*p));
     }
     want = expected(m_tc->db(), v);
-    QCOMPARE(model.count(), 90); // asked for before the event loop came by
-    QCOMPARE(model.rowCount(), 90);
+    QCOMPARE(opened.rowCount(), 100);
+    QCOMPARE(opened.count(), 90); // asked for before the event loop came by
+    QCOMPARE(opened.rowCount(), 90);
     QCOMPARE(removed.size(), 1);
     QCOMPARE(removed[0][1].toInt(), 90);
     QCOMPARE(removed[0][2].toInt(), 99);
     for (int r = 0; r < 90; ++r)
-        QCOMPARE(model.idAt(r), want[r]);
-    QCOMPARE(counted.last()[0].toLongLong(), 90);
+        QCOMPARE(opened.idAt(r), want[r]);
+    QCOMPARE(openedCount.size(), 1);
+    QCOMPARE(openedCount[0][0].toLongLong(), 90);
 }
 
 QTEST_GUILESS_MAIN(TestBrowseQuery)
