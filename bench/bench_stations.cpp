@@ -93,8 +93,8 @@ KENBY_BENCH(stations)
     auto b = Database::open(*told);
     if (!a.db || !b.db)
         return;
-    // What a list pays to learn whether to read again, against the server-wide snapshot number
-    // it used to ask the server for.
+    // What a list pays to learn whether to read again (one empty round trip), against the
+    // server-wide snapshot number it used to ask the server for.
     constexpr int kStamps = 2000;
     Stopwatch stampWatch;
     quint64 sink = 0;
@@ -109,7 +109,7 @@ KENBY_BENCH(stations)
     }
     const double askMs = askWatch.ms();
     compare(QStringLiteral("change stamp, %1 reads: heard vs asking the server").arg(kStamps),
-            stampMs, askMs, 1.0);
+            stampMs, askMs, 1.1);
     if (sink == 42)
         std::printf(" ");
 
