@@ -308,6 +308,8 @@ private:
     void bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row);
     bool insertSearchRow(qint64 id, const Row* from = nullptr);
     bool insertAllPg(const TableDef& table, QList<Row>& rows, DbError* error);
+    bool writeRow(const TableDef& table, Row& row, bool checkVersion, DbError* error);
+    bool updateSearchRow(const Row& row);
 
     QString m_path;
     StoreLocation m_store;
