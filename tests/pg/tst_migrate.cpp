@@ -65,32 +65,39 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
     }
 
-    // What is already there is never replaced, and no server is asked before that is known.
+    // What is already there is never replaced, not even an empty card file, and no server is
+    // asked before that is known.
     void existingTargetFileIsLeftAlone_data()
     {
-        QTest::addColumn<bool>("cardFile");
-        QTest::newRow("a card file with records") << true;
-        QTest::newRow("not a card file") << false;
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a card file with records") << "records";
+        QTest::newRow("an empty card file") << "empty card file";
+        QTest::newRow("an empty file") << "empty";
+        QTest::newRow("not a card file") << "text";
     }
     void existingTargetFileIsLeftAlone()
     {
-        QFETCH(bool, cardFile);
+        QFETCH(QString, kind);
         QTemporaryDir dir;
         const QString file = dir.filePath("old.tps");
-        if (cardFile) {
+        if (kind == "records") {
             makeCardFile(file);
+        } else if (kind == "empty card file") {
+            QVERIFY(Database::open(file).db);
         } else {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("Name,Phone\nAnn,555\n");
+            if (kind == "text")
+                f.write("Name,Phone\nAnn,555\n");
         }
         const QByteArray before = contents(file);
+        const QStringList entries = QDir(dir.path()).entryList(QDir::Files);
         const CliResult r = runCli(dir.path(), {"migrate", "--from", "postgresql", "--host",
                                                 "/nonexistent/socket", "old.tps"});
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains(cardFile ? "already holds a card file" : "not a Kenby data file"),
-                 qPrintable(r.err));
+        QVERIFY2(r.err.contains("already exists"), qPrintable(r.err));
         QCOMPARE(contents(file), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), entries);
     }
 
     // To the server and back: the same records, ids and versions; a second copy into the now
@@ -120,9 +127,17 @@ private Q_SLOTS:
         QVERIFY2(again.err.contains("already holds"), qPrintable(again.err));
         QCOMPARE(server.scalar("SELECT count(*) FROM People"), QString("3"));
 
+        // A file of the user's that looks like a name the copy could take stays as it is.
+        QFile mine(dir.filePath("back.tps.tmp"));
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write("mine");
+        mine.close();
         const CliResult back = runCli(dir.path(), QStringList{"migrate", "--from", "postgresql"} +
                                                       where + QStringList{"back.tps"});
         QVERIFY2(back.code == 0, qPrintable(back.err));
+        QCOMPARE(contents(dir.filePath("back.tps.tmp")), QByteArray("mine"));
+        QCOMPARE(QDir(dir.path()).entryList({"back.tps*"}, QDir::Files),
+                 (QStringList{"back.tps", "back.tps.tmp"}));
         auto copy = Database::open(dir.filePath("back.tps"), Database::Access::ReadOnly);
         QVERIFY2(copy.db, qPrintable(copy.error));
         QCOMPARE(dump(*copy.db), original);
