@@ -14,6 +14,10 @@ constexpr int kPagesKept = 40;
 // The longest the list keeps the event loop waiting while it reads its runs.
 constexpr double kPrepareSliceMs = 8;
 constexpr int kPrepareDelayMs = 40;
+// How long a keystroke of a search looks for its rows before the list shows those found; the
+// rest follow soon after, once the rows found are painted.
+constexpr double kSearchBudgetMs = 8;
+constexpr int kSearchDelayMs = 5;
 
 Qt::Alignment alignmentOf(QChar align)
 {
@@ -42,12 +46,44 @@ BrowseModel::BrowseModel(Database& db, QObject* parent)
     , m_query(db)
     , m_pages(kPagesKept)
     , m_prepare(new QTimer(this))
+    , m_searchBudgetMs(kSearchBudgetMs)
 {
     connect(m_prepare, &QTimer::timeout, this, [this] {
         m_prepare->setInterval(0);
-        if (!m_query.prepare(kPrepareSliceMs))
+        bool more = false;
+        follow([this, &more] { more = m_query.prepare(kPrepareSliceMs); });
+        if (!more)
             m_prepare->stop();
     });
+}
+
+void BrowseModel::follow(const std::function<void()>& step)
+{
+    const quint64 epoch = m_query.listEpoch();
+    const bool wasCounted = m_query.counted();
+    step();
+    const qint64 now = m_query.count();
+    if (m_query.listEpoch() != epoch) {
+        beginResetModel();
+        dropPages();
+        m_shown = now;
+        endResetModel();
+    } else if (now > m_shown) {
+        // More rows found after those shown: the page that held the last of them is read again.
+        m_pages.remove(int(m_shown / kPageSize));
+        beginInsertRows({}, int(m_shown), int(now - 1));
+        m_shown = now;
+        endInsertRows();
+    } else if (wasCounted == m_query.counted()) {
+        return;
+    }
+    Q_EMIT countChanged(m_shown);
+}
+
+void BrowseModel::completeCount()
+{
+    if (!m_query.counted())
+        follow([this] { m_query.completeSearch(); });
 }
 
 void BrowseModel::prepareLater()
@@ -108,10 +144,14 @@ void BrowseModel::setSearch(const QString& field, const QString& text)
         return;
     beginResetModel();
     dropPages();
-    m_query.setSearch(field, text);
+    m_query.setSearch(field, text, m_searchBudgetMs, kPageSize);
+    m_shown = m_query.count();
     endResetModel();
     Q_EMIT countChanged(count());
-    prepareLater();
+    if (!m_query.counted())
+        m_prepare->start(kSearchDelayMs);
+    else
+        prepareLater();
 }
 
 void BrowseModel::reload()
@@ -119,6 +159,7 @@ void BrowseModel::reload()
     beginResetModel();
     dropPages();
     m_query.reload();
+    m_shown = m_query.count();
     endResetModel();
     Q_EMIT countChanged(count());
     prepareLater();
