@@ -366,6 +366,14 @@ void UltraTreeMailList::rereadTree(qint64 listId)
     setCurrent(l.isValid() ? l : m_model->rootIndex());
 }
 
+void UltraTreeMailList::reread()
+{
+    QModelIndex i = current();
+    if (m_model->level(i) == MailTreeModel::Level::Member)
+        i = i.parent();
+    rereadTree(m_model->level(i) == MailTreeModel::Level::List ? m_model->recordId(i) : 0);
+}
+
 void UltraTreeMailList::expandBelow(const QModelIndex& index)
 {
     if (!index.isValid())

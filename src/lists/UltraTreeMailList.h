@@ -41,6 +41,9 @@ public:
     qint64 countListMembers() const { return m_count; }
 
     void run(Command command);
+    // Reads the tree again after another window changed people or members (a merge), the open
+    // lists staying open and the highlighted node's list highlighted.
+    void reread();
     // Whether a command applies to the highlighted node.
     bool isEnabled(Command command) const;
     // The popup menu as it would show now; the caller owns it.

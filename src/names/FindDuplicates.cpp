@@ -4,14 +4,17 @@
 #include "context/ProcedureRegistry.h"
 #include "data/Database.h"
 #include "data/PeopleMerge.h"
+#include "lists/UltraTreeMailList.h"
 #include "names/DuplicatePairsModel.h"
 #include "names/MergePeople.h"
 #include "platform/Picture.h"
 #include "platform/Prompter.h"
+#include "widgets/BrowseList.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/Resources.h"
 #include "widgets/WindowPlacement.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -46,6 +49,19 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, cons
 QString count(qint64 n)
 {
     return Picture::format(n, QStringLiteral("@n14")).trimmed();
+}
+
+// What a merge or its undo changed shows at once in every open list, as after a form saved
+// there: the names browse, the call list, the reminders, the mailing-list tree.
+void rereadOpenLists()
+{
+    const QList<QWidget*> widgets = QApplication::allWidgets();
+    for (QWidget* w : widgets) {
+        if (auto* list = qobject_cast<BrowseList*>(w))
+            list->reload();
+        else if (auto* tree = qobject_cast<UltraTreeMailList*>(w))
+            tree->reread();
+    }
 }
 
 } // namespace
@@ -248,6 +264,7 @@ void FindDuplicates::mergeCurrent()
         const qint64 kept = firstKept ? firstId : secondId;
         m_model->removePerson(firstKept ? secondId : firstId);
         m_model->refreshPerson(kept);
+        rereadOpenLists();
         m_status->setText(QStringLiteral("Merged: %1 phones, %2 calls and %3 memberships moved.")
                               .arg(result.phones)
                               .arg(result.calls)
@@ -255,6 +272,7 @@ void FindDuplicates::mergeCurrent()
     } else if (result.changedElsewhere) {
         m_model->refreshPerson(firstId);
         m_model->refreshPerson(secondId);
+        rereadOpenLists();
     }
     updateButtons();
     m_view->setFocus();
@@ -306,7 +324,8 @@ void FindDuplicates::undoMerge()
         updateButtons();
         return;
     }
-    // The two are back: the list is read again to show them.
+    // The two are back: the pairs are looked for again, and the open lists show them.
+    rereadOpenLists();
     search();
 }
 

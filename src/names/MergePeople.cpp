@@ -102,6 +102,23 @@ QString joined(const QString& a, const QString& b)
 
 constexpr int kMemoSize = 5000;
 
+QRect sideAt(int side, int y, int height)
+{
+    return {side == 1 ? kLeftX : kRightX, y, kValueWidth, height};
+}
+
+// One control of the form, named as tests and screen readers find it, at its place in dialog
+// units: a text, a radio (flags Radio) or a memo box (entry Memo).
+QWidget* makeControl(QWidget* page, const QString& name, const QString& text, QRect at,
+                     unsigned flags = 0, const QString& tip = {}, FormEntry entry = FormEntry::None,
+                     const QString& spoken = {})
+{
+    const QByteArray objectName = name.toLatin1();
+    const QString none;
+    return FormBuilder::make(
+        page, {objectName.constData(), text, at, tip, entry, flags, {}, spoken, none}, {});
+}
+
 } // namespace
 
 MergePeople::MergePeople(AppContext& ctx, const People& first, const People& second,
@@ -114,29 +131,15 @@ MergePeople::MergePeople(AppContext& ctx, const People& first, const People& sec
     setDialogSize(340, 236);
     QWidget* page = windowPage();
 
-    const QString keepPrompt = QStringLiteral("Keep the number of:");
-    const QString none;
-    FormBuilder::make(
-        page, {"KeepPrompt", keepPrompt, {4, 6, 62, 10}, none, FormEntry::None, 0, {}, none, none},
-        {});
+    makeControl(page, QStringLiteral("KeepPrompt"), QStringLiteral("Keep the number of:"),
+                {4, 6, 62, 10});
     m_keep = new QButtonGroup(this);
     for (int side = 1; side <= 2; ++side) {
-        const QString title = caption(sideTitle(m_people[side - 1]));
         const QString tip = QStringLiteral("The merged person keeps this number; the other is "
                                            "deleted once its phones, calls and memberships moved");
-        const QByteArray name = QStringLiteral("KEEP:%1").arg(side).toLatin1();
         auto* radio = static_cast<QRadioButton*>(
-            FormBuilder::make(page,
-                              {name.constData(),
-                               title,
-                               {side == 1 ? kLeftX : kRightX, 5, kValueWidth, 11},
-                               tip,
-                               FormEntry::None,
-                               Radio,
-                               {},
-                               none,
-                               none},
-                              {}));
+            makeControl(page, QStringLiteral("KEEP:%1").arg(side),
+                        caption(sideTitle(m_people[side - 1])), sideAt(side, 5, 11), Radio, tip));
         QFont bold = radio->font();
         bold.setBold(true);
         radio->setFont(bold);
@@ -146,8 +149,7 @@ MergePeople::MergePeople(AppContext& ctx, const People& first, const People& sec
     const QString hint = QStringLiteral(
         "Choose in each row the value that stays. The other person's extra phones, call log "
         "and mailing lists move to the merged one.");
-    FormBuilder::make(
-        page, {"Hint", hint, {4, 18, 332, 18}, none, FormEntry::None, 0, {}, none, none}, {});
+    makeControl(page, QStringLiteral("Hint"), hint, {4, 18, 332, 18});
     findChild<QLabel*>(QStringLiteral("Hint"))->setWordWrap(true);
 
     QTabWidget* sheet = addSheet({3, 38, 334, 176});
@@ -164,63 +166,36 @@ MergePeople::MergePeople(AppContext& ctx, const People& first, const People& sec
     fields().load();
 }
 
+MergePeople::Choice MergePeople::addChoice(QWidget* page, const char* field, const char* prompt,
+                                           int y)
+{
+    Choice c;
+    c.field = QString::fromLatin1(field);
+    c.index = fieldIndex(c.field);
+    Q_ASSERT(c.index >= 0);
+    c.group = new QButtonGroup(this);
+    makeControl(page, QStringLiteral("Prompt:") + c.field, QString::fromLatin1(prompt),
+                {kPromptX, y + 1, kPromptWidth, 10});
+    return c;
+}
+
 void MergePeople::addRows(QWidget* page, const QList<QPair<const char*, const char*>>& rows)
 {
-    const QString none;
-    for (int side = 1; side <= 2; ++side) {
-        const QString title = sideTitle(m_people[side - 1]);
-        const QByteArray name = QStringLiteral("Side:%1").arg(side).toLatin1();
-        FormBuilder::make(page,
-                          {name.constData(),
-                           title,
-                           {side == 1 ? kLeftX : kRightX, 4, kValueWidth, 9},
-                           none,
-                           FormEntry::None,
-                           Bold,
-                           {},
-                           none,
-                           none},
-                          {});
-    }
+    for (int side = 1; side <= 2; ++side)
+        makeControl(page, QStringLiteral("Side:%1").arg(side), sideTitle(m_people[side - 1]),
+                    sideAt(side, 4, 9), Bold);
     int y = kFirstRowY;
     for (const auto& [field, prompt] : rows) {
-        Choice c;
-        c.field = QString::fromLatin1(field);
-        c.index = fieldIndex(c.field);
-        Q_ASSERT(c.index >= 0);
-        c.group = new QButtonGroup(this);
-        const QString promptText = QString::fromLatin1(prompt);
-        const QByteArray promptName = (QStringLiteral("Prompt:") + c.field).toLatin1();
-        FormBuilder::make(page,
-                          {promptName.constData(),
-                           promptText,
-                           {kPromptX, y + 1, kPromptWidth, 10},
-                           none,
-                           FormEntry::None,
-                           0,
-                           {},
-                           none,
-                           none},
-                          {});
+        Choice c = addChoice(page, field, prompt, y);
+        const QString spoken = FormBuilder::spokenName(QString::fromLatin1(prompt));
         const QString a = shown(m_people[0], c.index);
         const QString b = shown(m_people[1], c.index);
         const bool same = valueOf(m_people[0], c.index) == valueOf(m_people[1], c.index);
         for (int side = 1; side <= 2; ++side) {
             const QString& value = side == 1 ? a : b;
-            const QString text = caption(value);
-            const QString spoken = FormBuilder::spokenName(promptText);
-            const QByteArray name = QStringLiteral("%1:%2").arg(c.field).arg(side).toLatin1();
-            QWidget* radio = FormBuilder::make(page,
-                                               {name.constData(),
-                                                text,
-                                                {side == 1 ? kLeftX : kRightX, y, kValueWidth, 10},
-                                                value,
-                                                FormEntry::None,
-                                                Radio,
-                                                {},
-                                                spoken,
-                                                none},
-                                               {});
+            QWidget* radio =
+                makeControl(page, QStringLiteral("%1:%2").arg(c.field).arg(side), caption(value),
+                            sideAt(side, y, 10), Radio, value, FormEntry::None, spoken);
             radio->setAccessibleName(spoken);
             radio->setEnabled(!same);
             c.group->addButton(static_cast<QRadioButton*>(radio), side);
@@ -235,74 +210,26 @@ void MergePeople::addRows(QWidget* page, const QList<QPair<const char*, const ch
 
 void MergePeople::addMemo(QWidget* page, const char* field, const char* prompt, int y)
 {
-    Choice c;
-    c.field = QString::fromLatin1(field);
-    c.index = fieldIndex(c.field);
-    c.group = new QButtonGroup(this);
-    const QString none;
-    const QString promptText = QString::fromLatin1(prompt);
-    const QByteArray promptName = (QStringLiteral("Prompt:") + c.field).toLatin1();
-    FormBuilder::make(page,
-                      {promptName.constData(),
-                       promptText,
-                       {kPromptX, y + 1, kPromptWidth, 10},
-                       none,
-                       FormEntry::None,
-                       0,
-                       {},
-                       none,
-                       none},
-                      {});
+    Choice c = addChoice(page, field, prompt, y);
     const QString a = valueOf(m_people[0], c.index).toString();
     const QString b = valueOf(m_people[1], c.index).toString();
     for (int side = 1; side <= 2; ++side) {
-        const QString title = sideTitle(m_people[side - 1]);
-        const QByteArray name = QStringLiteral("%1:%2").arg(c.field).arg(side).toLatin1();
-        QWidget* radio = FormBuilder::make(page,
-                                           {name.constData(),
-                                            caption(title),
-                                            {side == 1 ? kLeftX : kRightX, y, kValueWidth, 10},
-                                            none,
-                                            FormEntry::None,
-                                            Radio,
-                                            {},
-                                            none,
-                                            none},
-                                           {});
+        QWidget* radio =
+            makeControl(page, QStringLiteral("%1:%2").arg(c.field).arg(side),
+                        caption(sideTitle(m_people[side - 1])), sideAt(side, y, 10), Radio);
         c.group->addButton(static_cast<QRadioButton*>(radio), side);
-        const QByteArray boxName = QStringLiteral("%1:%2:Text").arg(c.field).arg(side).toLatin1();
-        auto* box = static_cast<QPlainTextEdit*>(
-            FormBuilder::make(page,
-                              {boxName.constData(),
-                               none,
-                               {side == 1 ? kLeftX : kRightX, y + 11, kValueWidth, 52},
-                               none,
-                               FormEntry::Memo,
-                               0,
-                               {},
-                               promptText,
-                               none},
-                              {}));
+        auto* box = static_cast<QPlainTextEdit*>(makeControl(
+            page, QStringLiteral("%1:%2:Text").arg(c.field).arg(side), {}, sideAt(side, y + 11, 52),
+            0, {}, FormEntry::Memo, QString::fromLatin1(prompt)));
         box->setReadOnly(true);
         box->setPlainText(side == 1 ? a : b);
     }
     // Both, the left one's first; offered only when both fit in one memo.
-    const QString both = QStringLiteral("&Both");
-    const QByteArray joinName = QStringLiteral("%1:3").arg(c.field).toLatin1();
     const bool fits = joined(a, b).size() <= kMemoSize;
     const QString tip = fits ? QStringLiteral("Keep both texts, one after the other")
                              : QStringLiteral("Together they are longer than a memo holds");
-    QWidget* join = FormBuilder::make(page,
-                                      {joinName.constData(),
-                                       both,
-                                       {kPromptX, y + 13, kPromptWidth, 10},
-                                       tip,
-                                       FormEntry::None,
-                                       Radio,
-                                       {},
-                                       none,
-                                       none},
-                                      {});
+    QWidget* join = makeControl(page, QStringLiteral("%1:3").arg(c.field), QStringLiteral("&Both"),
+                                {kPromptX, y + 13, kPromptWidth, 10}, Radio, tip);
     c.group->addButton(static_cast<QRadioButton*>(join), 3);
     const bool same = a == b;
     for (QAbstractButton* button : c.group->buttons())

@@ -48,6 +48,8 @@ private:
         int index = -1; // in People::fields()
         QButtonGroup* group = nullptr;
     };
+    // A row's prompt and the radios' group, for the field.
+    Choice addChoice(QWidget* page, const char* field, const char* prompt, int y);
     void addRows(QWidget* page, const QList<QPair<const char*, const char*>>& rows);
     void addMemo(QWidget* page, const char* field, const char* prompt, int y);
 

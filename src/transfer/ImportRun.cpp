@@ -49,6 +49,7 @@ void ImportSourceEntry::setPicture(const QString& picture)
 ImportRun::ImportRun(Database& db, const Clock& clock)
     : m_db(db)
     , m_clock(clock)
+    , m_categories(db)
 {
     for (const auto& f : TransferFields::all())
         m_targets.append({f.target, QString(), QString()});
@@ -447,6 +448,11 @@ ImportRun::Step ImportRun::step(int maxPeople)
         batch.append(m_pending);
         more = readPending();
     }
+    // A recognised program's categories (Outlook's "Categories", Google's groups) join the
+    // Category file, as a card's do.
+    if (m_layout.recognised())
+        for (People& p : batch)
+            m_categories.keep(p);
     if (!batch.isEmpty()) {
         const Date today = m_clock.today();
         const BatchOutcome outcome =

@@ -5,6 +5,7 @@
 #include "transfer/CsvLayout.h"
 #include "transfer/CsvLineReader.h"
 #include "transfer/CsvRecordReader.h"
+#include "transfer/ImportCategories.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -124,6 +125,7 @@ private:
     CsvRecordReader m_records;
     bool m_recordMode = false;
     CsvLayout m_layout;
+    ImportCategories m_categories;
     QList<bool> m_assigned; // for each source: some target takes it
     QStringList m_firstLine;
     int m_notesCut = 0;

@@ -2,7 +2,6 @@
 
 #include "data/Derived.h"
 #include "data/PeopleBatch.h"
-#include "data/Schema.h"
 #include "platform/Clock.h"
 #include "transfer/TransferError.h"
 
@@ -16,6 +15,7 @@ namespace kenby {
 VCardImport::VCardImport(Database& db, const Clock& clock)
     : m_db(db)
     , m_clock(clock)
+    , m_categories(db)
 {
 }
 
@@ -62,30 +62,6 @@ VCardImport::OpenResult VCardImport::open(const QString& path)
     return OpenResult::Opened;
 }
 
-// A card's category that is not yet in the Category file is added, so lookups offer it; one
-// already there under another case is used as it is spelled there.
-void VCardImport::keepCategory(People& p)
-{
-    if (p.Category.isEmpty())
-        return;
-    const QString key = p.Category.str().toLower();
-    const auto it = m_categories.constFind(key);
-    if (it != m_categories.constEnd()) {
-        p.Category = *it;
-        return;
-    }
-    const auto found = m_db.fetchByKey<Category>(*Schema::key(QStringLiteral("CAT:KeyCategory")),
-                                                 {p.Category.str()});
-    if (found) {
-        p.Category = found->Category.str();
-    } else {
-        Category c;
-        c.Category = p.Category.str();
-        m_db.insert(c);
-    }
-    m_categories.insert(key, p.Category.str());
-}
-
 VCardImport::Step VCardImport::step(int maxPeople)
 {
     const qsizetype from = m_next;
@@ -94,7 +70,7 @@ VCardImport::Step VCardImport::step(int maxPeople)
     QList<People> batch = m_cards.people.mid(from, maxPeople);
     const Date today = m_clock.today();
     for (People& p : batch) {
-        keepCategory(p);
+        m_categories.keep(p);
         Derived::stamp(p, today, m_clock.now());
     }
     const BatchOutcome outcome =

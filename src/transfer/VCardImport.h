@@ -2,9 +2,9 @@
 
 #include "data/Database.h"
 #include "data/Records.h"
+#include "transfer/ImportCategories.h"
 #include "transfer/VCardReader.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -47,13 +47,11 @@ public:
     QString summary() const;
 
 private:
-    void keepCategory(People& p);
-
     Database& m_db;
     const Clock& m_clock;
     QString m_path;
     VCardReader::Outcome m_cards;
-    QHash<QString, QString> m_categories; // lower case to the spelling in the Category file
+    ImportCategories m_categories;
     qsizetype m_next = 0;
     qint64 m_inserted = 0;
     QList<DbError> m_failures;

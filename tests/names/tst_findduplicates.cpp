@@ -9,12 +9,15 @@
 #include "data/Database.h"
 #include "data/Derived.h"
 #include "data/PeopleMerge.h"
+#include "lists/UltraTreeMailList.h"
+#include "names/BrowsePeople2.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 using namespace kenby;
 
@@ -148,6 +151,48 @@ private Q_SLOTS:
         QVERIFY(merged);
         QCOMPARE(extra, 0);
         QCOMPARE(t.db().count(People::table()), 3);
+    }
+
+    // A merge and its undo show at once in the lists open beside the window, without their
+    // being activated: the names browse counts one person less, the mailing-list tree one
+    // member less where both were members; the undo brings both back.
+    void openListsReread()
+    {
+        test::TestContext t;
+        fill(t.db());
+        List club;
+        club.ListName = QStringLiteral("Club");
+        QVERIFY(t.db().insert(club));
+        for (qint32 number : {1, 2}) {
+            Members m;
+            m.ListName = club.ListName;
+            m.CustomerNum = number;
+            m.LastName = QStringLiteral("Smith");
+            m.FirstName = QStringLiteral("John");
+            QVERIFY(t.db().insert(m));
+        }
+        BrowsePeople2 browse(t.ctx());
+        QCOMPARE(browse.countRecords(), 4);
+        UltraTreeMailList tree(t.ctx());
+        const QModelIndex list = tree.model()->index(0, 0, tree.model()->rootIndex());
+        tree.tree()->expand(list);
+        QCOMPARE(tree.model()->rowCount(list), 2);
+
+        FindDuplicates w(t.ctx());
+        QTRY_VERIFY(!w.searching());
+        test::answerNextModal<MergePeople>([](MergePeople* form) { clickOk(form); });
+        w.mergeCurrent();
+        QCOMPARE(t.db().count(People::table()), 3);
+        QCOMPARE(browse.countRecords(), 3);
+        const QModelIndex after = tree.model()->index(0, 0, tree.model()->rootIndex());
+        QVERIFY(tree.tree()->isExpanded(after));
+        QCOMPARE(tree.model()->rowCount(after), 1);
+
+        t.prompter().answer(ButtonYes);
+        w.undoMerge();
+        QCOMPARE(browse.countRecords(), 4);
+        QCOMPARE(tree.model()->rowCount(tree.model()->index(0, 0, tree.model()->rootIndex())), 2);
+        QTRY_VERIFY(!w.searching());
     }
 
     // A pair dismissed leaves the list and does not come back with the next search.

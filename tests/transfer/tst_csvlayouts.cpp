@@ -176,6 +176,48 @@ private Q_SLOTS:
             QCOMPARE(p.Memo.str(), notes.join(QLatin1Char('\n')));
     }
 
+    // The category a program names joins the Category file once; one there already in another
+    // case is taken as it is spelled there.
+    void categories_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QStringList>("file_categories");
+        QTest::newRow("Outlook, new") << "outlook-desktop.csv"
+                                      << ""
+                                      << "Clients" << QStringList{"Clients"};
+        QTest::newRow("Outlook, other case") << "outlook-desktop.csv"
+                                             << "CLIENTS"
+                                             << "CLIENTS" << QStringList{"CLIENTS"};
+        QTest::newRow("Google group") << "google-older.csv"
+                                      << "Friends"
+                                      << "Colleagues" << QStringList{"Colleagues", "Friends"};
+    }
+
+    void categories()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, existing);
+        QFETCH(QString, category);
+        QFETCH(QStringList, file_categories);
+        test::TestContext t;
+        if (!existing.isEmpty()) {
+            Category c;
+            c.Category = existing;
+            QVERIFY(t.db().insert(c));
+        }
+        const auto people =
+            importProposed(t, test::fixture(QStringLiteral("transfer/") + file), nullptr);
+        QVERIFY(!people.isEmpty());
+        QCOMPARE(people.first().Category.str(), category);
+        QStringList got;
+        for (const Category& c : t.db().select<Category>())
+            got.append(c.Category.str());
+        got.sort();
+        QCOMPARE(got, file_categories);
+    }
+
     // Thunderbird's birth date without a year keeps 29 February in 1904.
     void yearlessBirthday()
     {
