@@ -5,6 +5,8 @@
 #include <QBrush>
 #include <QTimer>
 
+#include <limits>
+
 namespace kenby {
 
 namespace {
@@ -46,8 +48,13 @@ BrowseModel::BrowseModel(Database& db, QObject* parent)
     , m_query(db)
     , m_pages(kPagesKept)
     , m_prepare(new QTimer(this))
+    , m_settle(new QTimer(this))
     , m_searchBudgetMs(kSearchBudgetMs)
 {
+    // After the posted paint of the first rows: the count waits for nothing else.
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(0);
+    connect(m_settle, &QTimer::timeout, this, &BrowseModel::settleCount);
     connect(m_prepare, &QTimer::timeout, this, [this] {
         m_prepare->setInterval(0);
         bool more = false;
@@ -82,6 +89,7 @@ void BrowseModel::follow(const std::function<void()>& step)
 
 void BrowseModel::completeCount()
 {
+    settleCount();
     if (!m_query.counted())
         follow([this] { m_query.completeSearch(); });
 }
@@ -147,7 +155,7 @@ void BrowseModel::setSearch(const QString& field, const QString& text)
     m_query.setSearch(field, text, m_searchBudgetMs, kPageSize);
     m_shown = m_query.count();
     endResetModel();
-    Q_EMIT countChanged(count());
+    Q_EMIT countChanged(m_shown);
     if (!m_query.counted())
         m_prepare->start(kSearchDelayMs);
     else
@@ -158,11 +166,54 @@ void BrowseModel::reload()
 {
     beginResetModel();
     dropPages();
-    m_query.reload();
+    m_query.reloadFirstRows();
     m_shown = m_query.count();
     endResetModel();
-    Q_EMIT countChanged(count());
+    announceCount();
     prepareLater();
+}
+
+void BrowseModel::announceCount()
+{
+    if (m_query.countPending())
+        m_settle->start();
+    else
+        Q_EMIT countChanged(m_shown);
+}
+
+qint64 BrowseModel::count() const
+{
+    if (m_query.countPending() && !m_settling)
+        const_cast<BrowseModel*>(this)->settleCount();
+    return m_shown;
+}
+
+void BrowseModel::settleCount()
+{
+    if (!m_query.countPending() || m_settling)
+        return;
+    m_settling = true;
+    m_settle->stop();
+    const qint64 known = m_shown;
+    const qint64 exact = qMin<qint64>(m_query.exactCount(), std::numeric_limits<int>::max());
+    // Pages read up to the end of the known rows (short or past the end) are read again.
+    for (int page = int(qMin(known, exact) / kPageSize); page <= int(known / kPageSize); ++page)
+        m_pages.remove(page);
+    if (exact > known) {
+        beginInsertRows({}, int(known), int(exact - 1));
+        m_query.settleCount(exact);
+        m_shown = exact;
+        endInsertRows();
+    } else if (exact < known) {
+        beginRemoveRows({}, int(exact), int(known - 1));
+        m_query.settleCount(exact);
+        m_shown = exact;
+        endRemoveRows();
+    } else {
+        m_query.settleCount(exact);
+    }
+    m_settling = false;
+    Q_EMIT countChanged(exact);
 }
 
 qint64 BrowseModel::idAt(int row) const
@@ -173,7 +224,10 @@ qint64 BrowseModel::idAt(int row) const
 
 int BrowseModel::rowOfId(qint64 id) const
 {
-    return int(m_query.rowOf(id));
+    const qint64 row = m_query.rowOf(id);
+    if (row >= m_shown)
+        (void)count(); // a place past the first rows is a row once they are counted
+    return int(row);
 }
 
 QVariantList BrowseModel::fieldsAt(int row) const
@@ -192,7 +246,10 @@ std::optional<Row> BrowseModel::recordAt(int row) const
 
 int BrowseModel::locate(const QString& field, const QString& text) const
 {
-    return int(m_query.locate(field, text));
+    const qint64 row = m_query.locate(field, text);
+    if (row >= m_shown)
+        (void)count();
+    return int(row);
 }
 
 QVariant BrowseModel::value(int row, const QString& field) const
@@ -202,7 +259,7 @@ QVariant BrowseModel::value(int row, const QString& field) const
 
 const BrowseModel::Line* BrowseModel::line(int row) const
 {
-    if (row < 0 || row >= count())
+    if (row < 0 || row >= m_shown)
         return nullptr;
     const int page = row / kPageSize;
     Page* p = m_pages.object(page);
@@ -242,7 +299,7 @@ BrowseModel::Line BrowseModel::makeLine(const Row& row) const
 
 int BrowseModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(count());
+    return parent.isValid() ? 0 : int(m_shown);
 }
 
 int BrowseModel::columnCount(const QModelIndex& parent) const

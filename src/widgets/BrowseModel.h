@@ -72,7 +72,7 @@ public:
     // a long list the first rows come at once and the rest are added while the list waits:
     // counted() tells when the count is the whole of it (countChanged() follows).
     void setSearch(const QString& field, const QString& text);
-    bool counted() const { return m_query.counted(); }
+    bool counted() const { return m_query.counted() && !m_query.countPending(); }
     // How long a keystroke looks for rows before the list shows those found (8 ms unless set).
     void setSearchBudget(double ms) { m_searchBudgetMs = ms; }
     // Finds the rest of the search's rows at once.
@@ -81,11 +81,18 @@ public:
     // Whether further keystrokes of the search look through memory rather than the file.
     bool searchInMemory() const { return m_query.searchInMemory(); }
 
-    // Counts the rows of the view again (the search applied) and drops the cached rows.
+    // Counts the rows of the view again (the search applied) and drops the cached rows. On a
+    // server the first rows come first: the rest of the rows join the list, and countChanged()
+    // tells the count, once the event loop has shown them (or when count() is asked for).
     void reload();
     // Another view the list may show next: its runs are read too while the list waits.
     void alsoPrepare(const BrowseView& view);
-    qint64 count() const { return m_shown; }
+    // The rows listed; a count that follows the first rows is settled first.
+    qint64 count() const;
+    // Whether the list has no rows; does not wait for a count that follows.
+    bool isEmpty() const { return m_shown == 0; }
+    // Applies a count that follows the first rows (rows inserted or removed at the end).
+    void settleCount();
 
     qint64 idAt(int row) const;
     int rowOfId(qint64 id) const; // -1 when the record is not listed
@@ -131,6 +138,8 @@ private:
     void prepareLater();
     // Runs a step of the query's reading and tells the views what it added or changed.
     void follow(const std::function<void()>& step);
+    // countChanged() now, or once a count that follows is settled.
+    void announceCount();
 
     mutable BrowseQuery m_query;
     QList<ListColumn> m_columns;
@@ -140,6 +149,8 @@ private:
     mutable QCache<int, Page> m_pages;
     qint64 m_shown = 0; // the rows the views know of
     QTimer* m_prepare;  // reads the view's runs a slice at a time while the event loop is idle
+    QTimer* m_settle;   // settles a count that follows the first rows
+    bool m_settling = false;
     double m_searchBudgetMs;
 };
 
