@@ -290,6 +290,8 @@ private:
     void notWritten(const TableDef& table, qint64 id, DbError* error);
     void bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row);
     bool insertSearchRow(qint64 id, const Row* from = nullptr);
+    bool writeRow(const TableDef& table, Row& row, bool checkVersion, DbError* error);
+    bool updateSearchRow(const Row& row);
 
     QString m_path;
     StoreLocation m_store;
