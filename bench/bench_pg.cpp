@@ -1,5 +1,6 @@
 #include "Bench.h"
 #include "Generator.h"
+#include "PgCluster.h"
 
 #include "data/Database.h"
 #include "data/PeopleBatch.h"
@@ -26,68 +27,6 @@ using namespace kenby::bench;
 // timed in the same run.
 
 namespace {
-
-// A throwaway server for the run, stopped when the object goes.
-class Cluster {
-public:
-    Cluster()
-        : m_dir(scratch(QStringLiteral("pg-cluster")))
-    {
-        QProcess p;
-        p.start(QStringLiteral("sh"), {QStringLiteral(KENBY_PG_CLUSTER_SCRIPT),
-                                       QStringLiteral("start"), m_dir, QStringLiteral("--tcp")});
-        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-            m_error = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-            if (m_error.isEmpty())
-                m_error = QStringLiteral("the cluster did not start");
-            return;
-        }
-        const QStringList words = QString::fromLocal8Bit(p.readAllStandardOutput()).split(u' ');
-        if (words.size() >= 3) {
-            m_port = words[1].trimmed();
-            m_user = words[2].trimmed();
-        }
-    }
-    ~Cluster()
-    {
-        QProcess p;
-        p.start(QStringLiteral("sh"),
-                {QStringLiteral(KENBY_PG_CLUSTER_SCRIPT), QStringLiteral("stop"), m_dir});
-        p.waitForFinished(60000);
-    }
-    Cluster(const Cluster&) = delete;
-    Cluster& operator=(const Cluster&) = delete;
-
-    bool ok() const { return m_error.isEmpty() && !m_port.isEmpty(); }
-    const QString& error() const { return m_error; }
-
-    // A new, empty database on the server, as a store.
-    std::optional<StoreLocation> database(const QString& name)
-    {
-        QProcess psql;
-        psql.start(QStringLiteral("psql"),
-                   {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), m_port,
-                    QStringLiteral("-U"), m_user, QStringLiteral("-d"), QStringLiteral("postgres"),
-                    QStringLiteral("-qc"), QStringLiteral("CREATE DATABASE %1").arg(name)});
-        if (!psql.waitForFinished(60000) || psql.exitCode() != 0) {
-            std::printf("  psql: %s\n", psql.readAllStandardError().constData());
-            return std::nullopt;
-        }
-        StoreLocation spec;
-        spec.driver = StoreLocation::Driver::PostgreSQL;
-        spec.host = QStringLiteral("127.0.0.1");
-        spec.port = m_port;
-        spec.name = name;
-        spec.user = m_user;
-        return spec;
-    }
-
-private:
-    QString m_dir;
-    QString m_port;
-    QString m_user;
-    QString m_error;
-};
 
 const char* const kNamesFormat =
     "12L(7)|FJ@d2@80L(2)|FM~Name~@s55@#3#97L(2)|FM~Company Name~@s40@97L(2)|M~Title~@s40@67R(2)|"
@@ -217,7 +156,7 @@ double importMs(Database& db, const QString& csv, qint64* added)
 
 KENBY_BENCH(pg_store)
 {
-    Cluster cluster;
+    PgCluster cluster;
     if (!cluster.ok()) {
         std::printf("  PostgreSQL skipped: %s\n", qPrintable(cluster.error()));
         return;

@@ -93,7 +93,8 @@ int toServer(const StoreSettings& server, const QString& file)
         error(StandardMessages::fileAccessError(QDir::toNativeSeparators(file), source.error()));
         return kFailed;
     }
-    auto target = server.open(QString());
+    // The tables are made in the copy's own transaction: a copy that fails leaves none behind.
+    auto target = server.open(QString(), Database::Access::Fill);
     if (!target.db) {
         error(StandardMessages::fileAccessError(server.describe(), target.error));
         return kFailed;

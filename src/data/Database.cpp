@@ -3,6 +3,7 @@
 #include "data/Collation.h"
 #include "data/PgConnection.h"
 #include "data/PgSchema.h"
+#include "data/StoreWatcher.h"
 #include "platform/StandardMessages.h"
 
 #include "data/SearchTable.h"
@@ -102,7 +103,7 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
         break;
     case QMetaType::QString: {
         // The file holds UTF-8: binding UTF-8 spares SQLite a translation of every text.
-        const QByteArray utf8 = static_cast<const QString*>(v.constData())->toUtf8();
+        const QByteArray utf8 = storedUtf8(*static_cast<const QString*>(v.constData()));
         sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         break;
     }
@@ -127,7 +128,7 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
         break;
     }
     default: {
-        const QByteArray utf8 = v.toString().toUtf8();
+        const QByteArray utf8 = storedUtf8(v.toString());
         sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     }
     }
@@ -257,6 +258,22 @@ Query::Query(Database& db, const QString& sql)
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
+}
+
+bool Query::isValid() const
+{
+    if (!m_pg)
+        return m_stmt != nullptr;
+    if (!m_pg->checked) {
+        m_pg->checked = true;
+        const PgStatus status = m_db.m_pg->check(m_pg->sql);
+        m_pg->valid = status.ok;
+        if (!status.ok) {
+            m_code = codeOf(status);
+            m_error = status.text;
+        }
+    }
+    return m_pg->valid;
 }
 
 Query::~Query()
@@ -731,6 +748,13 @@ Database::OpenResult Database::open(const StoreLocation& store, Access access)
     bool created = false;
     if (!db->checkOwnerPg(&created, &result.error))
         return result;
+    if (access == Access::Fill) {
+        db->m_opening = std::make_unique<Transaction>(*db);
+        if (!db->m_opening->isActive()) {
+            result.error = db->m_opening->error();
+            return result;
+        }
+    }
     if (db->m_readOnly) {
         if (created) {
             result.error = QStringLiteral("it holds no card file yet");
@@ -1129,13 +1153,14 @@ PgParams paramsOf(const TableDef& table, const Row& row)
     return params;
 }
 
-// UTF-8 of a text appended to out; plain ASCII, most of a card file, without a detour.
+// UTF-8 of a text appended to out (as storedUtf8()); plain ASCII, most of a card file, without a
+// detour.
 void appendUtf8(QByteArray& out, const QString& s)
 {
     const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
     const qsizetype n = s.size();
     qsizetype i = 0;
-    while (i < n && p[i] < 0x80)
+    while (i < n && p[i] < 0x80 && p[i] != 0)
         ++i;
     if (i == n) {
         const qsizetype at = out.size();
@@ -1145,7 +1170,7 @@ void appendUtf8(QByteArray& out, const QString& s)
             d[k] = char(p[k]);
         return;
     }
-    out += s.toUtf8();
+    out += storedUtf8(s);
 }
 
 } // namespace
@@ -1614,8 +1639,28 @@ bool Database::resetRowIds(QString* error)
     return true;
 }
 
+StoreWatcher* Database::watcher()
+{
+    if (!m_watcher)
+        m_watcher = std::make_unique<StoreWatcher>(m_pg.get());
+    return m_watcher.get();
+}
+
+bool Database::commitOpening(QString* error)
+{
+    if (!m_opening)
+        return true;
+    const bool ok = m_opening->commit();
+    if (!ok && error)
+        *error = m_opening->error();
+    m_opening.reset();
+    return ok;
+}
+
 void Database::close()
 {
+    m_opening.reset();
+    m_watcher.reset();
     for (sqlite3_stmt* stmt : std::as_const(m_cache))
         sqlite3_finalize(stmt);
     m_cache.clear();

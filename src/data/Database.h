@@ -22,6 +22,7 @@ namespace kenby {
 
 class Database;
 class PgConnection;
+class StoreWatcher;
 struct PgQuery;
 struct PgStatus;
 
@@ -72,7 +73,9 @@ public:
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
 
-    bool isValid() const { return m_stmt != nullptr || m_pg != nullptr; }
+    // Whether the engine takes the statement (its syntax, its tables and fields); error() says
+    // why not. The embedded engine knows on construction; a server is asked once, here.
+    bool isValid() const;
     // Binds by position, from 1.
     Query& bind(int index, const QVariant& value);
     Query& bindAll(const QVariantList& values, int first = 1);
@@ -104,9 +107,9 @@ private:
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
     std::unique_ptr<PgQuery> m_pg; // on PostgreSQL instead of m_stmt
-    int m_code = 0;
+    mutable int m_code = 0;
     qint64 m_changes = 0;
-    QString m_error;
+    mutable QString m_error;
     bool runPg();
     bool fetchPage();
     void closeCursor();
@@ -144,6 +147,11 @@ public:
     enum class Access {
         ReadWrite, // creates a missing file, brings an older one up to date
         ReadOnly,  // writes nothing at all, not even the folding of a left write-ahead log
+        // As ReadWrite, for a card file about to be filled by a copy: on a server, the making (or
+        // bringing up to date) of its tables stays in a transaction that commitOpening() ends,
+        // so that a copy that fails, or a connection closed before, leaves the database as it
+        // was, empty tables included. The embedded file opens as with ReadWrite.
+        Fill,
     };
 
     // Opens (creating when missing) the data file. A file that exists but is not a Kenby data file
@@ -230,8 +238,12 @@ public:
 
     // Copies the whole data file, consistent, to path (which must not exist yet).
     bool copyTo(const QString& path, QString* error);
-    // Ends the connection, folding the write-ahead log back into the file.
+    // Ends the connection, folding the write-ahead log back into the file. A card file opened to
+    // Fill and not committed is left as it was before the opening.
     void close();
+    // Commits what opening to Fill made, with everything written since; true when there was
+    // nothing to commit.
+    bool commitOpening(QString* error = nullptr);
 
     int transactionDepth() const { return m_depth; }
     // Whether the engine holds a transaction open (it may end one itself after a failure).
@@ -241,6 +253,10 @@ public:
     // A number that moves when this connection or another one has written since (not every
     // move means a change): a list compares it to know when to read again.
     quint64 changeStamp();
+    // Follows the changes other stations commit, for lists that read again when they hear of one
+    // (a server's card file only: the watcher of the embedded file never signals). Made on first
+    // use, on the thread that uses it; it lives as long as the connection.
+    StoreWatcher* watcher();
     // A long run of batch writes (BulkRun): each batch durable once the run ends rather than on
     // its own commit, the log folded back once it holds checkpointPages, a page cache of
     // cacheKiB (0: as it is). endBulk() gives the settings back as they were and makes
@@ -284,6 +300,8 @@ private:
     StoreLocation m_store;
     sqlite3* m_handle = nullptr;
     std::unique_ptr<PgConnection> m_pg;
+    std::unique_ptr<StoreWatcher> m_watcher;
+    std::unique_ptr<Transaction> m_opening; // opened to Fill: the tables' making, uncommitted
     bool m_readOnly = false;
     int m_fileVersion = 0;
     int m_depth = 0;

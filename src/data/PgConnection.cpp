@@ -30,6 +30,18 @@ QString resultText(const PGresult* result, const PGconn* conn)
     return serverText(conn);
 }
 
+// Every station listens here; a notification's payload names the schema of the card file that
+// changed, so that card files in other schemas of the database are not taken for this one.
+constexpr char kChannel[] = "kenby_card_file";
+
+bool s_announceChanges = true;
+
+bool isCommit(const QByteArray& text)
+{
+    const QByteArray t = text.trimmed().toUpper();
+    return t == "COMMIT" || t == "END";
+}
+
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -57,6 +69,14 @@ QString StoreLocation::describe() const
     return out;
 }
 
+QByteArray storedUtf8(QStringView text)
+{
+    QByteArray out = text.toUtf8();
+    if (out.contains('\0'))
+        out.removeIf([](char c) { return c == 0; });
+    return out;
+}
+
 // ---------------------------------------------------------------- PgParams
 
 void PgParams::set(int index, const QVariant& v)
@@ -78,7 +98,7 @@ void PgParams::set(int index, const QVariant& v)
         out.clear();
         break;
     case QMetaType::QString:
-        out = static_cast<const QString*>(v.constData())->toUtf8();
+        out = storedUtf8(*static_cast<const QString*>(v.constData()));
         break;
     case QMetaType::QByteArray:
         // Sort keys and other bytes go as they are: the server takes them for the bytes they are.
@@ -103,7 +123,7 @@ void PgParams::set(int index, const QVariant& v)
         out = QByteArray::number(v.toLongLong());
         break;
     default:
-        out = v.toString().toUtf8();
+        out = storedUtf8(v.toString());
     }
 }
 
@@ -272,7 +292,33 @@ std::unique_ptr<PgConnection> PgConnection::connect(const StoreLocation& spec, Q
             *error = status.text;
         return nullptr;
     }
+    // A server that takes no LISTEN (a standby) still serves: its stamp is asked for instead.
+    c->listen();
     return c;
+}
+
+bool PgConnection::listen()
+{
+    const QByteArray sql = QByteArrayLiteral("LISTEN ") + kChannel +
+                           QByteArrayLiteral("; SELECT coalesce(current_schema()::text, '')");
+    PGresult* r = PQexec(m_conn, sql.constData());
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+        m_payload = QByteArray(PQgetvalue(r, 0, 0));
+        if (char* literal =
+                PQescapeLiteral(m_conn, m_payload.constData(), size_t(m_payload.size()))) {
+            m_announce =
+                QByteArrayLiteral("NOTIFY ") + kChannel + QByteArrayLiteral(", ") + literal;
+            PQfreemem(literal);
+            m_listening = true;
+        }
+    }
+    PQclear(r);
+    return m_listening;
+}
+
+void PgConnection::setAnnounceChanges(bool on)
+{
+    s_announceChanges = on;
 }
 
 PgConnection::~PgConnection()
@@ -359,9 +405,19 @@ PgStatus PgConnection::collect(pg_result* result, PgRows* rows)
     return status;
 }
 
+// A commit of a transaction that wrote tells the other stations in the same round trip: the
+// notification goes out with the commit, and not at all when the transaction rolls back.
+QByteArray PgConnection::withAnnouncement(const QByteArray& text) const
+{
+    if (!m_wrote || m_announce.isEmpty() || !s_announceChanges || !isCommit(text) ||
+        PQtransactionStatus(m_conn) != PQTRANS_INTRANS)
+        return text;
+    return m_announce + QByteArrayLiteral("; ") + text;
+}
+
 PgStatus PgConnection::execute(const QString& sql)
 {
-    const QByteArray text = translate(sql);
+    const QByteArray text = withAnnouncement(translate(sql));
     PGresult* last = PQexec(m_conn, text.constData());
     // A transaction the server had already given up is ended by COMMIT as a rollback.
     const bool rolledBack =
@@ -373,6 +429,7 @@ PgStatus PgConnection::execute(const QString& sql)
         status.ok = false;
         status.text = QStringLiteral("the transaction was rolled back after an earlier failure");
     }
+    settle(status, false);
     return status;
 }
 
@@ -403,6 +460,45 @@ PgStatus PgConnection::runPrepared(const QString& sql, const PgParams& params, P
 PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
                                const PgParams& params, PgRows* rows, bool writes)
 {
+    PgStatus status;
+    if (writes && inTransaction()) {
+        // The savepoint, the statement and its release in one round trip.
+        status = pipeline("SAVEPOINT kenby_statement", name, text, params, rows,
+                          "RELEASE SAVEPOINT kenby_statement");
+        if (!status.ok)
+            PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT kenby_statement; RELEASE SAVEPOINT "
+                                   "kenby_statement"));
+    } else if (writes && !m_announce.isEmpty() && s_announceChanges) {
+        // A write on its own: it and its announcement commit together, as one implicit
+        // transaction up to the pipeline's sync, in one round trip.
+        status = pipeline(nullptr, name, text, params, rows, m_announce.constData());
+    } else {
+        const int n = params.count();
+        std::vector<const char*> values(static_cast<size_t>(n));
+        std::vector<int> lengths(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            values[size_t(i)] =
+                params.m_null[size_t(i)] ? nullptr : params.m_values[size_t(i)].constData();
+            lengths[size_t(i)] = int(params.m_values[size_t(i)].size());
+        }
+        const char* const* v = n ? values.data() : nullptr;
+        const int* l = n ? lengths.data() : nullptr;
+        const int* f = n ? params.m_binary.data() : nullptr;
+        // Without parameters, by the simple protocol, which also takes several statements.
+        PGresult* r = name ? PQexecPrepared(m_conn, name->constData(), n, v, l, f, 0)
+                      : n  ? PQexecParams(m_conn, text.constData(), n, nullptr, v, l, f, 0)
+                           : PQexec(m_conn, withAnnouncement(text).constData());
+        status = collect(r, rows);
+    }
+    settle(status, writes);
+    return status;
+}
+
+// Sends before (when given), the statement and after as one pipeline and reads their results:
+// the status and rows are the statement's; a failure of any of them fails the whole.
+PgStatus PgConnection::pipeline(const char* before, const QByteArray* name, const QByteArray& text,
+                                const PgParams& params, PgRows* rows, const char* after)
+{
     const int n = params.count();
     std::vector<const char*> values(static_cast<size_t>(n));
     std::vector<int> lengths(static_cast<size_t>(n));
@@ -415,27 +511,19 @@ PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
     const int* l = n ? lengths.data() : nullptr;
     const int* f = n ? params.m_binary.data() : nullptr;
 
-    if (!writes || !inTransaction()) {
-        // Without parameters, by the simple protocol, which also takes several statements.
-        PGresult* r = name ? PQexecPrepared(m_conn, name->constData(), n, v, l, f, 0)
-                      : n  ? PQexecParams(m_conn, text.constData(), n, nullptr, v, l, f, 0)
-                           : PQexec(m_conn, text.constData());
-        return collect(r, rows);
-    }
-
-    // The savepoint, the statement and its release in one round trip.
     PgStatus status;
     if (!PQenterPipelineMode(m_conn)) {
         status.ok = false;
         status.text = serverText(m_conn);
         return status;
     }
-    static const char* savepoint = "SAVEPOINT kenby_statement";
-    static const char* release = "RELEASE SAVEPOINT kenby_statement";
-    bool sent = PQsendQueryParams(m_conn, savepoint, 0, nullptr, nullptr, nullptr, nullptr, 0);
+    const int statement = before ? 1 : 0;
+    bool sent =
+        !before || PQsendQueryParams(m_conn, before, 0, nullptr, nullptr, nullptr, nullptr, 0);
     sent = sent && (name ? PQsendQueryPrepared(m_conn, name->constData(), n, v, l, f, 0)
                          : PQsendQueryParams(m_conn, text.constData(), n, nullptr, v, l, f, 0));
-    sent = sent && PQsendQueryParams(m_conn, release, 0, nullptr, nullptr, nullptr, nullptr, 0);
+    sent = sent &&
+           (!after || PQsendQueryParams(m_conn, after, 0, nullptr, nullptr, nullptr, nullptr, 0));
     sent = sent && PQpipelineSync(m_conn);
     bool failed = !sent;
     if (failed) {
@@ -466,7 +554,7 @@ PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
             status = collect(r, nullptr);
             continue;
         }
-        if (command == 1 && (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK)) {
+        if (command == statement && (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK)) {
             status = collect(r, rows);
             continue;
         }
@@ -475,9 +563,51 @@ PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
     PQexitPipelineMode(m_conn);
     if (failed) {
         status.ok = false;
-        PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT kenby_statement; RELEASE SAVEPOINT "
-                               "kenby_statement"));
+        if (rows)
+            *rows = PgRows();
     }
+    return status;
+}
+
+void PgConnection::settle(const PgStatus& status, bool writes)
+{
+    if (writes && status.ok && status.changes > 0) {
+        // This connection's own writes show at once, committed or not, as on the embedded file.
+        ++m_stamp;
+        m_wrote = true;
+    }
+    if (PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+        m_wrote = false;
+    takeNotifications();
+}
+
+void PgConnection::takeNotifications()
+{
+    bool elsewhere = false;
+    const int self = PQbackendPID(m_conn);
+    while (PGnotify* n = PQnotifies(m_conn)) {
+        if (qstrcmp(n->relname, kChannel) == 0 && m_payload == n->extra) {
+            ++m_stamp;
+            elsewhere = elsewhere || n->be_pid != self;
+        }
+        PQfreemem(n);
+    }
+    if (elsewhere && m_onChangeElsewhere)
+        m_onChangeElsewhere();
+}
+
+PgStatus PgConnection::check(const QString& sql)
+{
+    const bool inner = inTransaction();
+    if (inner)
+        PQclear(PQexec(m_conn, "SAVEPOINT kenby_check"));
+    // The unnamed statement: the next one of its kind replaces it.
+    PgStatus status =
+        collect(PQprepare(m_conn, "", translate(sql).constData(), 0, nullptr), nullptr);
+    if (inner)
+        PQclear(PQexec(m_conn, status.ok ? "RELEASE SAVEPOINT kenby_check"
+                                         : "ROLLBACK TO SAVEPOINT kenby_check; RELEASE SAVEPOINT "
+                                           "kenby_check"));
     return status;
 }
 
@@ -494,12 +624,31 @@ QString PgConnection::lastError() const
 
 quint64 PgConnection::changeStamp()
 {
-    PGresult* r = PQexec(m_conn, "SELECT pg_snapshot_xmax(pg_current_snapshot())::text");
-    quint64 stamp = 0;
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
-        stamp = std::strtoull(PQgetvalue(r, 0, 0), nullptr, 10);
-    PQclear(r);
-    return stamp;
+    if (!m_listening) {
+        // Without notifications: a number that moves with every writing transaction on the
+        // server, this card file's among them.
+        PGresult* r = PQexec(m_conn, "SELECT pg_snapshot_xmax(pg_current_snapshot())::text");
+        quint64 stamp = 0;
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+            stamp = std::strtoull(PQgetvalue(r, 0, 0), nullptr, 10);
+        PQclear(r);
+        return stamp + m_stamp;
+    }
+    takeInput();
+    return m_stamp;
+}
+
+int PgConnection::socket() const
+{
+    return m_conn ? PQsocket(m_conn) : -1;
+}
+
+bool PgConnection::takeInput()
+{
+    if (!PQconsumeInput(m_conn))
+        return false;
+    takeNotifications();
+    return true;
 }
 
 } // namespace kenby

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,10 @@ struct pg_conn;
 struct pg_result;
 
 namespace kenby {
+
+// A text as either store keeps it: UTF-8 without U+0000, which a PostgreSQL text cannot hold (it
+// would end the text there) and which means nothing in a card file's texts.
+QByteArray storedUtf8(QStringView text);
 
 // What a PostgreSQL statement reported.
 struct PgStatus {
@@ -71,6 +76,8 @@ struct PgQuery {
     QString sql;
     bool writes = false;
     bool ran = false;
+    bool checked = false; // the server was asked whether it takes the statement
+    bool valid = true;
     bool paged = false; // read through a cursor, a page at a time
     QByteArray cursor;  // the open cursor's name
     int row = -1;
@@ -102,8 +109,25 @@ public:
 
     bool inTransaction() const;
     QString lastError() const;
-    // Moves whenever a transaction that writes begins anywhere on the server.
+    // Moves when this connection writes to the card file and when another station commits a
+    // change to it (each committed change is announced by a notification, sent on commit only);
+    // writes elsewhere on the server leave it alone. Reads nothing from the server but what has
+    // already arrived.
     quint64 changeStamp();
+    // The connection's socket, readable when the server has something to say unasked (-1 when
+    // there is no connection), and what to do when it is: reads what arrived. False when the
+    // connection is lost.
+    int socket() const;
+    bool takeInput();
+    // Called (outside any statement) whenever a change another station committed has been heard
+    // of; also while this connection waits for its own statements.
+    void setOnChangeElsewhere(std::function<void()> handler) { m_onChangeElsewhere = handler; }
+    // Whether committed writes are announced to the other stations (on unless a benchmark
+    // measures their cost).
+    static void setAnnounceChanges(bool on);
+    // Whether the server takes the statement as it stands (its names, its syntax), without
+    // running it; within a transaction, a refusal leaves the transaction as it was.
+    PgStatus check(const QString& sql);
     // A name for a new cursor of this connection.
     QByteArray cursorName() { return "kenby_rows_" + QByteArray::number(++m_cursors); }
 
@@ -112,8 +136,21 @@ private:
     PgStatus perform(const QByteArray* name, const QByteArray& text, const PgParams& params,
                      PgRows* rows, bool writes);
     PgStatus collect(pg_result* result, PgRows* rows);
+    PgStatus pipeline(const char* before, const QByteArray* name, const QByteArray& text,
+                      const PgParams& params, PgRows* rows, const char* after);
+    bool listen();
+    // After each statement: counts what it wrote and the notifications that came with it.
+    void settle(const PgStatus& status, bool writes);
+    void takeNotifications();
+    QByteArray withAnnouncement(const QByteArray& text) const;
 
     pg_conn* m_conn = nullptr;
+    bool m_listening = false;
+    QByteArray m_payload;  // what this card file's notifications carry: its schema
+    QByteArray m_announce; // the NOTIFY of a committed change
+    bool m_wrote = false;  // the open transaction has written
+    quint64 m_stamp = 0;
+    std::function<void()> m_onChangeElsewhere;
     QHash<QString, QByteArray> m_prepared; // SQL text to statement name
     quint64 m_cursors = 0;
 };

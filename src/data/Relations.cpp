@@ -216,7 +216,9 @@ UpdateResult updateRow(Database& db, const TableDef& table, Row& edited, const R
         return transactionFailure(table, t.error());
     UpdateResult r;
     if (!db.updateRow(table, edited, true, &r.error)) {
-        r.status = r.error.changedElsewhere ? UpdateStatus::ChangedElsewhere : UpdateStatus::Failed;
+        // Deleted elsewhere is changed elsewhere too: the same message, and what was typed stays.
+        r.status = r.error.changedElsewhere || r.error.notFound ? UpdateStatus::ChangedElsewhere
+                                                                : UpdateStatus::Failed;
         edited.pos = read.pos;
         return r;
     }

@@ -137,6 +137,9 @@ bool copy(Database& from, Database& to, QString* error,
         return fail(error, QStringLiteral("the copy does not hold as many records as the source"));
     if (!t.commit())
         return fail(error, t.error());
+    // A target opened to be filled commits its tables' making with the records, as one.
+    if (!to.commitOpening(&why))
+        return fail(error, why);
     if (to.isPostgres() && !to.inTransaction()) {
         // A freshly filled server table has no statistics and no visibility map yet, so every
         // count a list opens with reads the whole heap (30 ms instead of 8 at 100,000 people)

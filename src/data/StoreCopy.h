@@ -20,7 +20,8 @@ QList<qint64> counts(Database& db, QString* error = nullptr);
 qint64 total(Database& db, QString* error = nullptr);
 
 // Copies from into to, which must hold no records, in one transaction on to: either the whole
-// card file arrives, with each table's count checked against the source's, or nothing does.
+// card file arrives, with each table's count checked against the source's, or nothing does (and a
+// target opened with Database::Access::Fill keeps not even its empty tables).
 // The source is read in one snapshot and never written. progress, when given, hears the number
 // of records copied so far now and then.
 bool copy(Database& from, Database& to, QString* error,

@@ -2,6 +2,7 @@
 
 #include "context/AppContext.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/ListNudge.h"
 #include "widgets/WindowPlacement.h"
 
 #include <QKeyEvent>
@@ -32,6 +33,9 @@ BrowseWindow::BrowseWindow(AppContext& ctx, const QString& procedure, Request re
         }
     });
     setDialogSize(m_units.width(), m_units.height());
+    // Another station's changes show without waiting for the window to be activated.
+    if (ctx.db.isPostgres())
+        new ListNudge(this, ctx.db, [this] { m_list->reload(); });
 }
 
 QPushButton* BrowseWindow::addCommandButton(BrowseCommand command, const QString& objectName,

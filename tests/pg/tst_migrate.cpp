@@ -128,6 +128,49 @@ private Q_SLOTS:
         QCOMPARE(dump(*copy.db), original);
     }
 
+    // A record the server refuses after other tables went in: the copy fails with the reason and
+    // the database is as it was, without even the tables and functions a card file is made of.
+    void failedCopyLeavesTheServerAsItWas()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Kenby.tps");
+        makeCardFile(file);
+        const auto setLogNumbers = [&](const char* value) {
+            auto opened = Database::open(file);
+            QVERIFY(opened.db);
+            QVERIFY(Query(*opened.db, QStringLiteral("UPDATE Log SET CustomerNum = %1")
+                                          .arg(QString::fromLatin1(value)))
+                        .exec());
+        };
+        setLogNumbers("'not a number'");
+        const QString objects = "SELECT count(*) FROM pg_class WHERE relnamespace = "
+                                "current_schema()::regnamespace";
+        const QString functions = "SELECT count(*) FROM pg_proc WHERE pronamespace = "
+                                  "current_schema()::regnamespace";
+        QCOMPARE(server.scalar(objects), QString("0"));
+        const QString functionsBefore = server.scalar(functions);
+        const QStringList where{"--host", server.host(), "--port", server.port(),
+                                "--name", server.name(), "--user", server.user()};
+        const CliResult failed =
+            runCli(dir.path(), QStringList{"migrate", "--to", "postgresql"} + where);
+        QCOMPARE(failed.code, 1);
+        QVERIFY2(failed.err.contains("of Log could not be stored") &&
+                     failed.err.contains("Nothing was stored there"),
+                 qPrintable(failed.err));
+        QCOMPARE(server.scalar(objects), QString("0"));
+        QCOMPARE(server.scalar(functions), functionsBefore);
+
+        // Mended, the file goes to the same database.
+        setLogNumbers("0");
+        const CliResult mended =
+            runCli(dir.path(), QStringList{"migrate", "--to", "postgresql"} + where);
+        QVERIFY2(mended.code == 0, qPrintable(mended.err));
+        QCOMPARE(server.scalar("SELECT count(*) FROM Log WHERE CustomerNum = 0"),
+                 server.scalar("SELECT count(*) FROM Log"));
+    }
+
     void unreachableServerWritesNothing()
     {
         QTemporaryDir dir;

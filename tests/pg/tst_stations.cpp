@@ -4,10 +4,12 @@
 #include "data/Numbering.h"
 #include "data/Records.h"
 #include "data/Relations.h"
+#include "data/StoreWatcher.h"
 #include "platform/StandardMessages.h"
 #include "widgets/BrowseModel.h"
 
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <thread>
@@ -34,6 +36,18 @@ std::unique_ptr<Database> station(const PgTestDatabase& server)
 People person(const char* last, qint32 number)
 {
     return People{.LastName = QString::fromUtf8(last), .CustomerNumber = number};
+}
+
+// A card file in a schema of its own, beside the one of the test database's default schema.
+std::unique_ptr<Database> stationInSchema(const PgTestDatabase& server, const QString& schema)
+{
+    server.exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + schema);
+    StoreLocation store = pgStore(server);
+    store.schema = schema;
+    auto opened = Database::open(store);
+    if (!opened.db)
+        qWarning("%s", qPrintable(opened.error));
+    return std::move(opened.db);
 }
 
 qint64 listed(Database& db)
@@ -70,6 +84,68 @@ private Q_SLOTS:
         QCOMPARE(listed(*b.db), 0);
     }
 
+    // A change another station commits reaches this station's stamp and its watcher; what is
+    // rolled back, only read, or written to another card file on the server is not heard.
+    void onlyCommittedChangesToThisCardFileAreHeard_data()
+    {
+        QTest::addColumn<QString>("unheard");
+        QTest::newRow("rolled back") << "rollback";
+        QTest::newRow("only read") << "read";
+        QTest::newRow("another database") << "database";
+        QTest::newRow("another schema") << "schema";
+    }
+    void onlyCommittedChangesToThisCardFileAreHeard()
+    {
+        QFETCH(QString, unheard);
+        PgTestDatabase server, elsewhere;
+        KENBY_REQUIRE_PG(server);
+        KENBY_REQUIRE_PG(elsewhere);
+        Station a{station(server)}, b{station(server)};
+        QVERIFY(a.db && b.db);
+        QSignalSpy heardByB(b.db->watcher(), &StoreWatcher::changedElsewhere);
+        QSignalSpy heardByA(a.db->watcher(), &StoreWatcher::changedElsewhere);
+        const quint64 before = b.db->changeStamp();
+
+        if (unheard == "rollback") {
+            Transaction t(*a.db);
+            People p = person("Undone", 1);
+            QVERIFY(a.db->insert(p));
+            t.rollback();
+        } else if (unheard == "read") {
+            QCOMPARE(a.db->count(People::table()), 0);
+            Transaction t(*a.db);
+            QVERIFY(a.db->select<People>().isEmpty());
+            QVERIFY(t.commit());
+        } else {
+            auto other =
+                unheard == "database" ? station(elsewhere) : stationInSchema(server, "other");
+            QVERIFY(other);
+            People p = person("Elsewhere", 1);
+            QVERIFY(other->insert(p));
+        }
+
+        // Then a change committed in a transaction: notifications come in commit order, so one
+        // sent for the above would show as a second move.
+        const quint64 ownBefore = a.db->changeStamp();
+        Transaction t(*a.db);
+        People p = person("Heard", 2);
+        QVERIFY(a.db->insert(p));
+        p.Title = "Twice in one transaction";
+        QVERIFY(a.db->update(p));
+        QVERIFY(t.commit());
+        // A station's own writes move its own stamp at once, as on the embedded file.
+        QVERIFY(a.db->changeStamp() != ownBefore);
+        QTRY_VERIFY(b.db->changeStamp() != before);
+        QCOMPARE(b.db->changeStamp(), before + 1);
+        QTRY_COMPARE(heardByB.count(), 1);
+        // A write on its own is heard as well.
+        QVERIFY(a.db->remove(*a.db->fetch<People>(p.pos.id)));
+        QTRY_COMPARE(b.db->changeStamp(), before + 2);
+        QTRY_COMPARE(heardByB.count(), 2);
+        // Its own changes are no news to a station's lists.
+        QCOMPARE(heardByA.count(), 0);
+    }
+
     // A save or delete over a record that another station changed or deleted since it was read:
     // the message, and the other station's work stays as it was saved.
     void staleWritesAreRefusedAndLoseNothing()
@@ -104,7 +180,7 @@ private Q_SLOTS:
         People late = again;
         late.Title = "Late";
         const auto gone = Relations::update(*b.db, late, again);
-        QVERIFY(!gone.ok());
+        QCOMPARE(gone.status, Relations::UpdateStatus::ChangedElsewhere);
         QVERIFY(gone.error.notFound);
         b.prompter.clear();
         QCOMPARE(Relations::remove(*b.db, again, false, b.prompter),
