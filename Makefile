@@ -45,7 +45,7 @@ format-check:
 	  { echo "Formatting differs from .clang-format: run 'make format'."; exit 1; }
 
 test: deps format-check
-	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DKENBY_SANITIZE=ON -DKENBY_WERROR=ON >/dev/null
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DKENBY_SANITIZE=ON -DKENBY_WERROR=ON -DKENBY_SHARED_LIBS=ON >/dev/null
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)

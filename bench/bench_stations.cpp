@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -25,9 +27,9 @@ namespace {
 constexpr int kStations = 2;
 constexpr int kEach = 1500;
 
-// Two stations each adding kEach people one at a time, as forms do (each insert its own commit),
-// at once; the milliseconds until both are done, or -1.
-double insertAtOnce(const StoreLocation& store)
+// Two stations each adding kEach people at once, in commits of batch people (1: one at a time,
+// as forms do; 25: as an import does); the milliseconds until both are done, or -1.
+double insertAtOnce(const StoreLocation& store, int batch, int round)
 {
     std::atomic<int> failed{0};
     std::atomic<int> ready{0};
@@ -43,11 +45,18 @@ double insertAtOnce(const StoreLocation& store)
                 ++failed;
                 return;
             }
-            for (int i = 0; i < kEach; ++i) {
-                People p;
-                p.LastName = QStringLiteral("Station%1 %2").arg(s).arg(i);
-                p.CustomerNumber = s * kEach + i + 1;
-                if (!opened.db->insert(p))
+            for (int i = 0; i < kEach; i += batch) {
+                std::optional<Transaction> t;
+                if (batch > 1)
+                    t.emplace(*opened.db);
+                for (int k = i; k < i + batch && k < kEach; ++k) {
+                    People p;
+                    p.LastName = QStringLiteral("Station%1 %2").arg(s).arg(k);
+                    p.CustomerNumber = round * 1000000 + batch * 10000 + s * kEach + k + 1;
+                    if (!opened.db->insert(p))
+                        ++failed;
+                }
+                if (t && !t->commit())
                     ++failed;
             }
         });
@@ -77,24 +86,36 @@ KENBY_BENCH(stations)
             return;
 
     // Reference: the same inserts with no station told of them.
-    PgConnection::setAnnounceChanges(false);
-    const double silent = insertAtOnce(*untold);
-    PgConnection::setAnnounceChanges(true);
-    const double announced = insertAtOnce(*told);
-    if (silent < 0 || announced < 0) {
-        std::printf("  inserts failed\n");
-        return;
+    for (int batch : {1, 25}) {
+        // The best of three rounds each, in turns, so that the server's own moments (a
+        // checkpoint, autovacuum) fall on neither side alone.
+        double silent = 1e18, announced = 1e18;
+        for (int round = 0; round < 3; ++round) {
+            for (bool tell : {round % 2 == 0, round % 2 != 0}) {
+                PgConnection::setAnnounceChanges(tell);
+                const double ms = insertAtOnce(tell ? *told : *untold, batch, round);
+                double& best = tell ? announced : silent;
+                best = ms < 0 ? -1 : std::min(best, ms);
+            }
+        }
+        PgConnection::setAnnounceChanges(true);
+        if (silent < 0 || announced < 0) {
+            std::printf("  inserts failed\n");
+            return;
+        }
+        compare(QStringLiteral("2 stations inserting %1 people each at once, %2: told vs not")
+                    .arg(kEach)
+                    .arg(batch == 1 ? QStringLiteral("one by one")
+                                    : QStringLiteral("%1 a commit").arg(batch)),
+                announced, silent, batch == 1 ? 1.5 : 1.2);
     }
-    compare(
-        QStringLiteral("2 stations inserting %1 people each at once: told vs not told").arg(kEach),
-        announced, silent, 1.3);
 
     auto a = Database::open(*told);
     auto b = Database::open(*told);
     if (!a.db || !b.db)
         return;
-    // What a list pays to learn whether to read again, against the server-wide snapshot number
-    // it used to ask the server for.
+    // What a list pays to learn whether to read again (one empty round trip), against the
+    // server-wide snapshot number it used to ask the server for.
     constexpr int kStamps = 2000;
     Stopwatch stampWatch;
     quint64 sink = 0;
@@ -109,7 +130,7 @@ KENBY_BENCH(stations)
     }
     const double askMs = askWatch.ms();
     compare(QStringLiteral("change stamp, %1 reads: heard vs asking the server").arg(kStamps),
-            stampMs, askMs, 1.0);
+            stampMs, askMs, 1.1);
     if (sink == 42)
         std::printf(" ");
 

@@ -9,6 +9,10 @@ if(TARGET kenby-cli)
     list(APPEND KENBY_PROGRAMS kenby-cli)
 endif()
 install(TARGETS ${KENBY_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(KENBY_SHARED_LIBS)
+    install(TARGETS kenby_platform kenby_data kenby_context kenby_widgets kenby_procedures kenby_shell
+            LIBRARY DESTINATION lib/kenby)
+endif()
 
 # Manual pages, written from each program's --help when it is built.
 set(kenby_summary "a contact manager: a card file of people and their companies")

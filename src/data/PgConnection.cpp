@@ -634,6 +634,13 @@ quint64 PgConnection::changeStamp()
         PQclear(r);
         return stamp + m_stamp;
     }
+    // A round trip outside a transaction: the server hands over the notifications of every
+    // commit that ended before it, so that a change another station has saved is counted by
+    // this station's next read, not only a moment later.
+    if (!inTransaction()) {
+        PGresult* r = PQexec(m_conn, "");
+        PQclear(r);
+    }
     takeInput();
     return m_stamp;
 }

@@ -111,8 +111,8 @@ public:
     QString lastError() const;
     // Moves when this connection writes to the card file and when another station commits a
     // change to it (each committed change is announced by a notification, sent on commit only);
-    // writes elsewhere on the server leave it alone. Reads nothing from the server but what has
-    // already arrived.
+    // writes elsewhere on the server leave it alone. Outside a transaction it counts every change
+    // committed before the call.
     quint64 changeStamp();
     // The connection's socket, readable when the server has something to say unasked (-1 when
     // there is no connection), and what to do when it is: reads what arrived. False when the

@@ -70,7 +70,7 @@ UltraTreeMailList::UltraTreeMailList(AppContext& ctx, QWidget* parent)
     setWindowTitle(QStringLiteral("Maintain Mailing Lists"));
     setWindowIcon(Resources::icon(QStringLiteral("mail")));
     const DialogUnits du(font());
-    resize(du.size(350, 160));
+    resize(sizeHint());
 
     m_tree->setObjectName(QStringLiteral("UltraTree"));
     m_tree->setModel(m_model);
@@ -364,6 +364,11 @@ void UltraTreeMailList::rereadTree(qint64 listId)
     }
     const QModelIndex l = listId ? m_model->findList(listId) : QModelIndex();
     setCurrent(l.isValid() ? l : m_model->rootIndex());
+}
+
+QSize UltraTreeMailList::sizeHint() const
+{
+    return DialogUnits(font()).size(350, 160);
 }
 
 void UltraTreeMailList::reread()

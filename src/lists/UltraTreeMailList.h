@@ -49,6 +49,9 @@ public:
     // The popup menu as it would show now; the caller owns it.
     QMenu* createMenu(QWidget* parent);
 
+    // The window's own size in dialog units, which the frame's child window takes.
+    QSize sizeHint() const override;
+
     ToolbarActions toolbarActions() const override;
     void toolbarAction(ToolbarAction action) override;
 

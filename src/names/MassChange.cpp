@@ -31,7 +31,7 @@ QLineEdit* addEntry(QWidget* w, const DialogUnits& du, const char* name, const Q
 {
     auto* label = new QLabel(prompt, w);
     label->setObjectName(QString::fromLatin1(name) + QStringLiteral(":PROMPT"));
-    label->setGeometry(du.rect(8, y + 2, 62, 10));
+    label->setGeometry(du.rect(8, y + 2, 64, 10));
     auto* edit = new QLineEdit(w);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setGeometry(du.rect(72, y, 170, 12));

@@ -132,7 +132,7 @@ MergePeople::MergePeople(AppContext& ctx, const People& first, const People& sec
     QWidget* page = windowPage();
 
     makeControl(page, QStringLiteral("KeepPrompt"), QStringLiteral("Keep the number of:"),
-                {4, 6, 62, 10});
+                {4, 6, 64, 10});
     m_keep = new QButtonGroup(this);
     for (int side = 1; side <= 2; ++side) {
         const QString tip = QStringLiteral("The merged person keeps this number; the other is "

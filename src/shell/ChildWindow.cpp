@@ -46,6 +46,14 @@ void ChildWindow::restorePlacement()
     // The frame's workspace puts a new child window at its top left: the designed place again.
     if (m_moved)
         move(m_designed);
+    // A place meant for the frame at its designed size, or the one the workspace chose beside
+    // the windows already open, may run past a smaller workspace's edge: the window moves in
+    // just far enough to be seen whole. A stored place is the user's and stays as it is.
+    if (const QWidget* space = parentWidget()) {
+        const QRect r = WindowPlacement::inside(geometry(), space->rect());
+        if (r.topLeft() != pos())
+            move(r.topLeft());
+    }
     if (m_ini)
         WindowPlacement::restore(this, *m_ini, m_procedure);
 }

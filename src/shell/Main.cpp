@@ -128,6 +128,10 @@ Main::Main(AppContext& context, QWidget* parent)
     setWindowTitle(context.db.isPostgres()
                        ? QStringLiteral("Kenby - %1").arg(context.db.store().describe())
                        : QStringLiteral("Kenby"));
+    // The other stations' news is read as it comes even while no list follows it, so that it
+    // never piles up unread at the server.
+    if (context.db.isPostgres())
+        context.db.watcher();
     // The program's icon, also for every window that brings none of its own.
     QApplication::setWindowIcon(icon(QStringLiteral("kenby")));
     setWindowIcon(QApplication::windowIcon());
@@ -599,8 +603,7 @@ void Main::tile()
         r.setSize(r.size().boundedTo(space.size()).expandedTo(sub->minimumSize()));
         if (r.size() != sub->size())
             sub->resize(r.size());
-        r.moveLeft(qMax(space.left(), qMin(r.left(), space.right() + 1 - r.width())));
-        r.moveTop(qMax(space.top(), qMin(r.top(), space.bottom() + 1 - r.height())));
+        r = WindowPlacement::inside(r, space);
         if (r.topLeft() != sub->pos())
             sub->move(r.topLeft());
     }

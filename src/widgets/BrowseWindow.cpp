@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace kenby {
 
@@ -33,9 +34,15 @@ BrowseWindow::BrowseWindow(AppContext& ctx, const QString& procedure, Request re
         }
     });
     setDialogSize(m_units.width(), m_units.height());
-    // Another station's changes show without waiting for the window to be activated.
-    if (ctx.db.isPostgres())
-        new ListNudge(this, ctx.db, [this] { m_list->reload(); });
+    // Another station's changes show without waiting for the window to be activated, and
+    // without moving the rows the user is looking at.
+    if (ctx.db.isPostgres()) {
+        new ListNudge(this, ctx.db, [this] {
+            const int top = m_list->verticalScrollBar()->value();
+            m_list->reload();
+            m_list->verticalScrollBar()->setValue(top);
+        });
+    }
 }
 
 QPushButton* BrowseWindow::addCommandButton(BrowseCommand command, const QString& objectName,

@@ -46,6 +46,11 @@ QRect reachable(const QRect& wanted, const QRect& area)
     if (wanted.y() >= area.top() && seen.height() == caption.height() &&
         seen.width() >= qMin(kCaptionWidth, wanted.width()))
         return wanted;
+    return inside(wanted, area);
+}
+
+QRect inside(const QRect& wanted, const QRect& area)
+{
     QRect r = wanted;
     r.moveLeft(qMax(area.left(), qMin(r.left(), area.right() + 1 - r.width())));
     r.moveTop(qMax(area.top(), qMin(r.top(), area.bottom() + 1 - r.height())));

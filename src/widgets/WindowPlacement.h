@@ -21,6 +21,9 @@ namespace WindowPlacement {
 void restore(QWidget* window, const ProfileFile& ini, const QString& section);
 // The rectangle moved just enough for its caption to be within the area, or as it is.
 QRect reachable(const QRect& wanted, const QRect& area);
+// The rectangle moved just enough to lie wholly within the area (its top left kept inside
+// where it is larger than the area).
+QRect inside(const QRect& wanted, const QRect& area);
 // "Maximize" always; "XPos"/"YPos" unless maximized; "Width"/"Height" only when it is also
 // resizable. Nothing for a window closed while minimized.
 void save(const QWidget* window, ProfileFile& ini, const QString& section, bool resizable);

@@ -469,6 +469,9 @@ void TestAlarm::inTheFrame()
 {
     People p = born("Soon", mdy(3, 12, 1970));
     QVERIFY(m_test->db().insert(p));
+    // A frame with room for the reminders' designed places.
+    m_test->ini().write(QStringLiteral("Main"), QStringLiteral("Width"), QStringLiteral("1200"));
+    m_test->ini().write(QStringLiteral("Main"), QStringLiteral("Height"), QStringLiteral("900"));
     Main frame(m_test->ctx());
     frame.setStartupProcedures({"BirthdayList", "AnniversaryList"});
     frame.open();

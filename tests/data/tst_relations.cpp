@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "data/Relations.h"
+#include "platform/StandardMessages.h"
 
 #include <QTest>
 
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void renameCategoryOntoExistingName();
     void childFailureRollsBackEverything();
     void changedByAnotherStation();
+    void deletedByAnotherStation();
     void confirmNo();
     void deleteFailureAsksAgain();
 };
@@ -228,6 +230,28 @@ void TestRelations::changedByAnotherStation()
     QCOMPARE(f.t.prompter().titles(), QStringList{QStringLiteral("Record Was Not Updated")});
     QVERIFY(f.t.prompter().lastText().startsWith(
         QStringLiteral("This record was changed by another station.")));
+}
+
+// Deleted at another station meanwhile: the same message alone (no question of writing again,
+// which could never succeed), the typed values kept, and nothing comes back to life.
+void TestRelations::deletedByAnotherStation()
+{
+    Fixture f;
+    auto other = f.t.openAgain();
+    QVERIFY(other);
+    QCOMPARE(Relations::remove(*other, f.person, false, f.t.prompter()),
+             Relations::DeleteStatus::Deleted);
+    People edited = f.person;
+    edited.Title = "Mine";
+    const auto result = Relations::update(f.t.db(), edited, f.person);
+    QCOMPARE(result.status, Relations::UpdateStatus::ChangedElsewhere);
+    QVERIFY(result.error.notFound);
+    QCOMPARE(edited.Title.str(), QStringLiteral("Mine"));
+    QCOMPARE(Relations::reportUpdateFailure(result, f.t.prompter()), int(ButtonCancel));
+    QCOMPARE(f.t.prompter().titles(), QStringList{QStringLiteral("Record Was Not Updated")});
+    QCOMPARE(f.t.prompter().lastText(), StandardMessages::changedByAnotherStation().text);
+    QCOMPARE(f.count(People::table()), 0);
+    QCOMPARE(f.count(Log::table()), 0);
 }
 
 void TestRelations::confirmNo()

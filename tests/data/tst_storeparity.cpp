@@ -2,8 +2,6 @@
 
 #include "data/Database.h"
 #include "data/Records.h"
-#include "data/Relations.h"
-#include "platform/StandardMessages.h"
 #include "transfer/ImportRun.h"
 #include "transfer/VCardImport.h"
 
@@ -112,30 +110,6 @@ private Q_SLOTS:
         QVERIFY(t.db().insert(q));
         QVERIFY2(tx.commit(), qPrintable(tx.error()));
         QCOMPARE(t.db().count(People::table()), 2);
-    }
-
-    // A save over a record another station deleted meanwhile: the changed-elsewhere message alone
-    // (no question of writing again, which could never succeed), and nothing comes back to life.
-    void saveOverRecordDeletedElsewhere()
-    {
-        test::TestContext t;
-        People p{.LastName = "Lee"};
-        QVERIFY(t.db().insert(p));
-        const People read = *t.db().fetch<People>(p.pos.id);
-        auto other = t.openAgain();
-        QVERIFY(other);
-        QVERIFY(other->remove(read));
-
-        People typed = read;
-        typed.Title = "Typed";
-        const auto r = Relations::update(t.db(), typed, read);
-        QCOMPARE(r.status, Relations::UpdateStatus::ChangedElsewhere);
-        QVERIFY(r.error.notFound);
-        QCOMPARE(typed.Title.str(), QString("Typed"));
-        QCOMPARE(Relations::reportUpdateFailure(r, t.prompter()), int(ButtonCancel));
-        QCOMPARE(t.prompter().asked().size(), 1);
-        QCOMPARE(t.prompter().lastText(), StandardMessages::changedByAnotherStation().text);
-        QCOMPARE(t.db().count(People::table()), 0);
     }
 };
 

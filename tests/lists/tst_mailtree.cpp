@@ -4,14 +4,18 @@
 #include "lists/UpdateMembers.h"
 
 #include "FormTesting.h"
+#include "FrameTesting.h"
 #include "ModalAnswerer.h"
 #include "TestSupport.h"
 #include "context/ProcedureRegistry.h"
 #include "data/Derived.h"
 #include "widgets/BrowseModel.h"
+#include "widgets/DialogUnits.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -111,6 +115,7 @@ private Q_SLOTS:
     void levelMoves();
     void popupMenu();
     void registered();
+    void opensAtItsSizeInFrame();
 
 private:
     UltraTreeMailList& window()
@@ -492,6 +497,18 @@ void TestMailTree::registered()
     QVERIFY(info);
     std::unique_ptr<QWidget> w(info->create(m_tc->ctx()));
     QVERIFY(qobject_cast<UltraTreeMailList*>(w.get()));
+}
+
+// Started from the frame, the window has its own size, not the smaller one its layout asks for.
+void TestMailTree::opensAtItsSizeInFrame()
+{
+    m_withTester = false;
+    test::OpenedFrame frame(*m_tc);
+    frame.resize(1200, 900);
+    QWidget* w = frame.launch(QStringLiteral("UltraTreeMailList"));
+    QVERIFY(qobject_cast<UltraTreeMailList*>(w));
+    QCOMPARE(w->size(), DialogUnits(w->font()).size(350, 160));
+    QVERIFY(frame.area()->viewport()->rect().contains(w->parentWidget()->geometry()));
 }
 
 QTEST_MAIN(TestMailTree)

@@ -5,6 +5,7 @@
 #include "widgets/ListNudge.h"
 
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace kenby;
@@ -55,6 +56,25 @@ private Q_SLOTS:
         QCOMPARE(w->list()->count(), 0);
         QVERIFY(add(*other, "Friends"));
         QTRY_COMPARE(w->list()->count(), 1);
+
+        // Read again where the user looks, not at the current row far above.
+        {
+            Transaction batch(*other);
+            for (int i = 0; i < 100; ++i)
+                QVERIFY(
+                    add(*other, qPrintable(QStringLiteral("Group %1").arg(i, 3, 10, QChar('0')))));
+            QVERIFY(batch.commit());
+        }
+        QTRY_COMPARE(w->list()->count(), 101);
+        w->list()->setCurrentRow(0);
+        QScrollBar* bar = w->list()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        const int bottom = bar->value();
+        QVERIFY(bottom > 0);
+        QVERIFY(add(*other, "Zoo"));
+        QTRY_COMPARE(w->list()->count(), 102);
+        QCOMPARE(bar->value(), bottom);
+        QCOMPARE(w->list()->currentRow(), 0);
     }
 
     // What the list waits for: a form over it, the window hidden. Once that passes it reads.

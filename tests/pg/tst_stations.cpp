@@ -82,6 +82,15 @@ private Q_SLOTS:
         QCOMPARE(b.db->fetch<People>(p.pos.id)->LastName.str(), QString("Leigh"));
         QVERIFY(a.db->remove(p));
         QCOMPARE(listed(*b.db), 0);
+
+        // The stamp a list keeps to know whether to read again moves at once, not a moment
+        // later when the news has travelled.
+        for (int i = 0; i < 50; ++i) {
+            const quint64 before = b.db->changeStamp();
+            People q = person("Now", 10 + i);
+            QVERIFY(a.db->insert(q));
+            QVERIFY(b.db->changeStamp() != before);
+        }
     }
 
     // A change another station commits reaches this station's stamp and its watcher; what is

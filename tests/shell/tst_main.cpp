@@ -80,6 +80,12 @@ const ProcedureRegistrar hiddenProcedure("TestHidden", [](AppContext&) -> QWidge
     w->hide(); // nothing to show yet
     return w;
 });
+// A window that places itself where a frame of its designed size has room.
+const ProcedureRegistrar farProcedure("TestFar", [](AppContext&) -> QWidget* {
+    auto* w = new PlainWindow;
+    w->move(700, 560);
+    return w;
+});
 const ProcedureRegistrar freeProcedure(
     "TestFree", [](AppContext&) -> QWidget* { return new PlainWindow; }, false);
 const ProcedureRegistrar noWindowProcedure("TestNoWindow",
@@ -146,6 +152,8 @@ private Q_SLOTS:
     void editCommandsActOnFocus();
     void arrangeIcons();
     void tileKeepsWindowsInside();
+    void childOpensInsideWorkspace_data();
+    void childOpensInsideWorkspace();
     void printSetupUsesOnePrinter();
 };
 
@@ -637,6 +645,45 @@ void TestMain::tileKeepsWindowsInside()
                                                                  .arg(sub->y())
                                                                  .arg(sub->width())
                                                                  .arg(sub->height())));
+}
+
+// A child window whose own place would run past the workspace's edge opens wholly inside it; a
+// place the user stored is kept.
+void TestMain::childOpensInsideWorkspace_data()
+{
+    QTest::addColumn<QStringList>("procedures");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("own place") << QStringList{"TestFar"} << false;
+    QTest::newRow("stored place") << QStringList{"TestFar"} << true;
+}
+
+void TestMain::childOpensInsideWorkspace()
+{
+    QFETCH(QStringList, procedures);
+    QFETCH(bool, stored);
+    TestContext t;
+    if (stored) {
+        t.ini().write(QStringLiteral("TestFar"), QStringLiteral("XPos"), QStringLiteral("650"));
+        t.ini().write(QStringLiteral("TestFar"), QStringLiteral("YPos"), QStringLiteral("420"));
+    }
+    test::OpenedFrame frame(t);
+    frame.resize(900, 700);
+    for (const QString& procedure : procedures)
+        frame.launch(procedure);
+    const QRect space = frame.area()->viewport()->rect();
+    for (QMdiSubWindow* sub : visibleChildren(frame)) {
+        const QString where = QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                  .arg(sub->x())
+                                  .arg(sub->y())
+                                  .arg(sub->width())
+                                  .arg(sub->height())
+                                  .arg(space.width())
+                                  .arg(space.height());
+        if (stored)
+            QCOMPARE(sub->pos(), QPoint(650, 420));
+        else
+            QVERIFY2(space.contains(sub->geometry()), qPrintable(where));
+    }
 }
 
 void TestMain::arrangeIcons()
