@@ -2,16 +2,26 @@
 #include "Generator.h"
 #include "PgCluster.h"
 
+#include "context/AppContext.h"
 #include "data/Database.h"
 #include "data/PeopleBatch.h"
 #include "data/Records.h"
+#include "data/Schema.h"
 #include "data/StoreCopy.h"
+#include "names/BrowsePeople2.h"
 #include "platform/Clock.h"
+#include "platform/FileChooser.h"
+#include "platform/ProfileFile.h"
+#include "platform/Prompter.h"
 #include "transfer/ExportRun.h"
 #include "transfer/ImportRun.h"
 #include "transfer/TransferFields.h"
+#include "widgets/BrowseList.h"
 #include "widgets/BrowseModel.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -58,7 +68,7 @@ void configure(BrowseModel& model, const char* key)
 
 void show(const BrowseModel& model)
 {
-    const int rows = int(std::min<qint64>(40, model.count()));
+    const int rows = std::min(40, model.rowCount());
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < model.columnCount(); ++c)
             (void)model.data(model.index(r, c));
@@ -70,20 +80,154 @@ double median(QList<double> v)
     return v.isEmpty() ? 0 : v[v.size() / 2];
 }
 
-// Opening the list (its count and first screenful), the median of five.
-double openMs(Database& db)
+struct OpenTimes {
+    double screen = 0; // the first screenful shown
+    double total = 0;  // and the count exact
+};
+
+// Opening the list, the medians of five.
+OpenTimes openMs(Database& db)
 {
-    QList<double> times;
+    QList<double> screen;
+    QList<double> total;
     for (int i = 0; i < 5; ++i) {
         Stopwatch w;
         BrowseModel model(db);
         configure(model, "PEO:KeyLastName");
         model.reload();
-        (void)model.count();
         show(model);
-        times << w.ms();
+        screen << w.ms();
+        (void)model.count();
+        total << w.ms();
     }
+    return {median(screen), median(total)};
+}
+
+// What the names window receives over a card file, answering every question with its default.
+struct WindowContext {
+    explicit WindowContext(Database& db)
+        : ctx{db, ini, prompter, files, clock, Globals{}}
+    {
+    }
+    ScriptedPrompter prompter;
+    ScriptedFileChooser files;
+    FixedClock clock{Dates::fromMdy(6, 15, 2026), 0};
+    ProfileFile ini{scratch(QStringLiteral("pg-names.ini"))};
+    AppContext ctx;
+};
+
+// The user's pause (not timed): what the window does while it waits.
+void pause(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Notes when a widget has first painted itself.
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(const Stopwatch& clock)
+        : m_clock(clock)
+    {
+    }
+    double at() const { return m_at; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || m_inside || m_at >= 0)
+            return false;
+        // The paint itself is part of it: delivered here, then timed.
+        m_inside = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_inside = false;
+        m_at = m_clock.ms();
+        return true;
+    }
+
+private:
+    const Stopwatch& m_clock;
+    double m_at = -1;
+    bool m_inside = false;
+};
+
+// The names window opened until its list has painted, then until it shows its total, the
+// medians of five.
+OpenTimes windowOpenMs(Database& db)
+{
+    WindowContext c(db);
+    QList<double> screen;
+    QList<double> total;
+    for (int i = 0; i < 5; ++i) {
+        Stopwatch w;
+        PaintWatch painted(w);
+        BrowsePeople2 window(c.ctx);
+        window.list()->viewport()->installEventFilter(&painted);
+        window.show();
+        for (int turns = 0; painted.at() < 0 && turns < 100; ++turns)
+            QCoreApplication::processEvents();
+        screen << painted.at();
+        (void)window.countRecords();
+        total << w.ms();
+    }
+    return {median(screen), median(total)};
+}
+
+// A switch between the window's orders, painted, after the user's pause: the median of nine.
+double tabSwitchMs(Database& db)
+{
+    WindowContext c(db);
+    BrowsePeople2 window(c.ctx);
+    window.show();
+    pause(300);
+    QList<double> times;
+    for (int round = 0; round < 3; ++round)
+        for (BrowsePeople2::Tab tab : {BrowsePeople2::Tab::CompanyName, BrowsePeople2::Tab::Title,
+                                       BrowsePeople2::Tab::Name}) {
+            Stopwatch w;
+            window.setTab(tab);
+            QCoreApplication::processEvents();
+            times << w.ms();
+            pause(200);
+        }
     return median(times);
+}
+
+// The card file of the shared bench file's people on the server: copied, or the copy a kept
+// cluster holds from an earlier run.
+std::unique_ptr<Database> serverCopy(PgCluster& cluster, Database& embedded, int people)
+{
+    const QString name = QStringLiteral("kenby_browse_%1_v%2").arg(people).arg(Schema::kVersion);
+    if (cluster.kept()) {
+        auto kept = Database::open(cluster.existing(name));
+        if (kept.db && StoreCopy::total(*kept.db) == StoreCopy::total(embedded)) {
+            std::printf("  (the copy of the card file kept on the server from an earlier run)\n");
+            return std::move(kept.db);
+        }
+        kept.db.reset();
+        cluster.drop(name);
+    }
+    const auto spec = cluster.database(name);
+    if (!spec)
+        return nullptr;
+    auto server = Database::open(*spec);
+    if (!server.db) {
+        std::printf("  PostgreSQL skipped: %s\n", qPrintable(server.error));
+        return nullptr;
+    }
+    QString error;
+    Stopwatch copyWatch;
+    if (!StoreCopy::copy(embedded, *server.db, &error)) {
+        std::printf("  copy to PostgreSQL failed: %s\n", qPrintable(error));
+        server.db.reset();
+        cluster.drop(name);
+        return nullptr;
+    }
+    std::printf("  (the card file of %lld records copied to the server in %.0f ms)\n",
+                static_cast<long long>(StoreCopy::total(*server.db)), copyWatch.ms());
+    return std::move(server.db);
 }
 
 // The keystrokes of a search, each with its count and a screenful: the worst one.
@@ -152,44 +296,63 @@ double importMs(Database& db, const QString& csv, qint64* added)
     return w.ms();
 }
 
+// The names browse of the shared bench file's people on each store.
+void browseFigures(PgCluster& cluster, int people)
+{
+    Database& embedded = sharedCardFile(people);
+    const std::unique_ptr<Database> server = serverCopy(cluster, embedded, people);
+    if (!server)
+        return;
+    const QString at = QStringLiteral(" at %1 people").arg(people);
+    const OpenTimes serverOpen = openMs(*server);
+    const OpenTimes fileOpen = openMs(embedded);
+    compare(
+        QStringLiteral("names browse open%1, first screenful: PostgreSQL vs the data file").arg(at),
+        serverOpen.screen, fileOpen.screen, 2.0);
+    compare(
+        QStringLiteral("names browse open%1, until counted: PostgreSQL vs the data file").arg(at),
+        serverOpen.total, fileOpen.total, 2.0);
+    const OpenTimes serverWindow = windowOpenMs(*server);
+    const OpenTimes fileWindow = windowOpenMs(embedded);
+    compare(QStringLiteral("names window opens and paints%1: PostgreSQL vs the data file").arg(at),
+            serverWindow.screen, fileWindow.screen, 2.0);
+    compare(QStringLiteral("names window shows its total%1: PostgreSQL vs the data file").arg(at),
+            serverWindow.total, fileWindow.total, 2.0);
+    compare(QStringLiteral("names browse search keystroke%1 (worst): PostgreSQL vs the data file")
+                .arg(at),
+            keystrokeMs(*server), keystrokeMs(embedded), 2.0);
+    compare(
+        QStringLiteral("names window tab switch%1 (median): PostgreSQL vs the data file").arg(at),
+        tabSwitchMs(*server), tabSwitchMs(embedded), 2.0);
+    server->close();
+}
+
 } // namespace
 
+// The copy is kept on the server between runs when KENBY_BENCH_CACHE names a folder: a million
+// people (KENBY_BENCH_LARGE) take long to copy.
 KENBY_BENCH(pg_store)
+{
+    PgCluster cluster(true);
+    if (!cluster.ok()) {
+        std::printf("  PostgreSQL skipped: %s\n", qPrintable(cluster.error()));
+        return;
+    }
+    const bool large = !qEnvironmentVariableIsEmpty("KENBY_BENCH_LARGE");
+    for (int people : large ? QList<int>{100000, 1000000} : QList<int>{100000})
+        browseFigures(cluster, people);
+}
+
+// The import of one file of every field into an empty card file on each store, by the import's own
+// run (as the import window drives it), the data file as the reference.
+KENBY_BENCH(pg_import)
 {
     PgCluster cluster;
     if (!cluster.ok()) {
         std::printf("  PostgreSQL skipped: %s\n", qPrintable(cluster.error()));
         return;
     }
-    Database& embedded = sharedCardFile(100000);
-
-    const auto browseSpec = cluster.database(QStringLiteral("kenby_browse"));
-    if (!browseSpec)
-        return;
-    auto server = Database::open(*browseSpec);
-    if (!server.db) {
-        std::printf("  PostgreSQL skipped: %s\n", qPrintable(server.error));
-        return;
-    }
-    QString error;
-    Stopwatch copyWatch;
-    if (!StoreCopy::copy(embedded, *server.db, &error)) {
-        std::printf("  copy to PostgreSQL failed: %s\n", qPrintable(error));
-        return;
-    }
-    std::printf("  (the card file of %lld records copied to the server in %.0f ms)\n",
-                static_cast<long long>(StoreCopy::total(*server.db)), copyWatch.ms());
-    Query analyze(*server.db, QStringLiteral("ANALYZE"));
-    analyze.exec();
-
-    compare(QStringLiteral("names browse open at 100000 people: PostgreSQL vs the data file"),
-            openMs(*server.db), openMs(embedded), 2.0);
-    compare(QStringLiteral("names browse search keystroke at 100000 people (worst): PostgreSQL "
-                           "vs the data file"),
-            keystrokeMs(*server.db), keystrokeMs(embedded), 2.0);
-    server.db->close();
-
-    const QString csv = exportAll(embedded);
+    const QString csv = exportAll(sharedCardFile(100000));
     const auto importSpec = cluster.database(QStringLiteral("kenby_import"));
     if (csv.isEmpty() || !importSpec)
         return;

@@ -15,6 +15,8 @@ namespace {
 
 // Positions remembered for keyset reads; more are forgotten (a read then starts further away).
 constexpr int kAnchorsKept = 512;
+// The rows a server's open reads with it: a list's first page.
+constexpr int kFirstRows = 100;
 
 QString quoted(const QString& name)
 {
@@ -50,6 +52,8 @@ BrowseQuery::BrowseQuery(Database& db)
 void BrowseQuery::setView(const BrowseView& view)
 {
     m_view = view;
+    m_firstRows.clear();
+    m_countPending = false;
     m_groupsFor = -1;
     m_found.clear();
     m_foundStart.clear();
@@ -114,6 +118,25 @@ BrowseQuery::GroupSet* BrowseQuery::groupSet(const BrowseView& view, QString* se
                        whereOf(view, &same,
                                {term + (down ? QStringLiteral(" < ?") : QStringLiteral(" > ?"))}) +
                        tail;
+        if (m_db.isPostgres()) {
+            const QString order = QStringLiteral(" ORDER BY ") + term +
+                                  (down ? QStringLiteral(" DESC") : QString()) +
+                                  QStringLiteral(" LIMIT ?");
+            const QString inner =
+                QStringLiteral("SELECT v, count(*) FROM (SELECT %1 AS v FROM %2 AS t")
+                    .arg(term, quoted(view.table->name));
+            const QString outer = QStringLiteral(") AS s GROUP BY v ORDER BY v") +
+                                  (down ? QStringLiteral(" DESC") : QString());
+            set.stretchSql = inner + whereOf(view, &same) + order + outer;
+            set.stretchSqlAfter =
+                inner +
+                whereOf(view, &same,
+                        {term + (down ? QStringLiteral(" < ?") : QStringLiteral(" > ?"))}) +
+                order + outer;
+            set.runSql =
+                QStringLiteral("SELECT count(*) FROM %1 AS t").arg(quoted(view.table->name)) +
+                whereOf(view, &same, {term + QStringLiteral(" = ?")});
+        }
         set.sqlValues = values;
         set.component = lead;
         it = m_groupSets.emplace(key, std::move(set)).first;
@@ -143,6 +166,9 @@ bool BrowseQuery::readGroupSlice(GroupSet& set, double budgetMs)
         return set.complete;
     if (set.restarts > 1)
         budgetMs = -1;
+    // Read whole (a search's first keystroke), the runs are one statement on a server too.
+    if (!set.stretchSql.isEmpty() && budgetMs >= 0)
+        return readGroupStretches(set, budgetMs);
     QElapsedTimer clock;
     clock.start();
     // Each slice goes on after the last run read, in a statement of its own, so that no read
@@ -160,10 +186,7 @@ bool BrowseQuery::readGroupSlice(GroupSet& set, double budgetMs)
             return false;
     }
     if (!q.ok()) {
-        qWarning() << "runs of" << m_view.table->name << "could not be read:" << q.error();
-        set.values.clear();
-        set.starts = {0};
-        set.failed = true;
+        groupsFailed(set, q.error());
         return false;
     }
     set.complete = true;
@@ -171,12 +194,75 @@ bool BrowseQuery::readGroupSlice(GroupSet& set, double budgetMs)
     return true;
 }
 
-BrowseQuery::GroupSet* BrowseQuery::readyGroups()
+void BrowseQuery::groupsFailed(GroupSet& set, const QString& error)
+{
+    qWarning() << "runs of" << m_view.table->name << "could not be read:" << error;
+    set.values.clear();
+    set.starts = {0};
+    set.failed = true;
+}
+
+bool BrowseQuery::readGroupStretches(GroupSet& set, double budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 stretch = m_stretch;
+    do {
+        QVariantList values = set.sqlValues;
+        if (!set.values.isEmpty())
+            values << set.values.last();
+        values << stretch;
+        Query q(m_db, set.values.isEmpty() ? set.stretchSql : set.stretchSqlAfter);
+        q.bindAll(values);
+        QVariantList runs;
+        QList<qint64> sizes;
+        qint64 rows = 0;
+        while (q.next()) {
+            runs.append(q.value(0));
+            sizes.append(q.integer(1));
+            rows += sizes.last();
+        }
+        if (!q.ok()) {
+            groupsFailed(set, q.error());
+            return false;
+        }
+        const bool end = rows < stretch;
+        if (!end && !runs.isEmpty()) {
+            // The stretch ended inside its last run: that run is read with the next one, or
+            // counted whole when it is all the stretch held.
+            if (runs.size() > 1) {
+                runs.removeLast();
+                sizes.removeLast();
+            } else {
+                Query c(m_db, set.runSql);
+                c.bindAll(QVariantList(set.sqlValues) << runs.first());
+                if (!c.next()) {
+                    groupsFailed(set, c.error());
+                    return false;
+                }
+                sizes.first() = c.integer(0);
+            }
+        }
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            set.values.append(runs[i]);
+            set.starts.append(set.starts.last() + sizes[i]);
+        }
+        if (end) {
+            set.complete = true;
+            set.restarts = 0;
+            return true;
+        }
+    } while (double(clock.nsecsElapsed()) / 1e6 < budgetMs);
+    return false;
+}
+
+BrowseQuery::GroupSet* BrowseQuery::readyGroups(std::optional<quint64> stamp)
 {
     if (m_groupKey.isEmpty())
         return nullptr;
     auto it = m_groupSets.find(m_groupKey);
-    if (it == m_groupSets.end() || !it->second.complete || it->second.stamp != dataStamp())
+    if (it == m_groupSets.end() || !it->second.complete ||
+        it->second.stamp != (stamp ? *stamp : dataStamp()))
         return nullptr;
     return &it->second;
 }
@@ -527,46 +613,66 @@ QList<BrowseQuery::Anchor> BrowseQuery::readIds(const Anchor* from, bool forward
     return out;
 }
 
-QList<Row> BrowseQuery::readRows(const QList<qint64>& ids)
+QString BrowseQuery::rowColumns(QList<int>* wanted) const
 {
     const TableDef& table = *m_view.table;
-    QList<int> wanted;
     QString columns = QStringLiteral("t._id, t._version");
     for (int i = 0; i < table.fields.size(); ++i) {
         if (!m_view.fields.isEmpty() && !m_view.fields.contains(table.fields[i].name))
             continue;
-        wanted.append(i);
+        wanted->append(i);
         columns += QStringLiteral(", t.") + quoted(table.fields[i].name);
     }
     for (const QString& extra : m_view.extraColumns)
         columns += QStringLiteral(", ") + extra;
+    return columns;
+}
+
+QVariantList BrowseQuery::emptyValues() const
+{
+    QVariantList empty;
+    for (const FieldInfo& f : m_view.table->fields)
+        empty.append(Schema::emptyValue(f));
+    for (qsizetype e = 0; e < m_view.extraColumns.size(); ++e)
+        empty.append(QString());
+    return empty;
+}
+
+Row BrowseQuery::readRow(const Query& q, const QList<int>& wanted, const QVariantList& empty,
+                         int first) const
+{
+    Row row;
+    row.pos.id = q.integer(first);
+    row.pos.version = q.integer(first + 1);
+    row.values = empty;
+    int c = first + 2;
+    for (int field : wanted)
+        if (QVariant v = q.value(c++); v.isValid())
+            row.values[field] = v;
+    const qsizetype fields = m_view.table->fields.size();
+    for (qsizetype e = 0; e < m_view.extraColumns.size(); ++e)
+        if (QVariant v = q.value(c++); v.isValid())
+            row.values[fields + e] = v;
+    return row;
+}
+
+QList<Row> BrowseQuery::readRows(const QList<qint64>& ids)
+{
+    const TableDef& table = *m_view.table;
+    QList<int> wanted;
+    const QString columns = rowColumns(&wanted);
     const QString sql = QStringLiteral("SELECT %1 FROM %2 AS t %3 WHERE t._id IN (%4)")
                             .arg(columns, quoted(table.name), m_view.join, marks(ids.size()));
     Query q(m_db, sql);
     for (int i = 0; i < ids.size(); ++i)
         q.bind(i + 1, ids[i]);
-    QVariantList empty;
-    for (const FieldInfo& f : table.fields)
-        empty.append(Schema::emptyValue(f));
-    for (qsizetype e = 0; e < m_view.extraColumns.size(); ++e)
-        empty.append(QString());
+    const QVariantList empty = emptyValues();
     QHash<qint64, Row> byId;
     while (q.next()) {
         const qint64 id = q.integer(0);
         if (byId.contains(id)) // a join that matched twice: the first match serves
             continue;
-        Row row;
-        row.pos.id = id;
-        row.pos.version = q.integer(1);
-        row.values = empty;
-        int c = 2;
-        for (int field : wanted)
-            if (QVariant v = q.value(c++); v.isValid())
-                row.values[field] = v;
-        for (qsizetype e = 0; e < m_view.extraColumns.size(); ++e)
-            if (QVariant v = q.value(c++); v.isValid())
-                row.values[table.fields.size() + e] = v;
-        byId.insert(id, row);
+        byId.insert(id, readRow(q, wanted, empty, 0));
     }
     if (!q.ok())
         qWarning() << "browse rows of" << table.name << "could not be read:" << q.error();
@@ -583,6 +689,13 @@ QList<Row> BrowseQuery::rows(qint64 first, int n)
     if (!m_view.table || first < 0 || first >= m_count || n <= 0)
         return {};
     n = int(qMin<qint64>(n, m_count - first));
+    if (!m_firstRows.isEmpty()) {
+        // The rows read with the open serve the list's first page, once.
+        QList<Row> read = std::move(m_firstRows);
+        m_firstRows.clear();
+        if (first + n <= read.size())
+            return read.mid(first, n);
+    }
     QList<qint64> ids;
     ids.reserve(n);
     if (grouped()) {
@@ -850,6 +963,8 @@ void BrowseQuery::setSearch(const QString& field, const QString& text)
     m_searchField = field;
     m_searchText = text;
     m_anchors.clear();
+    m_firstRows.clear();
+    m_countPending = false;
     if (m_searchText.isEmpty()) {
         m_matches.clear();
         m_matchesFolded = false;
@@ -896,6 +1011,8 @@ void BrowseQuery::reload()
         }
     m_anchors.clear();
     m_ids.clear();
+    m_firstRows.clear();
+    m_countPending = false;
     m_count = 0;
     if (!m_view.table)
         return;
@@ -907,7 +1024,7 @@ void BrowseQuery::reload()
         m_groupsFor = -1;
         runSearch();
         m_count = m_matches.size();
-    } else if (const GroupSet* runs = readyGroups()) {
+    } else if (const GroupSet* runs = readyGroups(now)) {
         m_count = runs->starts.last();
     } else if (keyed()) {
         // Counting a million rows takes a walk over an index: not again while nothing changed,
@@ -920,15 +1037,18 @@ void BrowseQuery::reload()
         for (const QVariant& v : std::as_const(values))
             cacheKey +=
                 QChar(u'\x1f') + QString::number(v.typeId()) + QLatin1Char(':') + v.toString();
-        const quint64 stamp = dataStamp();
-        if (stamp != m_countsStamp || m_counts.size() > 64) {
+        if (now != m_countsStamp || m_counts.size() > 64) {
             m_counts.clear();
-            m_countsStamp = stamp;
+            m_countsStamp = now;
         }
         if (auto known = m_counts.constFind(cacheKey); known != m_counts.constEnd()) {
             m_count = *known;
             return;
         }
+        // A server counts a long list in a walk over its index, several times the first rows'
+        // cost: they are read first, and the count follows once they are shown.
+        if (m_countLater && m_db.isPostgres() && readFirstRows(cacheKey))
+            return;
         Query q(m_db, sql);
         q.bindAll(values);
         if (q.next()) {
@@ -941,6 +1061,94 @@ void BrowseQuery::reload()
         readAllIds();
         m_count = m_ids.size();
     }
+}
+
+void BrowseQuery::reloadFirstRows()
+{
+    m_countLater = true;
+    reload();
+    m_countLater = false;
+}
+
+bool BrowseQuery::readFirstRows(const QString& countKey)
+{
+    QList<int> wanted;
+    QVariantList values;
+    // One more than a page tells whether the page is the whole list.
+    const QString sql =
+        QStringLiteral("SELECT ") + rowColumns(&wanted) + keyColumns() +
+        QStringLiteral(" FROM %1 AS t %2").arg(quoted(m_view.table->name), m_view.join) +
+        where(&values) + QStringLiteral(" ORDER BY ") + orderBy(false) +
+        QStringLiteral(" LIMIT %1").arg(kFirstRows + 1);
+    Query q(m_db, sql);
+    q.bindAll(values);
+    const QVariantList empty = emptyValues();
+    const int keyAt = 2 + int(wanted.size() + m_view.extraColumns.size());
+    const int keys = int(m_view.key->components.size());
+    QList<Row> read;
+    QList<Anchor> anchors;
+    int got = 0;
+    while (q.next()) {
+        ++got;
+        const qint64 id = q.integer(0);
+        // A join that matched twice: the first match serves (the order keeps them together).
+        if (!read.isEmpty() && read.last().pos.id == id)
+            continue;
+        read.append(readRow(q, wanted, empty, 0));
+        Anchor a;
+        a.id = id;
+        for (int i = 0; i < keys; ++i)
+            a.key.append(q.value(keyAt + i));
+        anchors.append(a);
+    }
+    if (!q.ok())
+        return false;
+    if (got <= kFirstRows) {
+        m_count = read.size();
+        m_counts.insert(countKey, m_count);
+    } else {
+        while (read.size() > kFirstRows) {
+            read.removeLast();
+            anchors.removeLast();
+        }
+        m_count = read.size();
+        m_countPending = true;
+        m_pendingKey = countKey;
+    }
+    if (!anchors.isEmpty()) {
+        remember(0, anchors.first());
+        remember(anchors.size() - 1, anchors.last());
+    }
+    m_firstRows = std::move(read);
+    return true;
+}
+
+qint64 BrowseQuery::exactCount()
+{
+    if (!m_countPending)
+        return m_count;
+    if (const GroupSet* runs = readyGroups())
+        return runs->starts.last();
+    QVariantList values;
+    Query q(m_db, QStringLiteral("SELECT count(*) FROM %1 AS t").arg(quoted(m_view.table->name)) +
+                      where(&values));
+    q.bindAll(values);
+    if (!q.next()) {
+        qWarning() << "browse of" << m_view.table->name << "could not be counted:" << q.error();
+        return m_count; // the rows read stand
+    }
+    const qint64 n = q.integer(0);
+    if (m_countsStamp == dataStamp())
+        m_counts.insert(m_pendingKey, n);
+    return n;
+}
+
+void BrowseQuery::settleCount(qint64 count)
+{
+    if (count < m_count) // rows went since the first ones were read: those are read again
+        m_firstRows.clear();
+    m_count = count;
+    m_countPending = false;
 }
 
 } // namespace kenby

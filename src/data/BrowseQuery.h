@@ -78,7 +78,15 @@ public:
 
     // Counts the rows again and forgets every position read so far.
     void reload();
+    // The same for a list about to be shown; on a server it reads the first rows instead, in one
+    // statement, and the count may follow them: see countPending().
+    void reloadFirstRows();
     qint64 count() const { return m_count; }
+    // Whether count() is only the first rows, more following, until settleCount().
+    bool countPending() const { return m_countPending; }
+    // The exact count of a pending one (the runs', once read, or the server's), not yet applied.
+    qint64 exactCount();
+    void settleCount(qint64 count);
 
     // Up to n rows from position first, in list order; each record's values in record order, the
     // fields the view leaves out empty, then the extra columns.
@@ -98,6 +106,9 @@ public:
     void alsoPrepare(const BrowseView& view);
     // Whether the view's runs are read and current.
     bool prepared();
+    // How many rows of the key's index a server reads for one statement of runs while the list
+    // waits: a server answers a statement whole, so a slice is kept short by what it asks for.
+    void setServerStretch(int rows) { m_stretch = qMax(2, rows); }
 
 private:
     struct Anchor {
@@ -113,6 +124,11 @@ private:
     struct GroupSet {
         QString sql;      // reads the runs from the start
         QString sqlAfter; // from the run after a value (bound last)
+        // On a server: the runs of a stretch of the index from the start, and after a value;
+        // the size of one run.
+        QString stretchSql;
+        QString stretchSqlAfter;
+        QString runSql;
         QVariantList sqlValues;
         int component = -1;
         quint64 stamp = 0;    // the data file's state they were read in
@@ -152,8 +168,12 @@ private:
     // Reads more of a set's runs for about budgetMs (all of them when negative); true when the
     // set is complete.
     bool readGroupSlice(GroupSet& set, double budgetMs);
-    // The current view's runs when they are complete and current; nullptr otherwise.
-    GroupSet* readyGroups();
+    // The same on a server while the list waits, a stretch of the index at a time.
+    bool readGroupStretches(GroupSet& set, double budgetMs);
+    void groupsFailed(GroupSet& set, const QString& error);
+    // The current view's runs when they are complete and current (in the file's state stamp, the
+    // present one when not given); nullptr otherwise.
+    GroupSet* readyGroups(std::optional<quint64> stamp = std::nullopt);
     bool readGroups();
     void matchGroups(bool narrows);
     // Ids from position first on, run by run: the search's matching runs, or every run.
@@ -163,6 +183,15 @@ private:
     quint64 dataStamp() const;
     // Keyless views list few rows: their ids are read whole.
     void readAllIds();
+    // The columns the rows are read with ("wanted": the record fields among them), and one
+    // row read from them, from column first on.
+    QString rowColumns(QList<int>* wanted) const;
+    Row readRow(const Query& q, const QList<int>& wanted, const QVariantList& empty,
+                int first) const;
+    QVariantList emptyValues() const;
+    // A server's open: the first rows with their keys in one statement; false when it did not
+    // answer (the list is then counted as usual).
+    bool readFirstRows(const QString& countKey);
 
     Database& m_db;
     BrowseView m_view;
@@ -171,6 +200,10 @@ private:
     quint64 m_countsStamp = 0;
     QMap<qint64, Anchor> m_anchors; // by position: records whose place is known
     QList<qint64> m_ids;            // a keyless view's rows
+    QList<Row> m_firstRows;         // read with the open, served once
+    bool m_countLater = false;
+    bool m_countPending = false;
+    QString m_pendingKey; // the counts' cache entry of a pending count
     QString m_searchField;
     QString m_searchText;
     QList<Match> m_matches; // the search's rows in list order
@@ -179,6 +212,7 @@ private:
     QString m_groupKey;                      // the current view's set; empty: none
     QStringList m_alsoPrepare;               // other views' sets, read after the current one's
     quint64 m_uses = 0;
+    int m_stretch = 5000;
     int m_groupsFor = -1;       // the key component the search is answered by runs of; -1: by rows
     QList<int> m_found;         // the groups that match, in order
     QList<qint64> m_foundStart; // the first row of each

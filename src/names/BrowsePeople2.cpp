@@ -643,7 +643,7 @@ void BrowsePeople2::updatePanel()
 
 void BrowsePeople2::updateCommands()
 {
-    const bool rows = list()->count() > 0;
+    const bool rows = !list()->isEmpty();
     m_duplicateButton->setEnabled(rows);
     m_duplicateAction->setEnabled(rows);
     const bool callList = ProcedureRegistry::find(QStringLiteral("CallList")) != nullptr;

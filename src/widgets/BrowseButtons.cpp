@@ -106,7 +106,7 @@ QMenu* BrowseButtons::createMenu(QWidget* parent)
 
 void BrowseButtons::refresh()
 {
-    const bool rows = m_list->count() > 0;
+    const bool rows = !m_list->isEmpty();
     bool changed = false;
     auto apply = [&changed](QPushButton* button, bool enabled) {
         if (button && button->isEnabled() != enabled) {

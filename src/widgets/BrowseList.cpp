@@ -218,7 +218,7 @@ void BrowseList::reload(qint64 id)
     if (row < 0)
         row = before < 0 ? 0 : before;
     setCurrentRow(row);
-    if (count() == 0)
+    if (isEmpty())
         Q_EMIT currentRowChanged(-1);
 }
 
@@ -230,9 +230,11 @@ int BrowseList::currentRow() const
 
 void BrowseList::setCurrentRow(int row)
 {
-    if (count() == 0)
+    if (isEmpty())
         return;
-    row = int(qBound(qint64(0), qint64(row), count() - 1));
+    // Only a row past the first rows of a list still being counted waits for the count.
+    const qint64 rows = row < m_model->rowCount() ? m_model->rowCount() : count();
+    row = int(qBound(qint64(0), qint64(row), rows - 1));
     const QModelIndex i = m_model->index(row, 0);
     selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect |
                                              QItemSelectionModel::Rows);

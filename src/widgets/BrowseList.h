@@ -47,6 +47,8 @@ public:
     void reload(qint64 currentId);
 
     qint64 count() const { return m_model->count(); }
+    // Whether the list has no rows, without waiting for a count that follows its first rows.
+    bool isEmpty() const { return m_model->isEmpty(); }
     int currentRow() const;
     qint64 currentId() const { return m_model->idAt(currentRow()); }
     void setCurrentRow(int row); // clamped to the list

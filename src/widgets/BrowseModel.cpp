@@ -5,6 +5,8 @@
 #include <QBrush>
 #include <QTimer>
 
+#include <limits>
+
 namespace kenby {
 
 namespace {
@@ -42,7 +44,12 @@ BrowseModel::BrowseModel(Database& db, QObject* parent)
     , m_query(db)
     , m_pages(kPagesKept)
     , m_prepare(new QTimer(this))
+    , m_settle(new QTimer(this))
 {
+    // After the posted paint of the first rows: the count waits for nothing else.
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(0);
+    connect(m_settle, &QTimer::timeout, this, &BrowseModel::settleCount);
     connect(m_prepare, &QTimer::timeout, this, [this] {
         m_prepare->setInterval(0);
         if (!m_query.prepare(kPrepareSliceMs))
@@ -110,7 +117,7 @@ void BrowseModel::setSearch(const QString& field, const QString& text)
     dropPages();
     m_query.setSearch(field, text);
     endResetModel();
-    Q_EMIT countChanged(count());
+    announceCount();
     prepareLater();
 }
 
@@ -118,10 +125,51 @@ void BrowseModel::reload()
 {
     beginResetModel();
     dropPages();
-    m_query.reload();
+    m_query.reloadFirstRows();
     endResetModel();
-    Q_EMIT countChanged(count());
+    announceCount();
     prepareLater();
+}
+
+void BrowseModel::announceCount()
+{
+    if (m_query.countPending())
+        m_settle->start();
+    else
+        Q_EMIT countChanged(m_query.count());
+}
+
+qint64 BrowseModel::count() const
+{
+    if (m_query.countPending() && !m_settling)
+        const_cast<BrowseModel*>(this)->settleCount();
+    return m_query.count();
+}
+
+void BrowseModel::settleCount()
+{
+    if (!m_query.countPending() || m_settling)
+        return;
+    m_settling = true;
+    m_settle->stop();
+    const qint64 known = m_query.count();
+    const qint64 exact = qMin<qint64>(m_query.exactCount(), std::numeric_limits<int>::max());
+    // Pages read up to the end of the known rows (short or past the end) are read again.
+    for (int page = int(qMin(known, exact) / kPageSize); page <= int(known / kPageSize); ++page)
+        m_pages.remove(page);
+    if (exact > known) {
+        beginInsertRows({}, int(known), int(exact - 1));
+        m_query.settleCount(exact);
+        endInsertRows();
+    } else if (exact < known) {
+        beginRemoveRows({}, int(exact), int(known - 1));
+        m_query.settleCount(exact);
+        endRemoveRows();
+    } else {
+        m_query.settleCount(exact);
+    }
+    m_settling = false;
+    Q_EMIT countChanged(exact);
 }
 
 qint64 BrowseModel::idAt(int row) const
@@ -132,7 +180,10 @@ qint64 BrowseModel::idAt(int row) const
 
 int BrowseModel::rowOfId(qint64 id) const
 {
-    return int(m_query.rowOf(id));
+    const qint64 row = m_query.rowOf(id);
+    if (row >= m_query.count())
+        (void)count(); // a place past the first rows is a row once they are counted
+    return int(row);
 }
 
 QVariantList BrowseModel::fieldsAt(int row) const
@@ -151,7 +202,10 @@ std::optional<Row> BrowseModel::recordAt(int row) const
 
 int BrowseModel::locate(const QString& field, const QString& text) const
 {
-    return int(m_query.locate(field, text));
+    const qint64 row = m_query.locate(field, text);
+    if (row >= m_query.count())
+        (void)count();
+    return int(row);
 }
 
 QVariant BrowseModel::value(int row, const QString& field) const
@@ -161,7 +215,7 @@ QVariant BrowseModel::value(int row, const QString& field) const
 
 const BrowseModel::Line* BrowseModel::line(int row) const
 {
-    if (row < 0 || row >= count())
+    if (row < 0 || row >= m_query.count())
         return nullptr;
     const int page = row / kPageSize;
     Page* p = m_pages.object(page);
@@ -201,7 +255,7 @@ BrowseModel::Line BrowseModel::makeLine(const Row& row) const
 
 int BrowseModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(count());
+    return parent.isValid() ? 0 : int(m_query.count());
 }
 
 int BrowseModel::columnCount(const QModelIndex& parent) const

@@ -74,11 +74,17 @@ public:
     // Whether further keystrokes of the search look through memory rather than the file.
     bool searchInMemory() const { return m_query.searchInMemory(); }
 
-    // Counts the rows of the view again (the search applied) and drops the cached rows.
+    // Counts the rows of the view again (the search applied) and drops the cached rows. On a
+    // server the first rows come first: the rest of the rows join the list, and countChanged()
+    // tells the count, once the event loop has shown them (or when count() is asked for).
     void reload();
     // Another view the list may show next: its runs are read too while the list waits.
     void alsoPrepare(const BrowseView& view);
-    qint64 count() const { return m_query.count(); }
+    qint64 count() const;
+    // Whether the list has no rows; does not wait for a count that follows.
+    bool isEmpty() const { return m_query.count() == 0; }
+    // Applies a count that follows the first rows (rows inserted or removed at the end).
+    void settleCount();
 
     qint64 idAt(int row) const;
     int rowOfId(qint64 id) const; // -1 when the record is not listed
@@ -122,6 +128,8 @@ private:
     Line makeLine(const Row& row) const;
     void dropPages();
     void prepareLater();
+    // countChanged() now, or once a count that follows is settled.
+    void announceCount();
 
     mutable BrowseQuery m_query;
     QList<ListColumn> m_columns;
@@ -130,6 +138,8 @@ private:
     ColourProvider m_colours;
     mutable QCache<int, Page> m_pages;
     QTimer* m_prepare; // reads the view's runs a slice at a time while the event loop is idle
+    QTimer* m_settle;  // settles a count that follows the first rows
+    bool m_settling = false;
 };
 
 } // namespace kenby

@@ -3,7 +3,9 @@
 #include "data/BrowseQuery.h"
 #include "data/Collation.h"
 #include "data/Records.h"
+#include "widgets/BrowseModel.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -133,6 +135,9 @@ private Q_SLOTS:
     void searchOverAFieldOutsideTheSearchTable();
     void changesAfterTheCount();
     void fieldsLeftOut();
+    void firstRowsBeforeTheCount_data();
+    void firstRowsBeforeTheCount();
+    void countThatFollowsTheFirstRows();
 
 private:
     std::unique_ptr<test::TestContext> m_tc;
@@ -179,6 +184,7 @@ void TestBrowseQuery::pagesInAnyOrder()
     QVERIFY(want.size() > 20);
 
     BrowseQuery q(m_tc->db());
+    q.setServerStretch(7); // on a server, the runs are read in many stretches
     q.setView(v);
     q.reload();
     if (prepared) {
@@ -310,18 +316,27 @@ void TestBrowseQuery::searchPages_data()
     QTest::addColumn<QString>("viewName");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
+    // Rows of the index a server reads the runs in while the list waits; 0: the search reads them.
+    QTest::addColumn<int>("stretch");
     QTest::newRow("sorted field") << "name"
                                   << "LastName"
-                                  << "i";
+                                  << "i" << 0;
     QTest::newRow("sorted field after the range") << "category"
                                                   << "LastName"
-                                                  << "E";
+                                                  << "E" << 0;
     QTest::newRow("another field") << "name"
                                    << "FirstName"
-                                   << "a";
+                                   << "a" << 0;
     QTest::newRow("filtered, another field") << "filtered title"
                                              << "CompanyName"
-                                             << "cm";
+                                             << "cm" << 0;
+    // Stretches that end inside runs and runs longer than a stretch.
+    QTest::newRow("sorted field, short stretches") << "name"
+                                                   << "LastName"
+                                                   << "i" << 5;
+    QTest::newRow("sorted field after the range, short stretches") << "category"
+                                                                   << "LastName"
+                                                                   << "E" << 40;
 }
 
 void TestBrowseQuery::searchPages()
@@ -329,11 +344,16 @@ void TestBrowseQuery::searchPages()
     QFETCH(QString, viewName);
     QFETCH(QString, field);
     QFETCH(QString, text);
+    QFETCH(int, stretch);
     const BrowseView v = view(viewName);
     QList<qint64> want;
     BrowseQuery q(m_tc->db());
+    if (stretch)
+        q.setServerStretch(stretch);
     q.setView(v);
     q.reload();
+    if (stretch) // the search goes through the runs read while the list waited
+        prepare(q);
     for (qint64 id : expected(m_tc->db(), v))
         if (Collation::fold(q.value(id, field).toString()).contains(Collation::fold(text)))
             want << id;
@@ -469,6 +489,106 @@ void TestBrowseQuery::fieldsLeftOut()
         QCOMPARE(r.values.last().toString(), QStringLiteral("x"));
         QCOMPARE(r.values.size(), People::table().fields.size() + 1);
     }
+}
+
+void TestBrowseQuery::firstRowsBeforeTheCount_data()
+{
+    QTest::addColumn<QString>("viewName");
+    QTest::addColumn<bool>("joined");
+    for (const char* v : {"name", "calls newest first", "filtered title", "empty category"})
+        QTest::addRow("%s", v) << QString::fromLatin1(v) << false;
+    // A join that matches some people many times: the first rows are fewer than the statement's.
+    QTest::addRow("name, joined to the calls") << QStringLiteral("name") << true;
+}
+
+void TestBrowseQuery::firstRowsBeforeTheCount()
+{
+    QFETCH(QString, viewName);
+    QFETCH(bool, joined);
+    BrowseView v = view(viewName);
+    if (joined) {
+        v.filter = QStringLiteral("t.CustomerNumber <= ?");
+        v.filterValues = {150};
+        v.join = QStringLiteral("LEFT JOIN Log AS l ON l.CustomerNum = t.CustomerNumber");
+    }
+    const QList<qint64> want = expected(m_tc->db(), v);
+    QVERIFY(want.size() > 20);
+    BrowseQuery q(m_tc->db());
+    q.setView(v);
+    q.reloadFirstRows();
+    // Only a server's list longer than its first rows is counted after them.
+    const bool follows = m_tc->db().isPostgres() && want.size() > 100;
+    QCOMPARE(q.countPending(), follows);
+    if (follows) {
+        QVERIFY(q.count() > 0 && q.count() <= 100);
+        QVERIFY(joined || q.count() == 100);
+    } else {
+        QCOMPARE(q.count(), want.size());
+    }
+    const qint64 first = q.count();
+    QCOMPARE(ids(q.rows(0, int(first))), want.mid(0, first));
+    QCOMPARE(q.exactCount(), want.size());
+    q.settleCount(q.exactCount());
+    QCOMPARE(q.count(), want.size());
+    QVERIFY(!q.countPending());
+    // The rows after them are read on from where they end, and they themselves again.
+    QCOMPARE(ids(q.rows(first, 30)), want.mid(first, 30));
+    QCOMPARE(ids(q.rows(3, 7)), want.mid(3, 7));
+    QCOMPARE(ids(q.rows(want.size() - 5, 5)), want.mid(want.size() - 5, 5));
+}
+
+void TestBrowseQuery::countThatFollowsTheFirstRows()
+{
+    // A card file of its own, since this one is changed.
+    m_tc = std::make_unique<test::TestContext>();
+    addPeople(m_tc->db(), 150);
+    const BrowseView v = view(QStringLiteral("name"));
+    const bool follows = m_tc->db().isPostgres();
+    BrowseModel model(m_tc->db());
+    model.setView(v);
+    QSignalSpy counted(&model, &BrowseModel::countChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.reload();
+    QCOMPARE(model.isEmpty(), false);
+    if (follows) {
+        // The first rows are the list until the event loop has shown them; then the rest join.
+        QCOMPARE(model.rowCount(), 100);
+        QVERIFY(counted.isEmpty());
+        QTRY_COMPARE(counted.size(), 1);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted[0][1].toInt(), 100);
+        QCOMPARE(inserted[0][2].toInt(), 149);
+    }
+    QCOMPARE(counted.size(), 1);
+    QCOMPARE(counted[0][0].toLongLong(), 150);
+    QCOMPARE(model.rowCount(), 150);
+    if (!follows)
+        return;
+
+    // People removed between the first rows and the count: the list ends with those left, and
+    // its rows are read again. (A new list: this one knows the count now.)
+    BrowseModel opened(m_tc->db());
+    opened.setView(v);
+    QSignalSpy openedCount(&opened, &BrowseModel::countChanged);
+    QSignalSpy removed(&opened, &QAbstractItemModel::rowsRemoved);
+    opened.reload();
+    QList<qint64> want = expected(m_tc->db(), v);
+    for (qint64 id : want.mid(20, 60)) {
+        auto p = m_tc->db().template fetch<People>(id);
+        QVERIFY(p);
+        QVERIFY(m_tc->db().remove(*p));
+    }
+    want = expected(m_tc->db(), v);
+    QCOMPARE(opened.rowCount(), 100);
+    QCOMPARE(opened.count(), 90); // asked for before the event loop came by
+    QCOMPARE(opened.rowCount(), 90);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed[0][1].toInt(), 90);
+    QCOMPARE(removed[0][2].toInt(), 99);
+    for (int r = 0; r < 90; ++r)
+        QCOMPARE(opened.idAt(r), want[r]);
+    QCOMPARE(openedCount.size(), 1);
+    QCOMPARE(openedCount[0][0].toLongLong(), 90);
 }
 
 QTEST_GUILESS_MAIN(TestBrowseQuery)
