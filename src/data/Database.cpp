@@ -1300,6 +1300,24 @@ bool Database::insertSearchRow(qint64 id, const Row* from)
     return rc == SQLITE_DONE;
 }
 
+// The search row of a changed record, from the texts bindRow() bound last.
+bool Database::updateSearchRow(const Row& row)
+{
+    sqlite3_stmt* stmt = cached(SearchTable::updateOne());
+    int rc = SQLITE_ERROR;
+    if (stmt) {
+        sqlite3_bind_int64(stmt, 1, row.pos.id);
+        int param = 2;
+        for (int i : SearchTable::sourceIndexes())
+            sqlite3_bind_text(stmt, param++, m_bindBuffer.constData() + m_bindOffsets[i],
+                              int(m_bindOffsets[i + 1] - m_bindOffsets[i]), SQLITE_STATIC);
+        rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+    return rc == SQLITE_DONE;
+}
+
 bool Database::restoreRow(const TableDef& table, const Row& row, DbError* error)
 {
     // AUTOINCREMENT moves its counter past an id stored this way by itself.
@@ -1371,9 +1389,13 @@ bool Database::updateRow(const TableDef& table, Row& row, bool checkVersion, DbE
         params.set(n + 1, row.pos.id);
         if (checkVersion)
             params.set(n + 2, row.pos.version);
+        QString sql = checkVersion ? sqlFor(table).updateChecked : sqlFor(table).update;
+        if (SearchTable::follows(table)) {
+            addSearchParams(params, n + (checkVersion ? 2 : 1), row);
+            sql = PgSchema::updateWithSearchRow(sql);
+        }
         PgRows rows;
-        const PgStatus status = m_pg->runPrepared(
-            checkVersion ? sqlFor(table).updateChecked : sqlFor(table).update, params, &rows, true);
+        const PgStatus status = m_pg->runPrepared(sql, params, &rows, true);
         if (!status.ok) {
             fillPg(error, table, status);
             return false;
@@ -1385,6 +1407,31 @@ bool Database::updateRow(const TableDef& table, Row& row, bool checkVersion, DbE
         notWritten(table, row.pos.id, error);
         return false;
     }
+    if (SearchTable::follows(table)) {
+        // The record and its search row stand or fall together, also inside a caller's
+        // transaction, which may go on after a failed write.
+        Transaction t(*this);
+        if (!t.isActive()) {
+            fill(error, table, sqlite3_extended_errcode(m_handle), t.error());
+            return false;
+        }
+        const RecordPosition read = row.pos;
+        if (!writeRow(table, row, checkVersion, error))
+            return false;
+        if (!updateSearchRow(row) || !t.commit()) {
+            fill(error, table, sqlite3_extended_errcode(m_handle),
+                 t.error().isEmpty() ? lastEngineError() : t.error());
+            row.pos = read;
+            return false;
+        }
+        return true;
+    }
+    return writeRow(table, row, checkVersion, error);
+}
+
+// The embedded file's UPDATE of one record.
+bool Database::writeRow(const TableDef& table, Row& row, bool checkVersion, DbError* error)
+{
     sqlite3_stmt* stmt = cached(checkVersion ? sqlFor(table).updateChecked : sqlFor(table).update);
     if (!stmt) {
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());

@@ -295,6 +295,8 @@ private:
     bool insertSearchRow(qint64 id, const Row* from = nullptr);
     bool inOwnTransaction(const TableDef& table, DbError* error,
                           const std::function<bool()>& write);
+    bool writeRow(const TableDef& table, Row& row, bool checkVersion, DbError* error);
+    bool updateSearchRow(const Row& row);
 
     QString m_path;
     StoreLocation m_store;

@@ -190,33 +190,22 @@ QStringList functions()
 
 QStringList searchTable()
 {
-    QStringList lower, sets, changed, columns;
-    for (const QString& f : SearchTable::fields()) {
-        const QString name = f.toLower();
-        lower << name;
-        columns << name + QStringLiteral(" text NOT NULL");
-        sets << name + QStringLiteral(" = kenby_fold(NEW.") + name + QLatin1Char(')');
-        changed << QStringLiteral("OLD.%1 IS DISTINCT FROM NEW.%1").arg(name);
-    }
+    QStringList columns;
+    for (const QString& f : SearchTable::fields())
+        columns << f.toLower() + QStringLiteral(" text NOT NULL");
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS peoplesearch (_id bigint PRIMARY KEY, %1)")
             .arg(columns.join(QStringLiteral(", "))),
-        // A new person's row is written by the insert itself (Database::insertRow).
+        // A new or changed person's row is written by the insert or update itself
+        // (Database::insertRow, Database::updateRow).
         QStringLiteral("DROP TRIGGER IF EXISTS peoplesearch_write ON people"),
+        QStringLiteral("DROP TRIGGER IF EXISTS peoplesearch_update ON people"),
         QStringLiteral("CREATE OR REPLACE FUNCTION kenby_people_search() RETURNS trigger "
                        "LANGUAGE plpgsql AS $$\n"
                        "BEGIN\n"
-                       "  IF TG_OP = 'UPDATE' THEN\n"
-                       "    UPDATE peoplesearch SET %1 WHERE _id = NEW._id;\n"
-                       "  ELSE\n"
-                       "    DELETE FROM peoplesearch WHERE _id = OLD._id;\n"
-                       "  END IF;\n"
+                       "  DELETE FROM peoplesearch WHERE _id = OLD._id;\n"
                        "  RETURN NULL;\n"
-                       "END $$")
-            .arg(sets.join(QStringLiteral(", "))),
-        QStringLiteral("CREATE OR REPLACE TRIGGER peoplesearch_update AFTER UPDATE OF %1 ON people "
-                       "FOR EACH ROW WHEN (%2) EXECUTE FUNCTION kenby_people_search()")
-            .arg(lower.join(QStringLiteral(", ")), changed.join(QStringLiteral(" OR "))),
+                       "END $$"),
         QStringLiteral("CREATE OR REPLACE TRIGGER peoplesearch_delete AFTER DELETE ON people FOR "
                        "EACH ROW EXECUTE FUNCTION kenby_people_search()"),
     };
@@ -230,6 +219,19 @@ QString insertWithSearchRow(const QString& insert)
     return QStringLiteral("WITH p AS (%1 RETURNING _id) INSERT INTO peoplesearch SELECT _id, %2 "
                           "FROM p RETURNING _id")
         .arg(insert, marks.join(QStringLiteral(", ")));
+}
+
+QString updateWithSearchRow(const QString& update)
+{
+    QStringList sets;
+    for (const QString& f : SearchTable::fields())
+        sets << f.toLower() + QStringLiteral(" = ?");
+    QString written = update;
+    written.replace(QStringLiteral(" RETURNING _version"),
+                    QStringLiteral(" RETURNING _id, _version"));
+    return QStringLiteral("WITH p AS (%1), s AS (UPDATE peoplesearch SET %2 FROM p WHERE "
+                          "peoplesearch._id = p._id) SELECT _version FROM p")
+        .arg(written, sets.join(QStringLiteral(", ")));
 }
 
 } // namespace kenby::PgSchema

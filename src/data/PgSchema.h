@@ -11,11 +11,15 @@ namespace kenby::PgSchema {
 // is the embedded engine's substring position.
 QStringList functions();
 
-// The search table of folded names and the triggers that keep it on changes, as the embedded file
-// has them; made again when a card file of an older layout is opened.
+// The search table of folded names and the trigger that keeps it on deletions, as the embedded
+// file has them; made again when a card file of an older layout is opened.
 QStringList searchTable();
 // A person's INSERT (its values bound first) that also writes the person's search row: bind the
 // folded search fields (Collation::fold()) after the record's values.
 QString insertWithSearchRow(const QString& insert);
+// A person's UPDATE (ending "RETURNING _version", its values, id and version bound first) that
+// also writes the person's search row: bind the folded search fields after them. Answers the new
+// version, or no row when the person was not written.
+QString updateWithSearchRow(const QString& update);
 
 } // namespace kenby::PgSchema

@@ -1,5 +1,6 @@
 #include "data/Relations.h"
 
+#include "data/SearchTable.h"
 #include "platform/Prompter.h"
 #include "platform/StandardMessages.h"
 
@@ -80,6 +81,14 @@ bool feedsOwnRelations(const TableDef& child, const QStringList& fields, bool fo
     return false;
 }
 
+bool feedsSearchRows(const TableDef& child, const QStringList& fields)
+{
+    for (const QString& f : fields)
+        if (SearchTable::holds(child.name, f))
+            return true;
+    return false;
+}
+
 bool setWhere(Database& db, const Link& link, const QVariantList& newValues,
               const QVariantList& oldValues, DbError* error)
 {
@@ -104,7 +113,10 @@ bool applyChange(Database& db, const TableDef& table, const Row& before, const R
 bool cascadeChange(Database& db, const Link& link, const QVariantList& oldValues,
                    const QVariantList& newValues, DbError* error)
 {
-    if (!feedsOwnRelations(*link.child, link.childFields, false))
+    // One statement for all the children, unless their own children or their search rows must
+    // follow: the write of each record sees to those.
+    if (!feedsOwnRelations(*link.child, link.childFields, false) &&
+        !feedsSearchRows(*link.child, link.childFields))
         return setWhere(db, link, newValues, oldValues, error);
     const QList<Row> children = db.selectRows(*link.child, matchCondition(link), oldValues);
     for (const Row& child : children) {

@@ -88,9 +88,9 @@ QVariant compareValue(const FieldInfo& field, const QVariant& typed);
 
 // 1: keys compared by the KENBY collation, row ids reusable. 2: keys over stored sort keys, row ids
 // never given twice. 3: the tables of dismissed duplicates and of merges that can be undone. 4: a
-// new person's search row written by the insert path, not by a trigger. Older files are upgraded
-// when opened.
-inline constexpr int kVersion = 4;
+// new person's search row written by the insert path, not by a trigger. 5: a changed person's
+// search row written by the update paths too. Older files are upgraded when opened.
+inline constexpr int kVersion = 5;
 inline constexpr quint32 kApplicationId = 0x4B4E4259; // "KNBY"
 // Collation every key and every name comparison uses: case-insensitive for every letter.
 inline constexpr const char* kCollation = "KENBY";

@@ -22,12 +22,9 @@ QStringList schema()
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS PeopleSearch (_id INTEGER PRIMARY KEY, "
                        "LastName TEXT NOT NULL, CompanyName TEXT NOT NULL, Title TEXT NOT NULL)"),
-        // Files of the second layout kept new people's rows by a trigger; the insert path does.
+        // Older files kept new and changed people's rows by triggers; the write paths do.
         QStringLiteral("DROP TRIGGER IF EXISTS PeopleSearchInsert"),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS PeopleSearchUpdate AFTER UPDATE OF LastName, "
-                       "CompanyName, Title ON People BEGIN UPDATE PeopleSearch SET LastName = "
-                       "kenby_fold(new.LastName), CompanyName = kenby_fold(new.CompanyName), "
-                       "Title = kenby_fold(new.Title) WHERE _id = new._id; END"),
+        QStringLiteral("DROP TRIGGER IF EXISTS PeopleSearchUpdate"),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS PeopleSearchDelete AFTER DELETE ON People "
                        "BEGIN DELETE FROM PeopleSearch WHERE _id = old._id; END"),
     };
@@ -60,6 +57,22 @@ QString insertOne()
 {
     return QStringLiteral("INSERT INTO PeopleSearch VALUES (?1, kenby_fold(?2), kenby_fold(?3), "
                           "kenby_fold(?4))");
+}
+
+QString updateOne()
+{
+    return QStringLiteral("UPDATE PeopleSearch SET LastName = kenby_fold(?2), CompanyName = "
+                          "kenby_fold(?3), Title = kenby_fold(?4) WHERE _id = ?1");
+}
+
+QString setField(const QString& field, int count)
+{
+    QString ids;
+    ids.reserve(count * 2);
+    for (int i = 0; i < count; ++i)
+        ids += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return QStringLiteral("UPDATE PeopleSearch SET %1 = ? WHERE _id IN (%2)")
+        .arg(Schema::quoted(field), ids);
 }
 
 QString matchingIds(const QString& field)

@@ -12,17 +12,17 @@ namespace kenby::SearchTable {
 
 // PeopleSearch: a narrow copy of the names a substring search looks through (last name, company
 // name, title), folded by Collation::fold(), one row per person under the person's row id, so that
-// a search over every person reads a few bytes per person instead of whole records. Changes and
-// deletions of People keep it in step by triggers; a new person's row is written by the insert
-// path itself (Database::insertRow), since a trigger on every insert costs a bulk load more than
-// a fifth of its time. Nothing else can add people: a People row cannot be written without the
-// key functions, which only our connections have.
+// a search over every person reads a few bytes per person instead of whole records. The paths that
+// add and change people write it themselves (Database::insertRow, Database::updateRow and the set
+// writes of a mass change), since a trigger on every written person costs a bulk load more than a
+// fifth of its time; a deletion keeps it in step by a trigger. Nothing else can write people: a
+// People row cannot be written without the key functions, which only our connections have.
 
 // The People fields it holds.
 const QStringList& fields();
 bool holds(const QString& tableName, const QString& field);
 
-// Its table and triggers (idempotent), and the statement that fills it again from People.
+// Its table and trigger (idempotent), and the statement that fills it again from People.
 QStringList schema();
 QString rebuild();
 
@@ -32,6 +32,11 @@ bool follows(const TableDef& table);
 const QList<int>& sourceIndexes();
 // "INSERT INTO PeopleSearch ...": bind the person's row id, then the texts of sourceIndexes().
 QString insertOne();
+// "UPDATE PeopleSearch ...": the same binding, for a changed person.
+QString updateOne();
+// "UPDATE PeopleSearch SET field = ? WHERE _id IN (?, ...)" for count people: bind
+// Collation::fold() of the new text, then the row ids.
+QString setField(const QString& field, int count);
 
 // "SELECT _id FROM PeopleSearch WHERE instr(field, ?) > 0": bind Collation::fold() of the text.
 QString matchingIds(const QString& field);

@@ -1,10 +1,12 @@
 #include "names/MassChgProcess.h"
 
 #include "context/AppContext.h"
+#include "data/Collation.h"
 #include "data/Database.h"
 #include "data/PeopleBatch.h"
 #include "data/Relations.h"
 #include "data/Schema.h"
+#include "data/SearchTable.h"
 #include "platform/Picture.h"
 #include "platform/Prompter.h"
 #include "platform/StandardMessages.h"
@@ -78,9 +80,48 @@ namespace {
 const char* const kChangeSql =
     "UPDATE People SET CompanyName = ?1, CompanyLine1 = ?2, DefaultLine1 = CASE WHEN "
     "DefaultAddress = 'Home' THEN DefaultLine1 ELSE ?2 END, _version = _version + 1 WHERE "
-    "CompanyName = ?3 AND _id IN (%1)";
+    "CompanyName = ?3 AND _id IN (%1) RETURNING _id";
 
 } // namespace
+
+qint64 MassChgProcess::writeChunk(qint64 from, int n, QString* error)
+{
+    // The people and their search rows stand or fall together.
+    Database& db = m_ctx.db;
+    Transaction t(db);
+    if (!t.isActive()) {
+        *error = t.error();
+        return -1;
+    }
+    QString ids;
+    ids.reserve(n * 7);
+    for (int i = 0; i < n; ++i)
+        ids += (i ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(i + 4);
+    Query q(db, QString::fromLatin1(kChangeSql).arg(ids));
+    q.bind(1, Text<40>(m_new).str()).bind(2, Text<50>(m_new).str()).bind(3, m_old);
+    for (int i = 0; i < n; ++i)
+        q.bind(i + 4, m_ids[from + i]);
+    QVariantList changed;
+    while (q.next())
+        changed << q.integer(0);
+    if (!q.ok()) {
+        *error = q.error();
+        return -1;
+    }
+    if (!changed.isEmpty()) {
+        Query search(db, SearchTable::setField(QStringLiteral("CompanyName"), int(changed.size())));
+        search.bind(1, Collation::fold(Text<40>(m_new).str())).bindAll(changed, 2);
+        if (!search.exec()) {
+            *error = search.error();
+            return -1;
+        }
+    }
+    if (!t.commit()) {
+        *error = t.error();
+        return -1;
+    }
+    return changed.size();
+}
 
 bool MassChgProcess::changeDirectly(int count)
 {
@@ -90,34 +131,23 @@ bool MassChgProcess::changeDirectly(int count)
     const int n = int(qMin<qint64>(count, m_ids.size() - m_next));
     if (n <= 0)
         return true;
-    const Text<40> name(m_new);
-    const Text<50> line(m_new);
-    QString ids;
-    ids.reserve(n * 7);
-    for (int i = 0; i < n; ++i)
-        ids += (i ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(i + 4);
-    Query q(m_ctx.db, QString::fromLatin1(kChangeSql).arg(ids));
-    q.bind(1, name.str()).bind(2, line.str()).bind(3, m_old);
-    for (int i = 0; i < n; ++i)
-        q.bind(i + 4, m_ids[m_next + i]);
-    if (q.exec()) {
-        m_changed += q.changes();
+    QString error;
+    const qint64 written = writeChunk(m_next, n, &error);
+    if (written >= 0) {
+        m_changed += written;
         m_next += n;
         return true;
     }
-    // The failed statement changed nobody: person by person, so that the people before the one
+    // The failed chunk changed nobody: person by person, so that the people before the one
     // that fails stay changed, as the relation layer would leave them.
-    Query one(m_ctx.db, QString::fromLatin1(kChangeSql).arg(QStringLiteral("?4")));
     for (int i = 0; i < n; ++i) {
-        one.reset();
-        one.bind(1, name.str()).bind(2, line.str()).bind(3, m_old).bind(4, m_ids[m_next]);
-        if (!one.exec()) {
-            m_ctx.prompter.ask(
-                StandardMessages::recordNotUpdated(one.error(), People::table().label()));
+        const qint64 one = writeChunk(m_next, 1, &error);
+        if (one < 0) {
+            m_ctx.prompter.ask(StandardMessages::recordNotUpdated(error, People::table().label()));
             reportStop();
             return false;
         }
-        m_changed += one.changes();
+        m_changed += one;
         ++m_next;
     }
     return true;

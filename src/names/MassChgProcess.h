@@ -48,6 +48,9 @@ private:
     bool changeOne(qint64 id);
     // changeNext() by plain writes, for when no relation carries the fields changed.
     bool changeDirectly(int count);
+    // Writes the n people from position from with their search rows, all or none: the number
+    // changed, or -1 with the engine's error.
+    qint64 writeChunk(qint64 from, int n, QString* error);
     void reportStop();
 
     AppContext& m_ctx;

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <unistd.h>
 
 using namespace kenby;
@@ -74,6 +75,17 @@ qint64 scalar(Database& db, const QString& sql)
     return q.next() ? q.integer(0) : -1;
 }
 
+// The people whose search row's field holds the text (folded), by row id.
+QList<qint64> found(Database& db, const QString& field, const QString& text)
+{
+    Query q(db, SearchTable::matchingIds(field) + QStringLiteral(" ORDER BY _id"));
+    q.bind(1, Collation::fold(text));
+    QList<qint64> ids;
+    while (q.next())
+        ids << q.integer(0);
+    return ids;
+}
+
 } // namespace
 
 class TestDataFile : public QObject {
@@ -86,6 +98,7 @@ private Q_SLOTS:
     void staleDeleteChangesNothing();
     void upgradeOfTodaysFormat();
     void upgradeOfTheThirdFormat();
+    void upgradeOfTheFourthFormat();
     void failedUpgradeLeavesTheFileAsItWas();
     void strayLogIsRefusedUntouched_data();
     void strayLogIsRefusedUntouched();
@@ -95,6 +108,9 @@ private Q_SLOTS:
     void batchInsert();
     void searchRowStandsOrFallsWithItsPerson_data();
     void searchRowStandsOrFallsWithItsPerson();
+    void changedSearchRowStandsOrFallsWithItsPerson_data();
+    void changedSearchRowStandsOrFallsWithItsPerson();
+    void searchRowsFollowEveryWrite();
     void bulkRunGroupsAndRestores();
     void bulkGroupCommitsWhenCacheIsFull();
     void fullDiskLosesNothing();
@@ -378,6 +394,38 @@ void TestDataFile::upgradeOfTheThirdFormat()
     QCOMPARE(Database::checkIntegrity(path), QString());
 }
 
+// A file of the fourth layout, whose changed people's search rows a trigger wrote, keeps its
+// records and search rows, loses the trigger, and a change writes the search row exactly.
+void TestDataFile::upgradeOfTheFourthFormat()
+{
+    KENBY_EMBEDDED_ONLY();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
+    QVERIFY(QFile::copy(test::fixture(QStringLiteral("Kenby-v4.tps")), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    auto db = openDb(path);
+    QVERIFY(db);
+    QCOMPARE(scalar(*db, QStringLiteral("PRAGMA user_version")), qint64(Schema::kVersion));
+    QCOMPARE(scalar(*db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = "
+                                        "'trigger' AND name <> 'PeopleSearchDelete'")),
+             0);
+    QCOMPARE(db->count(People::table()), 4);
+    QCOMPARE(test::searchRowsDisagree(*db), QString());
+    QCOMPARE(found(*db, QStringLiteral("CompanyName"), QString::fromUtf8("MÜLLER")),
+             QList<qint64>{3});
+
+    People read = *db->fetch<People>(2);
+    QCOMPARE(read.CompanyName.str(), QStringLiteral("ACME Inc"));
+    People changed = read;
+    changed.CompanyName = QString::fromUtf8("Zürich AG");
+    QVERIFY(Relations::update(*db, changed, read).ok());
+    QCOMPARE(found(*db, QStringLiteral("CompanyName"), QStringLiteral("ZÜRICH")), QList<qint64>{2});
+    QCOMPARE(found(*db, QStringLiteral("CompanyName"), QStringLiteral("acme inc")),
+             QList<qint64>{});
+    QCOMPARE(test::searchRowsDisagree(*db), QString());
+    QCOMPARE(Database::checkIntegrity(path), QString());
+}
+
 // The upgrade is one transaction: when a step fails, the file is as it was.
 void TestDataFile::failedUpgradeLeavesTheFileAsItWas()
 {
@@ -593,6 +641,95 @@ void TestDataFile::searchRowStandsOrFallsWithItsPerson()
                                            "_id FROM PeopleSearch)")),
              0);
     QCOMPARE(t.db().count(People::table(), QStringLiteral("\"LastName\" = 'Refused'")), 0);
+}
+
+void TestDataFile::changedSearchRowStandsOrFallsWithItsPerson_data()
+{
+    QTest::addColumn<bool>("inTransaction");
+    QTest::newRow("alone") << false;
+    QTest::newRow("inside a caller's transaction") << true;
+}
+
+// A change whose search row cannot be written is not written either, also when the caller's
+// transaction goes on and commits.
+void TestDataFile::changedSearchRowStandsOrFallsWithItsPerson()
+{
+    QFETCH(bool, inTransaction);
+    test::TestContext t;
+    Database& db = t.db();
+    People lee = person(QStringLiteral("Lee"));
+    QVERIFY(db.insert(lee));
+    QCOMPARE(test::failWrites(db, QStringLiteral("PeopleSearch"), QStringLiteral("UPDATE"),
+                              QStringLiteral("refused by test")),
+             QString());
+    std::optional<Transaction> outer;
+    if (inTransaction)
+        outer.emplace(db);
+    People changed = lee;
+    changed.LastName = QStringLiteral("Refused");
+    DbError error;
+    QVERIFY(!db.update(changed, true, &error));
+    QVERIFY(error.text.contains(QStringLiteral("refused by test")));
+    QCOMPARE(changed.pos.version, lee.pos.version);
+    if (outer)
+        QVERIFY(outer->commit());
+    QVERIFY(!db.inTransaction());
+    const People stored = *db.fetch<People>(lee.pos.id);
+    QCOMPARE(stored.LastName.str(), QStringLiteral("Lee"));
+    QCOMPARE(stored.pos.version, lee.pos.version);
+    QCOMPARE(test::searchRowsDisagree(db), QString());
+}
+
+// Every path that writes people keeps each one's search row exact: the relation layer's update
+// and a plain one, a change refused as made elsewhere, a cascade into people, a deletion.
+void TestDataFile::searchRowsFollowEveryWrite()
+{
+    test::TestContext t;
+    Database& db = t.db();
+    Category friends{.Category = "Friends"};
+    QVERIFY(db.insert(friends));
+    QList<People> people{
+        People{
+            .LastName = "Smith", .Title = "Director", .CompanyName = "Acme", .Category = "Friends"},
+        People{.LastName = QString::fromUtf8("Émile"), .Title = "Buyer", .CompanyName = "ACME Inc"},
+        People{.LastName = "Lee", .Title = "Clerk", .CompanyName = "Acme", .Category = "Friends"},
+    };
+    for (People& p : people)
+        QVERIFY(db.insert(p));
+
+    People changed = people[1];
+    changed.LastName = QString::fromUtf8("Ørsted");
+    changed.CompanyName = QStringLiteral("Zenith");
+    changed.Title = QStringLiteral("Owner");
+    QVERIFY(Relations::update(db, changed, people[1]).ok());
+    QCOMPARE(found(db, QStringLiteral("LastName"), QString::fromUtf8("øRS")),
+             QList<qint64>{changed.pos.id});
+    QCOMPARE(found(db, QStringLiteral("LastName"), QString::fromUtf8("émile")), QList<qint64>{});
+    QCOMPARE(found(db, QStringLiteral("CompanyName"), QStringLiteral("zenith")),
+             QList<qint64>{changed.pos.id});
+    QCOMPARE(found(db, QStringLiteral("Title"), QStringLiteral("buyer")), QList<qint64>{});
+
+    People plain = *db.fetch<People>(people[2].pos.id);
+    plain.Title = QStringLiteral("Manager");
+    QVERIFY(db.update(plain, false));
+    QCOMPARE(found(db, QStringLiteral("Title"), QStringLiteral("manager")),
+             QList<qint64>{plain.pos.id});
+
+    // Read before the plain change: refused, and the search row stays as the record is.
+    People stale = people[2];
+    stale.Title = QStringLiteral("Stale");
+    QCOMPARE(Relations::update(db, stale, people[2]).status,
+             Relations::UpdateStatus::ChangedElsewhere);
+    QCOMPARE(found(db, QStringLiteral("Title"), QStringLiteral("stale")), QList<qint64>{});
+
+    Category renamed = friends;
+    renamed.Category = "Clients";
+    QVERIFY(Relations::update(db, renamed, friends).ok());
+    QCOMPARE(db.count(People::table(), QStringLiteral("\"Category\" = 'Clients'")), 2);
+
+    QVERIFY(db.remove(*db.fetch<People>(people[0].pos.id)));
+    QCOMPARE(test::searchRowsDisagree(db), QString());
+    QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM PeopleSearch")), 2);
 }
 
 // A bulk run commits its group when it is due (or forced), gives the settings back as they were

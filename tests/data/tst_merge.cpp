@@ -1,9 +1,11 @@
 #include "TestSupport.h"
 
+#include "data/Collation.h"
 #include "data/Database.h"
 #include "data/PeopleMerge.h"
 #include "data/Records.h"
 #include "data/Schema.h"
+#include "data/SearchTable.h"
 
 #include <QFile>
 #include <QSet>
@@ -105,6 +107,17 @@ Card makeCard(Database& db)
     return c;
 }
 
+// The people whose search row's field holds the text, by row id.
+QList<qint64> searchIds(Database& db, const QString& field, const QString& text)
+{
+    Query q(db, SearchTable::matchingIds(field) + QStringLiteral(" ORDER BY _id"));
+    q.bind(1, Collation::fold(text));
+    QList<qint64> ids;
+    while (q.next())
+        ids << q.integer(0);
+    return ids;
+}
+
 } // namespace
 
 class TestMerge : public QObject {
@@ -124,8 +137,12 @@ private Q_SLOTS:
         People merged = c.kept;
         merged.FirstName = QStringLiteral("Johnny");
         merged.EmailAddress = c.other.EmailAddress;
+        merged.Title = QStringLiteral("Chief");
         const PeopleMerge::Result r = PeopleMerge::merge(db, c.kept, merged, c.other);
         QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(searchIds(db, QStringLiteral("Title"), QStringLiteral("chief")),
+                 QList<qint64>{c.kept.pos.id});
+        QCOMPARE(test::searchRowsDisagree(db), QString());
         QCOMPARE(r.phones, 2);
         QCOMPARE(r.calls, 1);
         QCOMPARE(r.memberships, 1);
@@ -174,6 +191,10 @@ private Q_SLOTS:
                           Schema::equalTerm(People::table(), QStringLiteral("LastName")),
                           {QStringLiteral("SMITH")}),
                  2);
+        QCOMPARE(searchIds(db, QStringLiteral("LastName"), QStringLiteral("SMITH")),
+                 (QList<qint64>{c.kept.pos.id, c.other.pos.id}));
+        QCOMPARE(searchIds(db, QStringLiteral("Title"), QStringLiteral("chief")), QList<qint64>{});
+        QCOMPARE(test::searchRowsDisagree(db), QString());
         QVERIFY(!PeopleMerge::undo(db, r.undoId).ok); // once only
     }
 

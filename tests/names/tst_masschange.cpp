@@ -6,7 +6,9 @@
 #include "ModalAnswerer.h"
 #include "TestSupport.h"
 #include "context/ProcedureRegistry.h"
+#include "data/Collation.h"
 #include "data/Derived.h"
+#include "data/SearchTable.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -60,6 +62,17 @@ QList<int> writes(Database& db)
     while (q.next())
         out << int(q.integer(0));
     return out;
+}
+
+// How many people the names search finds by a part of their company name.
+int searchCount(Database& db, const QString& company)
+{
+    Query q(db, SearchTable::matchingIds(QStringLiteral("CompanyName")));
+    q.bind(1, Collation::fold(company));
+    int n = 0;
+    while (q.next())
+        ++n;
+    return n;
 }
 
 } // namespace
@@ -150,12 +163,18 @@ void TestMassChange::changesExactNameEachOnce()
     const QList<int> w = writes(db);
     QCOMPARE(w.mid(0, 5), (QList<int>{1, 0, 0, 1, 0}));
     QCOMPARE(w.count(1), 1202);
+    // The search finds them under the new name, and only the others under the old one.
+    QCOMPARE(searchCount(db, to), 1202);
+    QCOMPARE(searchCount(db, QStringLiteral("acme")), 3);
+    QCOMPARE(test::searchRowsDisagree(db), QString());
 
     // And back again: the other way round in the key's order.
     setNames(to, from);
     QCOMPARE(MassChgProcess::run(m_tc->ctx()), 1202);
     QCOMPARE(companies(db).count(from), 1202);
     QCOMPARE(writes(db).count(2), 1202);
+    QCOMPARE(searchCount(db, to), 0);
+    QCOMPARE(test::searchRowsDisagree(db), QString());
 }
 
 void TestMassChange::emptySelection()
@@ -186,6 +205,8 @@ void TestMassChange::failureStopsAndSaysWhere()
     QVERIFY(asked[0].text.contains(QStringLiteral("refused by test")));
     QCOMPARE(asked[1].title, QStringLiteral("Mass Change Stopped"));
     QVERIFY(asked[1].text.startsWith(QStringLiteral("2 of 5 people")));
+    QCOMPARE(searchCount(db, QStringLiteral("Zenith")), 2);
+    QCOMPARE(test::searchRowsDisagree(db), QString());
 }
 
 void TestMassChange::processEnableRule()

@@ -2,6 +2,10 @@
 
 #include "PgTesting.h"
 
+#include "data/Collation.h"
+#include "data/Records.h"
+#include "data/SearchTable.h"
+
 #include <QDir>
 
 #include <cstdio>
@@ -67,6 +71,33 @@ QString failWrites(Database& db, const QString& table, const QString& kind, cons
                   .arg(name, message, kind, table);
     Query q(db, sql);
     return q.exec() ? QString() : q.error();
+}
+
+QString searchRowsDisagree(Database& db)
+{
+    const QStringList& fields = SearchTable::fields();
+    QStringList cols;
+    for (const QString& f : fields)
+        cols << QStringLiteral("p.") + f << QStringLiteral("s.") + f;
+    Query q(db, QStringLiteral("SELECT p._id, s._id, %1 FROM People p LEFT JOIN PeopleSearch s ON "
+                               "s._id = p._id ORDER BY p._id")
+                    .arg(cols.join(QStringLiteral(", "))));
+    while (q.next()) {
+        if (q.value(1).isNull())
+            return QStringLiteral("person %1 has no search row").arg(q.integer(0));
+        for (int i = 0; i < fields.size(); ++i)
+            if (Collation::fold(q.text(2 + 2 * i)) != q.text(3 + 2 * i))
+                return QStringLiteral("person %1: %2 \"%3\" has the search text \"%4\"")
+                    .arg(q.integer(0))
+                    .arg(fields[i], q.text(2 + 2 * i), q.text(3 + 2 * i));
+    }
+    if (!q.ok())
+        return q.error();
+    if (Query(db, QStringLiteral("SELECT 1 FROM PeopleSearch WHERE _id NOT IN (SELECT _id FROM "
+                                 "People)"))
+            .next())
+        return QStringLiteral("a search row has no person");
+    return {};
 }
 
 bool onPostgres()

@@ -34,6 +34,10 @@ StoreLocation pgStore(const PgTestDatabase& database);
 // failing disk would; "" when set up, otherwise why not.
 QString failWrites(Database& db, const QString& table, const QString& kind, const QString& message);
 
+// "" when every person has exactly one search row and it holds the person's folded names;
+// otherwise the first person whose row is missing or differs.
+QString searchRowsDisagree(Database& db);
+
 // For a test of what only the embedded file has (its write-ahead log, its file on the disk).
 #define KENBY_EMBEDDED_ONLY()                                                                      \
     do {                                                                                           \
