@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -289,6 +290,12 @@ void Query::readInPages()
         m_pg->paged = true;
 }
 
+void Query::keepPrepared()
+{
+    if (m_pg)
+        m_pg->prepared = true;
+}
+
 namespace {
 constexpr int kPageRows = 2000;
 }
@@ -349,6 +356,8 @@ bool Query::runPg()
             q.cursor = name;
             return fetchPage();
         }
+    } else if (q.prepared) {
+        q.status = m_db.m_pg->runPrepared(q.sql, q.params, &q.rows, q.writes);
     } else {
         q.status = m_db.m_pg->run(q.sql, q.params, &q.rows, q.writes);
     }
@@ -871,6 +880,10 @@ bool Database::setUpPg(bool created, QString* error)
             }
         }
         if (m_fileVersion < Schema::kVersion) {
+            // The functions as this version writes them (the same results, made cheaper).
+            for (const QString& sql : PgSchema::functions())
+                if (!run(sql))
+                    return false;
             for (const TableDef* table : Schema::tables())
                 if (!run(createTableSql(*table, table->name, true)))
                     return false;
@@ -1274,6 +1287,88 @@ bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
     }
     row.pos.id = id;
     row.pos.version = 1;
+    return true;
+}
+
+bool Database::insertAll(const TableDef& table, QList<Row>& rows, DbError* error)
+{
+    // On the server the statements stand or fall together by themselves, inside a transaction.
+    const bool together = m_pg && rows.size() > 1;
+    bool ok = true;
+    if (together && m_pg->inTransaction()) {
+        ok = insertAllPg(table, rows, error);
+    } else {
+        Transaction t(*this);
+        const auto failed = [&] {
+            fill(error, table, m_pg ? SQLITE_ERROR : sqlite3_extended_errcode(m_handle), t.error());
+            return false;
+        };
+        ok = t.isActive() || failed();
+        if (ok && together)
+            ok = insertAllPg(table, rows, error);
+        for (qsizetype i = 0; ok && !together && i < rows.size(); ++i)
+            ok = insertRow(table, rows[i], error);
+        ok = ok && (t.commit() || failed());
+    }
+    if (!ok)
+        for (Row& row : rows)
+            row.pos = {};
+    return ok;
+}
+
+// The rows' ids first, then the rows and their search rows with those ids, in one round trip.
+bool Database::insertAllPg(const TableDef& table, QList<Row>& rows, DbError* error)
+{
+    const int n = int(rows.size());
+    PgParams count;
+    count.set(1, n);
+    PgRows ids;
+    PgStatus status = m_pg->runPrepared(PgSchema::reserveIds(table), count, &ids, false);
+    if (status.ok && ids.rows() != n) {
+        status.ok = false;
+        status.text =
+            QStringLiteral("the server gave %1 new ids for %2 rows").arg(ids.rows()).arg(n);
+    }
+    if (!status.ok) {
+        fillPg(error, table, status);
+        return false;
+    }
+    QList<qint64> given(n);
+    for (int i = 0; i < n; ++i)
+        given[i] = ids.integer(i, 0);
+    // In the order given out, so that ids follow the rows as one by one.
+    std::sort(given.begin(), given.end());
+    const int width = int(table.fields.size());
+    PgParams values;
+    PgParams search;
+    int at = 0;
+    int searchAt = 0;
+    for (int i = 0; i < n; ++i) {
+        const Row& row = rows[i];
+        values.set(++at, given[i]);
+        for (int f = 0; f < width; ++f)
+            values.set(++at,
+                       f < row.values.size() ? row.values[f] : Schema::emptyValue(table.fields[f]));
+        if (SearchTable::follows(table)) {
+            search.set(++searchAt, given[i]);
+            addSearchParams(search, searchAt, row);
+            searchAt += int(SearchTable::sourceIndexes().size());
+        }
+    }
+    const QString insert = PgSchema::insertRows(table, n);
+    const QString insertSearch = PgSchema::insertSearchRows(n);
+    std::vector<PgConnection::Statement> statements{{&insert, &values}};
+    if (SearchTable::follows(table))
+        statements.push_back({&insertSearch, &search});
+    status = m_pg->runTogether(statements);
+    if (!status.ok) {
+        fillPg(error, table, status);
+        return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        rows[i].pos.id = given[i];
+        rows[i].pos.version = 1;
+    }
     return true;
 }
 

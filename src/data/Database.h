@@ -83,6 +83,9 @@ public:
     // time instead of all at once (call before the first next()). The embedded engine always
     // steps row by row.
     void readInPages();
+    // For a statement run again and again with the same text (call before the first next()): a
+    // server prepares and plans it once per connection instead of every time.
+    void keepPrepared();
     // Steps to the next row; false at the end or on an error (see ok()).
     bool next();
     // Runs to completion; false on an error.
@@ -180,6 +183,9 @@ public:
 
     // Records by their row.
     bool insertRow(const TableDef& table, Row& row, DbError* error = nullptr);
+    // New rows as insertRow() stores them, all or none (the error then is the first failure's):
+    // on a server in one round trip and one statement for all.
+    bool insertAll(const TableDef& table, QList<Row>& rows, DbError* error = nullptr);
     // Writes a stored row; with checkVersion, refuses a row saved elsewhere since it was read.
     bool updateRow(const TableDef& table, Row& row, bool checkVersion, DbError* error = nullptr);
     // Deletes the row only as it was read (its id and version); a row changed or deleted
@@ -200,6 +206,17 @@ public:
         Row row = toRow(record);
         const bool ok = insertRow(R::table(), row, error);
         record.pos = row.pos;
+        return ok;
+    }
+    template <class R> bool insertAll(QList<R>& records, DbError* error = nullptr)
+    {
+        QList<Row> rows;
+        rows.reserve(records.size());
+        for (const R& r : records)
+            rows.append(toRow(r));
+        const bool ok = insertAll(R::table(), rows, error);
+        for (qsizetype i = 0; i < records.size(); ++i)
+            records[i].pos = rows[i].pos;
         return ok;
     }
     template <class R> bool update(R& record, bool checkVersion = true, DbError* error = nullptr)
@@ -295,6 +312,7 @@ private:
     bool insertSearchRow(qint64 id, const Row* from = nullptr);
     bool inOwnTransaction(const TableDef& table, DbError* error,
                           const std::function<bool()>& write);
+    bool insertAllPg(const TableDef& table, QList<Row>& rows, DbError* error);
     bool writeRow(const TableDef& table, Row& row, bool checkVersion, DbError* error);
     bool updateSearchRow(const Row& row);
 

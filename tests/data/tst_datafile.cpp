@@ -612,13 +612,20 @@ void TestDataFile::searchRowStandsOrFallsWithItsPerson_data()
 
 void TestDataFile::searchRowStandsOrFallsWithItsPerson()
 {
-    KENBY_EMBEDDED_ONLY();
     QFETCH(bool, inBatch);
     test::TestContext t;
-    QVERIFY(Query(t.db(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON PeopleSearch "
-                                         "WHEN new.LastName = 'refused' BEGIN SELECT "
-                                         "RAISE(ABORT, 'refused by test'); END"))
-                .exec());
+    // On a server the batch is first sent whole: its failure must leave the people around the
+    // refused one to go in alone.
+    const QString refuse =
+        test::onPostgres()
+            ? QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                             "BEGIN RAISE EXCEPTION 'refused by test'; END $$; CREATE TRIGGER "
+                             "refuse BEFORE INSERT ON PeopleSearch FOR EACH ROW WHEN "
+                             "(NEW.LastName = 'refused') EXECUTE FUNCTION refuse()")
+            : QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON PeopleSearch WHEN "
+                             "new.LastName = 'refused' BEGIN SELECT RAISE(ABORT, 'refused by "
+                             "test'); END");
+    QVERIFY(Query(t.db(), refuse).exec());
     if (inBatch) {
         QList<People> batch{person(QStringLiteral("Before")), person(QStringLiteral("Refused")),
                             person(QStringLiteral("After"))};
