@@ -515,6 +515,8 @@ void TestBrowse::substringOverPeopleSearch()
 
 void TestBrowse::searchShowsRowsAsItFindsThem()
 {
+    if (m_tc->db().isPostgres())
+        QSKIP("on a server a search keystroke reads its runs whole");
     QList<People> people;
     QStringList withE;
     for (int i = 0; i < 300; ++i) {
