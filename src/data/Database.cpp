@@ -1213,6 +1213,25 @@ void Database::bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row
     }
 }
 
+// A record and its search row stand or fall together: written in a transaction of their own when
+// the caller has none open.
+bool Database::inOwnTransaction(const TableDef& table, DbError* error,
+                                const std::function<bool()>& write)
+{
+    Transaction t(*this);
+    if (!t.isActive()) {
+        fill(error, table, sqlite3_extended_errcode(m_handle), t.error());
+        return false;
+    }
+    if (!write())
+        return false;
+    if (!t.commit()) {
+        fill(error, table, sqlite3_extended_errcode(m_handle), t.error());
+        return false;
+    }
+    return true;
+}
+
 bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
 {
     if (m_pg) {
@@ -1237,20 +1256,10 @@ bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
         return true;
     }
     if (SearchTable::follows(table) && !inTransaction()) {
-        // The record and its search row stand or fall together.
-        Transaction t(*this);
-        if (!t.isActive()) {
-            fill(error, table, sqlite3_extended_errcode(m_handle), t.error());
-            return false;
-        }
-        if (!insertRow(table, row, error))
-            return false;
-        if (!t.commit()) {
-            fill(error, table, sqlite3_extended_errcode(m_handle), t.error());
-            row.pos = {};
-            return false;
-        }
-        return true;
+        if (inOwnTransaction(table, error, [&] { return insertRow(table, row, error); }))
+            return true;
+        row.pos = {};
+        return false;
     }
     sqlite3_stmt* stmt = cached(sqlFor(table).insert);
     if (!stmt) {
@@ -1449,21 +1458,8 @@ bool Database::restoreRow(const TableDef& table, const Row& row, DbError* error)
             fillPg(error, table, status);
         return status.ok;
     }
-    if (SearchTable::follows(table) && !inTransaction()) {
-        // The record and its search row stand or fall together.
-        Transaction t(*this);
-        if (!t.isActive()) {
-            fill(error, table, sqlite3_extended_errcode(m_handle), t.error());
-            return false;
-        }
-        if (!restoreRow(table, row, error))
-            return false;
-        if (!t.commit()) {
-            fill(error, table, sqlite3_extended_errcode(m_handle), t.error());
-            return false;
-        }
-        return true;
-    }
+    if (SearchTable::follows(table) && !inTransaction())
+        return inOwnTransaction(table, error, [&] { return restoreRow(table, row, error); });
     sqlite3_stmt* stmt = cached(*it);
     if (!stmt) {
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
@@ -1714,12 +1710,6 @@ bool Database::inTransaction() const
     return m_handle && !sqlite3_get_autocommit(m_handle);
 }
 
-void Database::setAutoCheckpoint(bool on)
-{
-    if (m_handle)
-        sqlite3_wal_autocheckpoint(m_handle, on ? 1000 : 0);
-}
-
 bool Database::checkpoint(QString* error)
 {
     if (m_readOnly || m_pg)
@@ -1739,18 +1729,23 @@ quint64 Database::changeStamp()
     return (version << 40) ^ quint64(sqlite3_total_changes64(m_handle));
 }
 
-bool Database::beginBulk(int checkpointPages)
+bool Database::beginBulk(int checkpointPages, int cacheKiB)
 {
     if (m_pg || m_readOnly || m_depth > 0 || inTransaction())
         return false;
     Query synchronous(*this, QStringLiteral("PRAGMA synchronous"));
     Query autoCheckpoint(*this, QStringLiteral("PRAGMA wal_autocheckpoint"));
-    if (!synchronous.next() || !autoCheckpoint.next())
+    Query cache(*this, QStringLiteral("PRAGMA cache_size"));
+    if (!synchronous.next() || !autoCheckpoint.next() || !cache.next())
         return false;
     m_bulkSynchronous = int(synchronous.integer(0));
     m_bulkAutoCheckpoint = int(autoCheckpoint.integer(0));
+    m_bulkCacheSize = cache.integer(0);
     if (!execute(QStringLiteral("PRAGMA synchronous=NORMAL")))
         return false;
+    // The cache is taken as pages are read, so a small card file never uses it all.
+    if (cacheKiB > 0)
+        execute(QStringLiteral("PRAGMA cache_size=-%1").arg(cacheKiB));
     sqlite3_wal_autocheckpoint(m_handle, checkpointPages);
     return true;
 }
@@ -1761,10 +1756,22 @@ void Database::endBulk()
         return;
     sqlite3_wal_autocheckpoint(m_handle, m_bulkAutoCheckpoint);
     execute(QStringLiteral("PRAGMA synchronous=%1").arg(m_bulkSynchronous));
+    // Shrinking the cache frees the pages above its size.
+    execute(QStringLiteral("PRAGMA cache_size=%1").arg(m_bulkCacheSize));
     // The fold syncs the log, and with it every commit of the run, to the disk. Another
     // connection reading may keep the log from being emptied: then it is folded as far as it can.
     if (!checkpoint())
         execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+}
+
+qint64 Database::cacheSpills() const
+{
+    int current = 0;
+    int highest = 0;
+    if (!m_handle ||
+        sqlite3_db_status(m_handle, SQLITE_DBSTATUS_CACHE_SPILL, &current, &highest, 0) != 0)
+        return 0;
+    return current;
 }
 
 bool Database::lockNumbering(QString* error)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -264,8 +265,6 @@ public:
     int transactionDepth() const { return m_depth; }
     // Whether the engine holds a transaction open (it may end one itself after a failure).
     bool inTransaction() const;
-    // Folding the write-ahead log back after commits (on by default); a bulk run turns it off.
-    void setAutoCheckpoint(bool on);
     // Folds the write-ahead log back into the file now and empties it.
     bool checkpoint(QString* error = nullptr);
     // A number that moves when this connection or another one has written since (not every
@@ -276,11 +275,15 @@ public:
     // use, on the thread that uses it; it lives as long as the connection.
     StoreWatcher* watcher();
     // A long run of batch writes (BulkRun): each batch durable once the run ends rather than on
-    // its own commit, the log folded back once it holds checkpointPages. endBulk() gives the
-    // settings back as they were and makes everything written durable. Both no-ops on
-    // PostgreSQL, which keeps every commit durable. Outside any transaction only.
-    bool beginBulk(int checkpointPages);
+    // its own commit, the log folded back once it holds checkpointPages, a page cache of
+    // cacheKiB (0: as it is). endBulk() gives the settings back as they were and makes
+    // everything written durable. Both no-ops on PostgreSQL, which keeps every commit durable.
+    // Outside any transaction only.
+    bool beginBulk(int checkpointPages, int cacheKiB = 0);
     void endBulk();
+    // How many times this connection's page cache was full of pages not yet committed and the
+    // engine wrote some out before their commit (0 on PostgreSQL).
+    qint64 cacheSpills() const;
     // Inside a transaction: waits until no other station is numbering people, and keeps them
     // waiting until this transaction ends, so that a number read as free stays free. The embedded
     // file's transactions already hold the whole file.
@@ -307,6 +310,8 @@ private:
     void notWritten(const TableDef& table, qint64 id, DbError* error);
     void bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row);
     bool insertSearchRow(qint64 id, const Row* from = nullptr);
+    bool inOwnTransaction(const TableDef& table, DbError* error,
+                          const std::function<bool()>& write);
     bool insertAllPg(const TableDef& table, QList<Row>& rows, DbError* error);
     bool writeRow(const TableDef& table, Row& row, bool checkVersion, DbError* error);
     bool updateSearchRow(const Row& row);
@@ -323,6 +328,7 @@ private:
     QHash<QString, sqlite3_stmt*> m_cache;
     int m_bulkSynchronous = 2;
     int m_bulkAutoCheckpoint = 1000;
+    qint64 m_bulkCacheSize = 0;
     QByteArray m_bindBuffer;
     QList<qsizetype> m_bindOffsets;
     // On a server: the transaction that holds the numbering lock (lockNumbering()), and ids of

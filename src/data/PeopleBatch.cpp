@@ -107,11 +107,11 @@ BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear)
 
 } // namespace PeopleBatch
 
-BulkRun::BulkRun(Database& db, int commitMs)
+BulkRun::BulkRun(Database& db, int commitMs, int cacheKiB)
     : m_db(db)
     , m_commitMs(commitMs)
 {
-    m_active = db.beginBulk(kCheckpointPages);
+    m_active = db.beginBulk(kCheckpointPages, cacheKiB);
 }
 
 BulkRun::~BulkRun()
@@ -130,6 +130,7 @@ bool BulkRun::begin()
         return false;
     }
     m_opened.start();
+    m_spills = m_db.cacheSpills();
     return true;
 }
 
@@ -137,7 +138,7 @@ bool BulkRun::commitIfDue(bool force)
 {
     if (!m_group)
         return true;
-    if (!force && m_opened.elapsed() < m_commitMs)
+    if (!force && m_opened.elapsed() < m_commitMs && m_db.cacheSpills() == m_spills)
         return true;
     const bool ok = m_group->commit();
     if (!ok)
