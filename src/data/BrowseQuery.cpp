@@ -1127,7 +1127,7 @@ bool BrowseQuery::readFirstRows(const QString& countKey, const QString& keptCoun
         m_count = got <= kFirstRows ? read.size() : kept;
         m_counts.insert(countKey, m_count);
         if (kept >= 0)
-            m_db.keptCountRead(*m_view.table, keptEntries);
+            m_db.keptCountRead(keptEntries);
     } else {
         while (read.size() > kFirstRows) {
             read.removeLast();

@@ -1593,7 +1593,7 @@ qint64 Database::count(const TableDef& table, const QString& where, const QVaria
         !kept.isEmpty()) {
         Query q(*this, QStringLiteral("SELECT ") + kept);
         if (q.next()) {
-            keptCountRead(table, q.integer(1));
+            keptCountRead(q.integer(1));
             return q.integer(0);
         }
     }
@@ -1610,19 +1610,23 @@ QString Database::keptCountColumns(const TableDef& table) const
     return m_pg && m_keptCounts ? PgSchema::keptCountColumns(table.name) : QString();
 }
 
-void Database::keptCountRead(const TableDef& table, qint64 entries)
+void Database::keptCountRead(qint64 entries)
 {
     // Summing a few dozen entries costs nothing; a long import leaves thousands. Folded outside
     // any transaction, so that no entry stays locked while one runs, and without announcing a
     // change to the other stations: the count stays what it was.
     constexpr qint64 kEntriesKept = 64;
-    if (!m_pg || !m_keptCounts || entries <= kEntriesKept || m_readOnly || inTransaction())
+    if (entries > kEntriesKept)
+        foldKeptCounts();
+}
+
+void Database::foldKeptCounts()
+{
+    if (!m_pg || !m_keptCounts || m_readOnly || inTransaction())
         return;
-    PgParams params;
-    params.set(1, table.name.toLower());
-    const PgStatus status = m_pg->run(PgSchema::foldKeptCount(), params, nullptr, false);
+    const PgStatus status = m_pg->run(PgSchema::foldKeptCount(), PgParams(), nullptr, false);
     if (!status.ok)
-        qWarning() << "the count of" << table.name << "could not be folded:" << status.text;
+        qWarning() << "the tables' counts could not be folded:" << status.text;
 }
 
 QString Database::keyCondition(const KeyDef& key, int components)

@@ -197,8 +197,11 @@ public:
     // columns that read a table's count and how many entries hold it, for a statement that reads
     // the count beside other things; empty where the count is not kept.
     QString keptCountColumns(const TableDef& table) const;
-    // After a kept count was read: its entries are folded into one when they are many.
-    void keptCountRead(const TableDef& table, qint64 entries);
+    // After a kept count was read from so many entries: they are folded when they are many.
+    void keptCountRead(qint64 entries);
+    // Folds every table's entries now (after a copy that wrote row by row); outside any
+    // transaction only.
+    void foldKeptCounts();
 
     template <class R> bool insert(R& record, DbError* error = nullptr)
     {

@@ -239,6 +239,8 @@ QStringList rowCounts(const QStringList& tables)
     QStringList out{
         QStringLiteral("CREATE TABLE IF NOT EXISTS _kenby_counts (name text NOT NULL, delta bigint "
                        "NOT NULL)"),
+        // A count reads its own table's entries only, however many another table has left.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS _kenby_counts_name ON _kenby_counts (name)"),
         QStringLiteral("CREATE OR REPLACE FUNCTION kenby_count_rows() RETURNS trigger LANGUAGE "
                        "plpgsql AS $$\n"
                        "DECLARE n bigint;\n"
@@ -293,8 +295,8 @@ QString foldKeptCount()
 {
     return QStringLiteral(
         "WITH gone AS (DELETE FROM _kenby_counts WHERE ctid IN (SELECT ctid FROM _kenby_counts "
-        "WHERE name = ?1 FOR UPDATE SKIP LOCKED) RETURNING delta) INSERT INTO _kenby_counts "
-        "SELECT ?1, sum(delta) FROM gone HAVING count(*) > 0");
+        "FOR UPDATE SKIP LOCKED) RETURNING name, delta) INSERT INTO _kenby_counts SELECT name, "
+        "sum(delta) FROM gone GROUP BY name");
 }
 
 } // namespace kenby::PgSchema

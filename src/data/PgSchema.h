@@ -31,8 +31,8 @@ QString updateWithSearchRow(const QString& update);
 QStringList rowCounts(const QStringList& tables);
 // The sum of a table's entries and how many there are, as two columns of a statement.
 QString keptCountColumns(const QString& table);
-// Folds a table's entries into one (bind the table's name), waiting for no other station: an
-// entry another station is folding meanwhile is left to it.
+// Folds each table's entries into one, waiting for no other station: an entry another station is
+// folding meanwhile is left to it.
 QString foldKeptCount();
 
 } // namespace kenby::PgSchema
