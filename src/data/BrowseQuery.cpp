@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace kenby {
 
@@ -177,7 +178,14 @@ bool BrowseQuery::readGroupSlice(GroupSet& set, double budgetMs)
     QVariantList values = set.sqlValues;
     if (after)
         values << set.values.last();
-    Query q(m_db, after ? set.sqlAfter : set.sql);
+    // A server reads them whole as a stretch without end: walked in the order of the key's own
+    // index, each run is counted as it passes (a third faster than the engine's own choice, which
+    // hashes every row's value).
+    const bool server = !set.stretchSql.isEmpty();
+    if (server)
+        values << std::numeric_limits<qint64>::max();
+    Query q(m_db, server ? (after ? set.stretchSqlAfter : set.stretchSql)
+                         : (after ? set.sqlAfter : set.sql));
     q.bindAll(values);
     while (q.next()) {
         set.values.append(q.value(0));
