@@ -1,6 +1,7 @@
 #include "data/PgSchema.h"
 
 #include "data/Collation.h"
+#include "data/Schema.h"
 #include "data/SearchTable.h"
 
 #include <QChar>
@@ -171,16 +172,18 @@ QStringList functions()
             "kenby_key_units(f, false);\n"
             "END $$")
             .arg(literal(key.from), literal(key.to), literal(base.from), literal(base.to)),
-        // Plain ASCII, most of a card file, without the long maps.
+        // Plain ASCII, most of a card file, without the long maps. Not STRICT (a null still gives
+        // null), so that the server folds the body into the statement that uses it instead of
+        // running it as a little statement of its own for every row.
         QStringLiteral(
             "CREATE OR REPLACE FUNCTION kenby_key(t text) RETURNS bytea LANGUAGE sql IMMUTABLE "
-            "STRICT PARALLEL SAFE AS $$ SELECT CASE WHEN t ~ '^[ -\\x7f]*$' THEN "
+            "PARALLEL SAFE AS $$ SELECT CASE WHEN t ~ '^[ -\\x7f]*$' THEN "
             "decode(replace(rtrim(translate(t, %1, %2), ' '), '\\', '\\\\'), 'escape') ELSE "
             "kenby_key_full(t) END $$")
             .arg(upper, lower),
         QStringLiteral(
             "CREATE OR REPLACE FUNCTION kenby_fold(t text) RETURNS text LANGUAGE sql IMMUTABLE "
-            "STRICT PARALLEL SAFE AS $$ SELECT CASE WHEN t ~ '^[\\x01-\\x7f]*$' THEN "
+            "PARALLEL SAFE AS $$ SELECT CASE WHEN t ~ '^[\\x01-\\x7f]*$' THEN "
             "translate(t, %1, %2) ELSE translate(t, %3, %4) END $$")
             .arg(upper, lower, literal(text.from), literal(text.to)),
         QStringLiteral("CREATE OR REPLACE FUNCTION instr(a text, b text) RETURNS integer "
@@ -232,6 +235,48 @@ QString updateWithSearchRow(const QString& update)
     return QStringLiteral("WITH p AS (%1), s AS (UPDATE peoplesearch SET %2 FROM p WHERE "
                           "peoplesearch._id = p._id) SELECT _version FROM p")
         .arg(written, sets.join(QStringLiteral(", ")));
+}
+
+namespace {
+
+// "VALUES (?, ?), (?, ?)": count rows of width marks each.
+QString valueRows(int count, int width)
+{
+    QString row = QStringLiteral("(?");
+    for (int i = 1; i < width; ++i)
+        row += QStringLiteral(", ?");
+    row += QLatin1Char(')');
+    QString out = QStringLiteral(" VALUES ");
+    out.reserve(out.size() + count * (row.size() + 2));
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out += QStringLiteral(", ");
+        out += row;
+    }
+    return out;
+}
+
+} // namespace
+
+QString reserveIds(const TableDef& table)
+{
+    // The sequence's name looked up once, not for every id.
+    return QStringLiteral("WITH s AS MATERIALIZED (SELECT pg_get_serial_sequence('%1', '_id') AS "
+                          "name) SELECT nextval(s.name) FROM s, generate_series(1, ?::integer)")
+        .arg(table.name.toLower());
+}
+
+QString insertRows(const TableDef& table, int count)
+{
+    return QStringLiteral("INSERT INTO %1 (_id, %2)")
+               .arg(Schema::quoted(table.name), table.columnList()) +
+           valueRows(count, int(table.fields.size()) + 1);
+}
+
+QString insertSearchRows(int count)
+{
+    return QStringLiteral("INSERT INTO peoplesearch") +
+           valueRows(count, int(SearchTable::fields().size()) + 1);
 }
 
 QStringList rowCounts(const QStringList& tables)

@@ -2,6 +2,10 @@
 
 #include <QStringList>
 
+namespace kenby {
+struct TableDef;
+}
+
 namespace kenby::PgSchema {
 
 // The functions a PostgreSQL card file needs beside its tables, in the server's own language:
@@ -21,6 +25,14 @@ QString insertWithSearchRow(const QString& insert);
 // also writes the person's search row: bind the folded search fields after them. Answers the new
 // version, or no row when the person was not written.
 QString updateWithSearchRow(const QString& update);
+
+// Many new rows in one statement each, so that the server parses, plans and sets up the key
+// columns once for all of them: `count` new ids of a table (bind the count), the rows with those
+// ids (_id and the fields, a row after another), and their search rows (_id and the folded search
+// fields).
+QString reserveIds(const TableDef& table);
+QString insertRows(const TableDef& table, int count);
+QString insertSearchRows(int count);
 
 // Each table's count of rows, kept by the server as rows come and go: a server counts a table by
 // walking an index, some milliseconds for every hundred thousand rows, where the embedded file

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void longStatementReadsInPages();
     void keptCountFollowsEveryWrite();
     void keptCountMadeForAnOlderCardFile();
+    void olderCardFileGetsTheCheaperKeyFunction();
 };
 
 // The server computes the key columns: its kenby_key() must give the very bytes the client's
@@ -444,6 +445,30 @@ void TestPgStore::keptCountMadeForAnOlderCardFile()
     QCOMPARE(db->count(People::table()), qint64(6));
     QCOMPARE(pg.scalar(QStringLiteral("SELECT sum(delta) FROM _kenby_counts WHERE name = 'log'")),
              QStringLiteral("0"));
+}
+
+// The key function of an older layout was STRICT, which keeps the server from folding it into a
+// statement: an upgrade writes it anew, and the keys it gives stay the client's bytes.
+void TestPgStore::olderCardFileGetsTheCheaperKeyFunction()
+{
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    QVERIFY(openPg(pg));
+    QCOMPARE(pg.exec(QStringLiteral("ALTER FUNCTION kenby_key(text) STRICT; UPDATE _kenby_meta SET "
+                                    "version = version - 1")),
+             QString());
+    auto db = openPg(pg);
+    QVERIFY(db);
+    QCOMPARE(pg.scalar(QStringLiteral("SELECT proisstrict FROM pg_proc WHERE proname = "
+                                      "'kenby_key'")),
+             QStringLiteral("f"));
+    QCOMPARE(pg.scalar(QStringLiteral("SELECT version FROM _kenby_meta")),
+             QString::number(Schema::kVersion));
+    People p;
+    p.LastName = QString::fromUtf8("Émile  ");
+    QVERIFY(db->insert(p));
+    QCOMPARE(pg.scalar(QStringLiteral("SELECT encode(_key_lastname, 'hex') FROM people")),
+             QString::fromLatin1(Collation::sortKey(p.LastName.str()).toHex()));
 }
 
 QTEST_GUILESS_MAIN(TestPgStore)

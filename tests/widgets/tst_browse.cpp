@@ -143,6 +143,7 @@ private Q_SLOTS:
     void substringOverPeopleSearch_data();
     void substringOverPeopleSearch();
 
+    void searchShowsRowsAsItFindsThem();
     void pagingOverManyRows();
     void reloadKeepsCurrentRecord();
     void rangeFilterAndOptionalKey();
@@ -510,6 +511,49 @@ void TestBrowse::substringOverPeopleSearch()
     typeText(&list, typed.mid(1));
     backspace(&list, backspaces);
     QCOMPARE(sorted(all(&list)), sorted(expected));
+}
+
+void TestBrowse::searchShowsRowsAsItFindsThem()
+{
+    QList<People> people;
+    QStringList withE;
+    for (int i = 0; i < 300; ++i) {
+        const QString name = QStringLiteral("%1%2")
+                                 .arg(i % 2 ? QStringLiteral("Lee") : QStringLiteral("Kim"))
+                                 .arg(i, 3, 10, QLatin1Char('0'));
+        people << person(name);
+        if (i % 2)
+            withE << name;
+    }
+    addPeople(m_tc->db(), people);
+    BrowseList list(m_tc->db());
+    QAbstractItemModelTester tester(list.browseModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    list.setView({&People::table(), Schema::key(QStringLiteral("PEO:KeyLastName"))});
+    list.setFormat(QStringLiteral("80L(2)|M~Name~@s35@"));
+    list.setRecordFiller<People>([](const People& p) { return QVariantList{p.LastName.str()}; });
+    list.setLocator(Locator::Kind::Substring, QStringLiteral("LastName"));
+    // A keystroke that finds nothing in its time: the rows come while the list waits.
+    list.browseModel()->setSearchBudget(0);
+    list.reload();
+    QSignalSpy counted(&list, &BrowseList::countChanged);
+    typeText(&list, QStringLiteral("e"));
+    QVERIFY(!list.browseModel()->counted());
+    QCOMPARE(list.currentRow(), -1);
+    QTRY_VERIFY(list.browseModel()->counted());
+    QCOMPARE(all(&list), withE);
+    QCOMPARE(counted.last().at(0).toLongLong(), qint64(withE.size()));
+    // The first row found is highlighted once it comes.
+    QCOMPARE(current(&list), withE.first());
+
+    // End goes to the last row found in the end, not to the last found so far.
+    list.clearLocator();
+    addPeople(m_tc->db(), {person("Zo")}); // the runs are read again
+    typeText(&list, QStringLiteral("e"));
+    QVERIFY(!list.browseModel()->counted());
+    QTest::keyClick(&list, Qt::Key_End);
+    QVERIFY(list.browseModel()->counted());
+    QCOMPARE(current(&list), withE.last());
 }
 
 void TestBrowse::pagingOverManyRows()
