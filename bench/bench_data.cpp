@@ -26,9 +26,7 @@ using namespace kenby::bench;
 
 namespace {
 
-// People per transaction. Each commit writes every index page its people touched into the log
-// again, so the cost of a person falls with the size of its batch: an import should commit a few
-// thousand people at a time, not a timer tick's worth.
+// People the generator makes at a time; the bulk run groups them into its commits.
 const int kBatch = qEnvironmentVariableIntValue("KENBY_BATCH") > 0
                        ? qEnvironmentVariableIntValue("KENBY_BATCH")
                        : 10000;
@@ -36,6 +34,10 @@ const int kBatch = qEnvironmentVariableIntValue("KENBY_BATCH") > 0
 // The pragmas of our connections (Database::setUp), for the shell's file.
 const QString kShellPragmas = QStringLiteral(
     "PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\nPRAGMA cache_size=-131072;\n");
+// What a bulk run sets instead (BulkRun): the shell's .import is given the same.
+const QString kBulkShellPragmas =
+    QStringLiteral("PRAGMA journal_mode=WAL;\nPRAGMA synchronous=NORMAL;\nPRAGMA cache_size=-%1;\n")
+        .arg(BulkRun::kCacheKiB);
 
 std::unique_ptr<Database> freshFile(const QString& name)
 {
@@ -45,29 +47,29 @@ std::unique_ptr<Database> freshFile(const QString& name)
     return std::move(Database::open(path).db);
 }
 
-// Inserts the generated people batch by batch through the batch insert, each batch in a
-// transaction of its own, the log folded back once at the end; only the inserts are timed, not the
-// making of the people.
+// Inserts the generated people through the batch insert in a bulk run, as an import does: the
+// run groups the batches into its commits, and its end folds the log back. Only the writes are
+// timed, not the making of the people.
 double insertPeople(Database& db, int from, int to, quint32 seed = 20261220)
 {
     PersonMaker maker({}, {}, seed);
     const Date firstOfYear = Dates::fromMdy(1, 1, 2026);
     double ms = 0;
     QList<People> batch;
-    {
-        BulkRun run(db);
-        for (int start = from; start < to; start += kBatch) {
-            batch.clear();
-            for (int n = start; n < qMin(to, start + kBatch); ++n)
-                batch.append(maker.make(n));
-            Stopwatch w;
-            PeopleBatch::insert(db, batch, firstOfYear);
-            ms += w.ms();
-        }
+    BulkRun run(db);
+    for (int start = from; start < to; start += kBatch) {
+        batch.clear();
+        for (int n = start; n < qMin(to, start + kBatch); ++n)
+            batch.append(maker.make(n));
         Stopwatch w;
-        db.checkpoint();
+        run.begin();
+        PeopleBatch::insert(db, batch, firstOfYear);
+        run.commitIfDue();
         ms += w.ms();
     }
+    Stopwatch w;
+    run.finish();
+    ms += w.ms();
     return ms;
 }
 
@@ -133,7 +135,7 @@ QString shellCopy(Database& db, const QString& name)
 }
 
 // One fresh file's bulk insert of n people and the shell's .import of the same rows into the
-// same tables and indexes, with the same pragmas.
+// same tables and indexes, with the pragmas of a bulk run.
 struct InsertRun {
     double ms = 0;
     double shell = 0;
@@ -153,7 +155,7 @@ InsertRun insertAndImport(int n, const QString& name)
     QFile::remove(db->path());
     const QString shellFile = scratch(name + QStringLiteral("-shell.tps"));
     QFile::remove(shellFile);
-    run.shell = shellMs(shellFile, kShellPragmas + schema +
+    run.shell = shellMs(shellFile, kBulkShellPragmas + schema +
                                        QStringLiteral(".import --csv %1 People\n.import --csv %2 "
                                                       "PeopleSearch\n")
                                            .arg(peopleCsv, searchCsv));

@@ -86,7 +86,7 @@ KENBY_BENCH(transfer_export)
 }
 
 // 100,000 lines through the import run as the window drives it, against the shell's .import of
-// the same people into the same tables and indexes, with the same page cache.
+// the same people into the same tables and indexes, with the pragmas of the run (BulkRun).
 KENBY_BENCH(transfer_import)
 {
     Database& shared = sharedCardFile();
@@ -119,8 +119,9 @@ KENBY_BENCH(transfer_import)
     const QString refDb = scratch(QStringLiteral("reference.db"));
     QFile::remove(refDb);
     const double reference =
-        shellMs(refDb, QStringLiteral("PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\n"
-                                      "PRAGMA cache_size=-131072;\n") +
+        shellMs(refDb, QStringLiteral("PRAGMA journal_mode=WAL;\nPRAGMA synchronous=NORMAL;\n"
+                                      "PRAGMA cache_size=-%1;\n")
+                               .arg(BulkRun::kCacheKiB) +
                            schema +
                            QStringLiteral(".import --csv %1 People\n.import --csv %2 "
                                           "PeopleSearch\n")
@@ -136,7 +137,7 @@ KENBY_BENCH(transfer_import)
         in.assign(TransferFields::all()[i].target, in.sources()[i].SourceName);
     in.sources()[27].setPicture(QStringLiteral("@d2"));
     in.sources()[29].setPicture(QStringLiteral("@d2"));
-    // As the import window runs it: 25 people a tick, the ticks committed about once a second.
+    // As the import window runs it: 25 people a tick, the ticks committed in groups by the run.
     Stopwatch w;
     std::optional<BulkRun> bulk(std::in_place, *db);
     auto step = in.begin(false);

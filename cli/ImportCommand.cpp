@@ -153,8 +153,8 @@ int run(Session& session, const Arguments& args)
 
     BulkRun bulk(session.db());
     auto step = import.begin(proposed || args.has(QStringLiteral("--strip-header")));
-    // Batches of 25 people, as the import window's timer ticks, committed together about once a
-    // second as there.
+    // Batches of 25 people, as the import window's timer ticks, committed together in the bulk
+    // run's groups as there.
     qint64 committed = 0;
     bool groupFailed = false;
     while (step == ImportRun::Step::More && !groupFailed) {

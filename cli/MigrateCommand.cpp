@@ -115,25 +115,12 @@ int toServer(const StoreSettings& server, const QString& file)
 
 int fromServer(const StoreSettings& server, const QString& file)
 {
-    // A file that holds anything but an empty card file is never replaced.
-    if (QFileInfo::exists(file)) {
-        qint64 held = -1;
-        {
-            ReadFile present(file);
-            if (!present.db()) {
-                error(StandardMessages::fileAccessError(QDir::toNativeSeparators(file),
-                                                        present.error()));
-                return kFailed;
-            }
-            held = StoreCopy::total(*present.db());
-        }
-        if (held != 0) {
-            error(QStringLiteral("Migrate"),
-                  QStringLiteral("%1 already holds a card file: it is left as it is. Name a new "
-                                 "file.")
-                      .arg(QDir::toNativeSeparators(file)));
-            return kFailed;
-        }
+    // Whatever is at FILE stays as it is, an empty card file too: the copy makes a new file.
+    if (QFileInfo(file).exists() || QFileInfo(file).isSymLink()) {
+        error(QStringLiteral("Migrate"),
+              QStringLiteral("%1 already exists: it is left as it is. Name a new file.")
+                  .arg(QDir::toNativeSeparators(file)));
+        return kFailed;
     }
     auto source = server.open(QString(), Database::Access::ReadOnly);
     if (!source.db) {
@@ -141,7 +128,7 @@ int fromServer(const StoreSettings& server, const QString& file)
         return kFailed;
     }
     QString why;
-    if (!Backup::writeEmbeddedCopy(*source.db, file, &why)) {
+    if (!Backup::writeNewEmbeddedCopy(*source.db, file, &why)) {
         error(QStringLiteral("Migrate"),
               QStringLiteral("%1 was not copied to %2: %3.")
                   .arg(server.describe(), QDir::toNativeSeparators(file), why));
@@ -204,9 +191,9 @@ const Command command(
     QStringLiteral(
         "--to postgresql copies the data file FILE (Kenby.tps when none is named) into an\n"
         "empty card file on the server; --from postgresql copies the server's card file into\n"
-        "FILE, which must not hold a card file yet. Every record keeps its id, version and\n"
-        "fields, the counts are checked at the end, and a copy that fails leaves nothing\n"
-        "behind. The source is only read.\n"
+        "FILE, a new file (an existing one is left as it is). Every record keeps its id,\n"
+        "version and fields, the counts are checked at the end, and a copy that fails leaves\n"
+        "nothing behind. The source is only read.\n"
         "\n"
         "The server is named by --service (a libpq service name) or by --host (a host name or\n"
         "a socket folder), --port, --name (the database) and --user; without them, by the\n"

@@ -8,6 +8,7 @@
 
 #include "data/SearchTable.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -333,6 +335,12 @@ void Query::readInPages()
         m_pg->paged = true;
 }
 
+void Query::keepPrepared()
+{
+    if (m_pg)
+        m_pg->prepared = true;
+}
+
 namespace {
 constexpr int kPageRows = 2000;
 }
@@ -402,6 +410,8 @@ bool Query::runPg()
             q.cursor = name;
             return fetchPage();
         }
+    } else if (q.prepared) {
+        q.status = m_db.m_pg->runPrepared(q.sql, q.params, &q.rows, q.writes);
     } else {
         q.status = m_db.m_pg->run(q.sql, q.params, &q.rows, q.writes);
     }
@@ -841,12 +851,14 @@ bool Database::checkOwnerPg(bool* created, QString* error)
         return false;
     }
     Query q(*this, QStringLiteral("SELECT count(*), count(*) FILTER (WHERE table_name = "
-                                  "'_kenby_meta') FROM information_schema.tables WHERE "
+                                  "'_kenby_meta'), count(*) FILTER (WHERE table_name = "
+                                  "'_kenby_counts') FROM information_schema.tables WHERE "
                                   "table_schema = current_schema()"));
     if (!q.next()) {
         *error = q.error();
         return false;
     }
+    m_keptCounts = q.integer(2) > 0;
     if (q.integer(0) == 0) {
         Query schema(*this, QStringLiteral("SELECT current_schema() IS NOT NULL"));
         if (!schema.next() || schema.integer(0) == 0) {
@@ -876,6 +888,18 @@ bool Database::checkOwnerPg(bool* created, QString* error)
     }
     return true;
 }
+
+namespace {
+
+QStringList tableNames()
+{
+    QStringList names;
+    for (const TableDef* table : Schema::tables())
+        names << table->name;
+    return names;
+}
+
+} // namespace
 
 bool Database::setUpPg(bool created, QString* error)
 {
@@ -924,6 +948,10 @@ bool Database::setUpPg(bool created, QString* error)
             }
         }
         if (m_fileVersion < Schema::kVersion) {
+            // The functions as this version writes them (the same results, made cheaper).
+            for (const QString& sql : PgSchema::functions())
+                if (!run(sql))
+                    return false;
             for (const TableDef* table : Schema::tables())
                 if (!run(createTableSql(*table, table->name, true)))
                     return false;
@@ -933,8 +961,12 @@ bool Database::setUpPg(bool created, QString* error)
             for (const QString& sql : PgSchema::searchTable())
                 if (!run(sql))
                     return false;
+            for (const QString& sql : PgSchema::rowCounts(tableNames()))
+                if (!run(sql))
+                    return false;
             if (!run(QStringLiteral("UPDATE _kenby_meta SET version = %1").arg(Schema::kVersion)))
                 return false;
+            m_keptCounts = true;
         }
         m_fileVersion = Schema::kVersion;
         return t.commit() || (*error = t.error(), false);
@@ -963,6 +995,10 @@ bool Database::setUpPg(bool created, QString* error)
     for (const QString& sql : PgSchema::searchTable())
         if (!run(sql))
             return false;
+    for (const QString& sql : PgSchema::rowCounts(tableNames()))
+        if (!run(sql))
+            return false;
+    m_keptCounts = true;
     m_fileVersion = Schema::kVersion;
     if (!t.commit()) {
         *error = t.error();
@@ -1335,6 +1371,25 @@ void Database::bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row
     }
 }
 
+// A record and its search row stand or fall together: written in a transaction of their own when
+// the caller has none open.
+bool Database::inOwnTransaction(const TableDef& table, DbError* error,
+                                const std::function<bool()>& write)
+{
+    Transaction t(*this);
+    if (!t.isActive()) {
+        fill(error, table, sqlite3_extended_errcode(m_handle), t.error());
+        return false;
+    }
+    if (!write())
+        return false;
+    if (!t.commit()) {
+        fill(error, table, sqlite3_extended_errcode(m_handle), t.error());
+        return false;
+    }
+    return true;
+}
+
 bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
 {
     if (m_pg) {
@@ -1357,20 +1412,10 @@ bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
         return true;
     }
     if (SearchTable::follows(table) && !inTransaction()) {
-        // The record and its search row stand or fall together.
-        Transaction t(*this);
-        if (!t.isActive()) {
-            fill(error, table, sqlite3_extended_errcode(m_handle), t.error());
-            return false;
-        }
-        if (!insertRow(table, row, error))
-            return false;
-        if (!t.commit()) {
-            fill(error, table, sqlite3_extended_errcode(m_handle), t.error());
-            row.pos = {};
-            return false;
-        }
-        return true;
+        if (inOwnTransaction(table, error, [&] { return insertRow(table, row, error); }))
+            return true;
+        row.pos = {};
+        return false;
     }
     sqlite3_stmt* stmt = cached(sqlFor(table, true).insert);
     if (!stmt) {
@@ -1400,6 +1445,88 @@ bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
     }
     row.pos.id = id;
     row.pos.version = 1;
+    return true;
+}
+
+bool Database::insertAll(const TableDef& table, QList<Row>& rows, DbError* error)
+{
+    // On the server the statements stand or fall together by themselves, inside a transaction.
+    const bool together = m_pg && rows.size() > 1;
+    bool ok = true;
+    if (together && m_pg->inTransaction()) {
+        ok = insertAllPg(table, rows, error);
+    } else {
+        Transaction t(*this);
+        const auto failed = [&] {
+            fill(error, table, m_pg ? SQLITE_ERROR : sqlite3_extended_errcode(m_handle), t.error());
+            return false;
+        };
+        ok = t.isActive() || failed();
+        if (ok && together)
+            ok = insertAllPg(table, rows, error);
+        for (qsizetype i = 0; ok && !together && i < rows.size(); ++i)
+            ok = insertRow(table, rows[i], error);
+        ok = ok && (t.commit() || failed());
+    }
+    if (!ok)
+        for (Row& row : rows)
+            row.pos = {};
+    return ok;
+}
+
+// The rows' ids first, then the rows and their search rows with those ids, in one round trip.
+bool Database::insertAllPg(const TableDef& table, QList<Row>& rows, DbError* error)
+{
+    const int n = int(rows.size());
+    PgParams count;
+    count.set(1, n);
+    PgRows ids;
+    PgStatus status = m_pg->runPrepared(PgSchema::reserveIds(table), count, &ids, false);
+    if (status.ok && ids.rows() != n) {
+        status.ok = false;
+        status.text =
+            QStringLiteral("the server gave %1 new ids for %2 rows").arg(ids.rows()).arg(n);
+    }
+    if (!status.ok) {
+        fillPg(error, table, status);
+        return false;
+    }
+    QList<qint64> given(n);
+    for (int i = 0; i < n; ++i)
+        given[i] = ids.integer(i, 0);
+    // In the order given out, so that ids follow the rows as one by one.
+    std::sort(given.begin(), given.end());
+    const int width = int(table.fields.size());
+    PgParams values;
+    PgParams search;
+    int at = 0;
+    int searchAt = 0;
+    for (int i = 0; i < n; ++i) {
+        const Row& row = rows[i];
+        values.set(++at, given[i]);
+        for (int f = 0; f < width; ++f)
+            values.set(++at,
+                       f < row.values.size() ? row.values[f] : Schema::emptyValue(table.fields[f]));
+        if (SearchTable::follows(table)) {
+            search.set(++searchAt, given[i]);
+            addSearchParams(search, searchAt, row);
+            searchAt += int(SearchTable::sourceIndexes().size());
+        }
+    }
+    const QString insert = PgSchema::insertRows(table, n);
+    const QString insertSearch = PgSchema::insertSearchRows(n);
+    std::vector<PgConnection::Statement> statements{{&insert, &values}};
+    if (SearchTable::follows(table))
+        statements.push_back({&insertSearch, &search});
+    status = m_pg->runTogether(statements);
+    if (!status.ok) {
+        fillPg(error, table, status);
+        return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        rows[i].pos.id = given[i];
+        rows[i].pos.version = 1;
+    }
     return true;
 }
 
@@ -1478,21 +1605,8 @@ bool Database::restoreRow(const TableDef& table, const Row& row, DbError* error)
             fillPg(error, table, status);
         return status.ok;
     }
-    if (SearchTable::follows(table) && !inTransaction()) {
-        // The record and its search row stand or fall together.
-        Transaction t(*this);
-        if (!t.isActive()) {
-            fill(error, table, sqlite3_extended_errcode(m_handle), t.error());
-            return false;
-        }
-        if (!restoreRow(table, row, error))
-            return false;
-        if (!t.commit()) {
-            fill(error, table, sqlite3_extended_errcode(m_handle), t.error());
-            return false;
-        }
-        return true;
-    }
+    if (SearchTable::follows(table) && !inTransaction())
+        return inOwnTransaction(table, error, [&] { return restoreRow(table, row, error); });
     sqlite3_stmt* stmt = cached(*it);
     if (!stmt) {
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
@@ -1707,12 +1821,44 @@ QList<Row> Database::selectRows(const TableDef& table, const QString& where,
 
 qint64 Database::count(const TableDef& table, const QString& where, const QVariantList& values)
 {
+    if (const QString kept = where.isEmpty() ? keptCountColumns(table) : QString();
+        !kept.isEmpty()) {
+        Query q(*this, QStringLiteral("SELECT ") + kept);
+        if (q.next()) {
+            keptCountRead(q.integer(1));
+            return q.integer(0);
+        }
+    }
     QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table.name));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     Query q(*this, sql);
     q.bindAll(values);
     return q.next() ? q.integer(0) : 0;
+}
+
+QString Database::keptCountColumns(const TableDef& table) const
+{
+    return m_pg && m_keptCounts ? PgSchema::keptCountColumns(table.name) : QString();
+}
+
+void Database::keptCountRead(qint64 entries)
+{
+    // Summing a few dozen entries costs nothing; a long import leaves thousands. Folded outside
+    // any transaction, so that no entry stays locked while one runs, and without announcing a
+    // change to the other stations: the count stays what it was.
+    constexpr qint64 kEntriesKept = 64;
+    if (entries > kEntriesKept)
+        foldKeptCounts();
+}
+
+void Database::foldKeptCounts()
+{
+    if (!m_pg || !m_keptCounts || m_readOnly || inTransaction())
+        return;
+    const PgStatus status = m_pg->run(PgSchema::foldKeptCount(), PgParams(), nullptr, false);
+    if (!status.ok)
+        qWarning() << "the tables' counts could not be folded:" << status.text;
 }
 
 QString Database::keyCondition(const KeyDef& key, int components)
@@ -1744,12 +1890,6 @@ bool Database::inTransaction() const
     return m_handle && !sqlite3_get_autocommit(m_handle);
 }
 
-void Database::setAutoCheckpoint(bool on)
-{
-    if (m_handle)
-        sqlite3_wal_autocheckpoint(m_handle, on ? 1000 : 0);
-}
-
 bool Database::checkpoint(QString* error)
 {
     if (m_readOnly || m_pg)
@@ -1769,18 +1909,23 @@ quint64 Database::changeStamp()
     return (version << 40) ^ quint64(sqlite3_total_changes64(m_handle));
 }
 
-bool Database::beginBulk(int checkpointPages)
+bool Database::beginBulk(int checkpointPages, int cacheKiB)
 {
     if (m_pg || m_readOnly || m_depth > 0 || inTransaction())
         return false;
     Query synchronous(*this, QStringLiteral("PRAGMA synchronous"));
     Query autoCheckpoint(*this, QStringLiteral("PRAGMA wal_autocheckpoint"));
-    if (!synchronous.next() || !autoCheckpoint.next())
+    Query cache(*this, QStringLiteral("PRAGMA cache_size"));
+    if (!synchronous.next() || !autoCheckpoint.next() || !cache.next())
         return false;
     m_bulkSynchronous = int(synchronous.integer(0));
     m_bulkAutoCheckpoint = int(autoCheckpoint.integer(0));
+    m_bulkCacheSize = cache.integer(0);
     if (!execute(QStringLiteral("PRAGMA synchronous=NORMAL")))
         return false;
+    // The cache is taken as pages are read, so a small card file never uses it all.
+    if (cacheKiB > 0)
+        execute(QStringLiteral("PRAGMA cache_size=-%1").arg(cacheKiB));
     sqlite3_wal_autocheckpoint(m_handle, checkpointPages);
     return true;
 }
@@ -1791,10 +1936,22 @@ void Database::endBulk()
         return;
     sqlite3_wal_autocheckpoint(m_handle, m_bulkAutoCheckpoint);
     execute(QStringLiteral("PRAGMA synchronous=%1").arg(m_bulkSynchronous));
+    // Shrinking the cache frees the pages above its size.
+    execute(QStringLiteral("PRAGMA cache_size=%1").arg(m_bulkCacheSize));
     // The fold syncs the log, and with it every commit of the run, to the disk. Another
     // connection reading may keep the log from being emptied: then it is folded as far as it can.
     if (!checkpoint())
         execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+}
+
+qint64 Database::cacheSpills() const
+{
+    int current = 0;
+    int highest = 0;
+    if (!m_handle ||
+        sqlite3_db_status(m_handle, SQLITE_DBSTATUS_CACHE_SPILL, &current, &highest, 0) != 0)
+        return 0;
+    return current;
 }
 
 bool Database::lockNumbering(QString* error)

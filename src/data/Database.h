@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -84,6 +85,9 @@ public:
     // time instead of all at once (call before the first next()). The embedded engine always
     // steps row by row.
     void readInPages();
+    // For a statement run again and again with the same text (call before the first next()): a
+    // server prepares and plans it once per connection instead of every time.
+    void keepPrepared();
     // Steps to the next row; false at the end or on an error (see ok()).
     bool next();
     // Runs to completion; false on an error.
@@ -181,6 +185,9 @@ public:
 
     // Records by their row.
     bool insertRow(const TableDef& table, Row& row, DbError* error = nullptr);
+    // New rows as insertRow() stores them, all or none (the error then is the first failure's):
+    // on a server in one round trip and one statement for all.
+    bool insertAll(const TableDef& table, QList<Row>& rows, DbError* error = nullptr);
     // Writes a stored row; with checkVersion, refuses a row saved elsewhere since it was read.
     bool updateRow(const TableDef& table, Row& row, bool checkVersion, DbError* error = nullptr);
     // Deletes the row only as it was read (its id and version); a row changed or deleted
@@ -195,12 +202,32 @@ public:
                           const QVariantList& values = {}, const KeyDef* order = nullptr,
                           int limit = -1);
     qint64 count(const TableDef& table, const QString& where = {}, const QVariantList& values = {});
+    // A server may keep each table's count as rows come and go (PgSchema::rowCounts()): then two
+    // columns that read a table's count and how many entries hold it, for a statement that reads
+    // the count beside other things; empty where the count is not kept.
+    QString keptCountColumns(const TableDef& table) const;
+    // After a kept count was read from so many entries: they are folded when they are many.
+    void keptCountRead(qint64 entries);
+    // Folds every table's entries now (after a copy that wrote row by row); outside any
+    // transaction only.
+    void foldKeptCounts();
 
     template <class R> bool insert(R& record, DbError* error = nullptr)
     {
         Row row = toRow(record);
         const bool ok = insertRow(R::table(), row, error);
         record.pos = row.pos;
+        return ok;
+    }
+    template <class R> bool insertAll(QList<R>& records, DbError* error = nullptr)
+    {
+        QList<Row> rows;
+        rows.reserve(records.size());
+        for (const R& r : records)
+            rows.append(toRow(r));
+        const bool ok = insertAll(R::table(), rows, error);
+        for (qsizetype i = 0; i < records.size(); ++i)
+            records[i].pos = rows[i].pos;
         return ok;
     }
     template <class R> bool update(R& record, bool checkVersion = true, DbError* error = nullptr)
@@ -249,8 +276,6 @@ public:
     int transactionDepth() const { return m_depth; }
     // Whether the engine holds a transaction open (it may end one itself after a failure).
     bool inTransaction() const;
-    // Folding the write-ahead log back after commits (on by default); a bulk run turns it off.
-    void setAutoCheckpoint(bool on);
     // Folds the write-ahead log back into the file now and empties it.
     bool checkpoint(QString* error = nullptr);
     // A number that moves when this connection or another one has written since (not every
@@ -261,11 +286,15 @@ public:
     // use, on the thread that uses it; it lives as long as the connection.
     StoreWatcher* watcher();
     // A long run of batch writes (BulkRun): each batch durable once the run ends rather than on
-    // its own commit, the log folded back once it holds checkpointPages. endBulk() gives the
-    // settings back as they were and makes everything written durable. Both no-ops on
-    // PostgreSQL, which keeps every commit durable. Outside any transaction only.
-    bool beginBulk(int checkpointPages);
+    // its own commit, the log folded back once it holds checkpointPages, a page cache of
+    // cacheKiB (0: as it is). endBulk() gives the settings back as they were and makes
+    // everything written durable. Both no-ops on PostgreSQL, which keeps every commit durable.
+    // Outside any transaction only.
+    bool beginBulk(int checkpointPages, int cacheKiB = 0);
     void endBulk();
+    // How many times this connection's page cache was full of pages not yet committed and the
+    // engine wrote some out before their commit (0 on PostgreSQL).
+    qint64 cacheSpills() const;
     // Inside a transaction: waits until no other station is numbering people, and keeps them
     // waiting until this transaction ends, so that a number read as free stays free. The embedded
     // file's transactions already hold the whole file.
@@ -293,6 +322,9 @@ private:
     void notWritten(const TableDef& table, qint64 id, DbError* error);
     void bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row);
     bool insertSearchRow(qint64 id, const Row* from = nullptr);
+    bool inOwnTransaction(const TableDef& table, DbError* error,
+                          const std::function<bool()>& write);
+    bool insertAllPg(const TableDef& table, QList<Row>& rows, DbError* error);
     bool writeRow(const TableDef& table, Row& row, bool checkVersion, DbError* error);
     bool updateSearchRow(const Row& row);
 
@@ -303,11 +335,13 @@ private:
     std::unique_ptr<StoreWatcher> m_watcher;
     std::unique_ptr<Transaction> m_opening; // opened to Fill: the tables' making, uncommitted
     bool m_readOnly = false;
+    bool m_keptCounts = false; // the server keeps the tables' counts
     int m_fileVersion = 0;
     int m_depth = 0;
     QHash<QString, sqlite3_stmt*> m_cache;
     int m_bulkSynchronous = 2;
     int m_bulkAutoCheckpoint = 1000;
+    qint64 m_bulkCacheSize = 0;
     QByteArray m_bindBuffer;
     QList<qsizetype> m_bindOffsets;
 };

@@ -13,6 +13,8 @@ qint32 nextCustomerNumber(Database& db)
     Query q(db, QStringLiteral("SELECT coalesce(max(n), 0) FROM (SELECT max(CustomerNumber) AS n "
                                "FROM People WHERE CustomerNumber <> 0 UNION ALL SELECT "
                                "max(CustomerNum) FROM Members) AS highest"));
+    // Asked once a batch by an import: planned once.
+    q.keepPrepared();
     const qint64 highest = q.next() ? q.integer(0) : 0;
     if (highest >= std::numeric_limits<qint32>::max())
         return 0;

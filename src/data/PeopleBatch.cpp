@@ -10,6 +10,31 @@ namespace kenby {
 
 namespace PeopleBatch {
 
+namespace {
+
+// The whole batch numbered on from next and stored at once; false, with nothing stored and
+// nobody numbered, when the numbers would run out on the way or anyone cannot be stored.
+bool insertAtOnce(Database& db, QList<People>& people, Date firstOfYear, qint32& next)
+{
+    const qint64 last = qint64(next) + people.size() - 1;
+    if (people.size() < 2 || next == 0 || last > std::numeric_limits<qint32>::max())
+        return false;
+    for (qsizetype i = 0; i < people.size(); ++i) {
+        Derived::daysOfYear(people[i], firstOfYear);
+        Derived::names(people[i]);
+        people[i].CustomerNumber = qint32(next + i);
+    }
+    if (!db.insertAll(people)) {
+        for (People& p : people)
+            p.CustomerNumber = 0;
+        return false;
+    }
+    next = last == std::numeric_limits<qint32>::max() ? 0 : qint32(last + 1);
+    return true;
+}
+
+} // namespace
+
 BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear)
 {
     BatchOutcome out;
@@ -26,7 +51,12 @@ BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear)
     if (!db.lockNumbering(&out.fatal))
         return out;
     qint32 next = Numbering::nextCustomerNumber(db);
-    for (int i = 0; i < people.size(); ++i) {
+    // On a server the batch goes in at once, in one round trip; should anyone fail, nobody is
+    // stored and they go in one by one below, each failure on its own.
+    int first = 0;
+    if (db.isPostgres() && insertAtOnce(db, people, firstOfYear, next))
+        first = out.stored = int(people.size());
+    for (int i = first; i < people.size(); ++i) {
         People& p = people[i];
         DbError error;
         if (next == 0) {
@@ -77,11 +107,11 @@ BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear)
 
 } // namespace PeopleBatch
 
-BulkRun::BulkRun(Database& db, int commitMs)
+BulkRun::BulkRun(Database& db, int commitMs, int cacheKiB)
     : m_db(db)
     , m_commitMs(commitMs)
 {
-    m_active = db.beginBulk(kCheckpointPages);
+    m_active = db.beginBulk(kCheckpointPages, cacheKiB);
 }
 
 BulkRun::~BulkRun()
@@ -100,6 +130,7 @@ bool BulkRun::begin()
         return false;
     }
     m_opened.start();
+    m_spills = m_db.cacheSpills();
     return true;
 }
 
@@ -107,7 +138,7 @@ bool BulkRun::commitIfDue(bool force)
 {
     if (!m_group)
         return true;
-    if (!force && m_opened.elapsed() < m_commitMs)
+    if (!force && m_opened.elapsed() < m_commitMs && m_db.cacheSpills() == m_spills)
         return true;
     const bool ok = m_group->commit();
     if (!ok)

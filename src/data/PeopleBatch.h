@@ -37,32 +37,36 @@ BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear);
 // - commits do not wait for the disk (the file stays consistent; what the run wrote is made
 //   durable by the checkpoint at its end), since thousands of commits each waiting for the disk
 //   cost more than the writes;
+// - the page cache is large enough to hold the keys of a million people (kCacheKiB; pages are
+//   taken as they are read, so a small card file uses little of it): once the keys outgrow the
+//   cache, every insert reads back the pages of nine indexes;
 // - the write-ahead log is folded back into the file only when it has grown past a bound
 //   (kCheckpointPages), not after every commit and not never: a million people in one log would
 //   fill the disk;
-// - the run's batches may be grouped: begin() opens a transaction when none is open and
-//   commitIfDue() commits it once it has been open for commitMs, so that a run of small batches
-//   (a timer tick's 25 people) commits a few thousand people at a time. Every index page a
-//   commit touched is written again, so the cost of a person falls with the size of its commit.
-//   Never one transaction around the whole run: the engine's journal of one long transaction
-//   grows without end.
+// - the run's batches are grouped: begin() opens a transaction when none is open and
+//   commitIfDue() commits it once it has been open for commitMs, or earlier once its pages no
+//   longer fit the cache. Every index page a commit touched is written again, so the cost of a
+//   person falls with the size of its group, until the group's pages outgrow the cache and the
+//   engine starts writing them out before the commit. Never one transaction around the whole
+//   run: the log of one long transaction grows with everything it touched.
 // Its end (finish(), or the destructor, also after a failure) commits the open group, restores
 // the settings as they were and folds the log back.
 class BulkRun {
 public:
     static constexpr int kCheckpointPages = 262144; // 1 GB of log at 4 KB pages
-    static constexpr int kCommitMs = 1000;
+    static constexpr int kCacheKiB = 1048576;
+    static constexpr int kCommitMs = 10000;
 
     // Made outside any transaction; inside one (a caller's batch) it changes nothing.
-    explicit BulkRun(Database& db, int commitMs = kCommitMs);
+    explicit BulkRun(Database& db, int commitMs = kCommitMs, int cacheKiB = kCacheKiB);
     ~BulkRun();
     BulkRun(const BulkRun&) = delete;
     BulkRun& operator=(const BulkRun&) = delete;
 
     // Opens the group's transaction unless one is open. False when it cannot be begun (error()).
     bool begin();
-    // Commits the open group when it has been open for commitMs (always with force). False when
-    // the commit failed: the group's writes are gone (error() says why).
+    // Commits the open group when it is due (always with force). False when the commit failed:
+    // the group's writes are gone (error() says why).
     bool commitIfDue(bool force = false);
     // Undoes the open group: none of its writes stay.
     void rollback();
@@ -80,6 +84,7 @@ private:
     int m_commitMs;
     std::optional<Transaction> m_group;
     QElapsedTimer m_opened;
+    qint64 m_spills = 0; // the cache's spills when the group began
     QString m_error;
 };
 

@@ -440,21 +440,56 @@ PgStatus PgConnection::run(const QString& sql, const PgParams& params, PgRows* r
     return perform(nullptr, text, params, rows, writes);
 }
 
-PgStatus PgConnection::runPrepared(const QString& sql, const PgParams& params, PgRows* rows,
-                                   bool writes)
+const QByteArray* PgConnection::prepared(const QString& sql, PgStatus* status)
 {
     auto it = m_prepared.constFind(sql);
     if (it == m_prepared.constEnd()) {
         const QByteArray name = "k" + QByteArray::number(m_prepared.size() + 1);
         const QByteArray text = translate(sql);
-        PgStatus status =
+        *status =
             collect(PQprepare(m_conn, name.constData(), text.constData(), 0, nullptr), nullptr);
-        if (!status.ok)
-            return status;
+        if (!status->ok)
+            return nullptr;
         it = m_prepared.insert(sql, name);
     }
-    const QByteArray name = *it;
+    return &*it;
+}
+
+PgStatus PgConnection::runPrepared(const QString& sql, const PgParams& params, PgRows* rows,
+                                   bool writes)
+{
+    PgStatus status;
+    const QByteArray* found = prepared(sql, &status);
+    if (!found)
+        return status;
+    const QByteArray name = *found;
     return perform(&name, {}, params, rows, writes);
+}
+
+PgStatus PgConnection::runTogether(const std::vector<Statement>& statements)
+{
+    PgStatus status;
+    if (!inTransaction()) {
+        status.ok = false;
+        status.text = QStringLiteral("statements sent together need a transaction");
+        return status;
+    }
+    std::vector<QByteArray> names;
+    for (const Statement& s : statements) {
+        const QByteArray* name = prepared(*s.sql, &status);
+        if (!name)
+            return status;
+        names.push_back(*name);
+    }
+    status = pipeline(
+        "SAVEPOINT kenby_together", int(statements.size()),
+        [&](int i) { return sendOne(&names[size_t(i)], {}, *statements[size_t(i)].params); },
+        nullptr, "RELEASE SAVEPOINT kenby_together");
+    if (!status.ok)
+        PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT kenby_together; RELEASE SAVEPOINT "
+                               "kenby_together"));
+    settle(status, true);
+    return status;
 }
 
 PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
@@ -463,15 +498,18 @@ PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
     PgStatus status;
     if (writes && inTransaction()) {
         // The savepoint, the statement and its release in one round trip.
-        status = pipeline("SAVEPOINT kenby_statement", name, text, params, rows,
-                          "RELEASE SAVEPOINT kenby_statement");
+        status = pipeline(
+            "SAVEPOINT kenby_statement", 1, [&](int) { return sendOne(name, text, params); }, rows,
+            "RELEASE SAVEPOINT kenby_statement");
         if (!status.ok)
             PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT kenby_statement; RELEASE SAVEPOINT "
                                    "kenby_statement"));
     } else if (writes && !m_announce.isEmpty() && s_announceChanges) {
         // A write on its own: it and its announcement commit together, as one implicit
         // transaction up to the pipeline's sync, in one round trip.
-        status = pipeline(nullptr, name, text, params, rows, m_announce.constData());
+        status = pipeline(
+            nullptr, 1, [&](int) { return sendOne(name, text, params); }, rows,
+            m_announce.constData());
     } else {
         const int n = params.count();
         std::vector<const char*> values(static_cast<size_t>(n));
@@ -494,10 +532,7 @@ PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
     return status;
 }
 
-// Sends before (when given), the statement and after as one pipeline and reads their results:
-// the status and rows are the statement's; a failure of any of them fails the whole.
-PgStatus PgConnection::pipeline(const char* before, const QByteArray* name, const QByteArray& text,
-                                const PgParams& params, PgRows* rows, const char* after)
+bool PgConnection::sendOne(const QByteArray* name, const QByteArray& text, const PgParams& params)
 {
     const int n = params.count();
     std::vector<const char*> values(static_cast<size_t>(n));
@@ -510,18 +545,26 @@ PgStatus PgConnection::pipeline(const char* before, const QByteArray* name, cons
     const char* const* v = n ? values.data() : nullptr;
     const int* l = n ? lengths.data() : nullptr;
     const int* f = n ? params.m_binary.data() : nullptr;
+    return (name ? PQsendQueryPrepared(m_conn, name->constData(), n, v, l, f, 0)
+                 : PQsendQueryParams(m_conn, text.constData(), n, nullptr, v, l, f, 0)) != 0;
+}
 
+// Reads the pipeline's results: the status is the commands' (their changes summed) and rows the
+// first command's; a failure of any of them fails the whole.
+PgStatus PgConnection::pipeline(const char* before, int count, const std::function<bool(int)>& send,
+                                PgRows* rows, const char* after)
+{
     PgStatus status;
     if (!PQenterPipelineMode(m_conn)) {
         status.ok = false;
         status.text = serverText(m_conn);
         return status;
     }
-    const int statement = before ? 1 : 0;
+    const int first = before ? 1 : 0;
     bool sent =
         !before || PQsendQueryParams(m_conn, before, 0, nullptr, nullptr, nullptr, nullptr, 0);
-    sent = sent && (name ? PQsendQueryPrepared(m_conn, name->constData(), n, v, l, f, 0)
-                         : PQsendQueryParams(m_conn, text.constData(), n, nullptr, v, l, f, 0));
+    for (int i = 0; sent && i < count; ++i)
+        sent = send(i);
     sent = sent &&
            (!after || PQsendQueryParams(m_conn, after, 0, nullptr, nullptr, nullptr, nullptr, 0));
     sent = sent && PQpipelineSync(m_conn);
@@ -554,8 +597,9 @@ PgStatus PgConnection::pipeline(const char* before, const QByteArray* name, cons
             status = collect(r, nullptr);
             continue;
         }
-        if (command == statement && (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK)) {
-            status = collect(r, rows);
+        if (!failed && command >= first && command < first + count &&
+            (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK)) {
+            status.changes += collect(r, command == first ? rows : nullptr).changes;
             continue;
         }
         PQclear(r);

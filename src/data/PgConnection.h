@@ -78,8 +78,9 @@ struct PgQuery {
     bool ran = false;
     bool checked = false; // the server was asked whether it takes the statement
     bool valid = true;
-    bool paged = false; // read through a cursor, a page at a time
-    QByteArray cursor;  // the open cursor's name
+    bool paged = false;    // read through a cursor, a page at a time
+    bool prepared = false; // prepared once on the connection
+    QByteArray cursor;     // the open cursor's name
     int row = -1;
     PgParams params;
     PgRows rows;
@@ -106,6 +107,14 @@ public:
     PgStatus run(const QString& sql, const PgParams& params, PgRows* rows, bool writes);
     // The same for a statement prepared once on this connection (the record I/O).
     PgStatus runPrepared(const QString& sql, const PgParams& params, PgRows* rows, bool writes);
+    // Writing statements (each prepared once on this connection) sent together and answered in
+    // one round trip, inside one savepoint: all of them stand, or none does and the status is the
+    // first failure's. Inside a transaction only.
+    struct Statement {
+        const QString* sql;
+        const PgParams* params;
+    };
+    PgStatus runTogether(const std::vector<Statement>& statements);
 
     bool inTransaction() const;
     QString lastError() const;
@@ -136,8 +145,11 @@ private:
     PgStatus perform(const QByteArray* name, const QByteArray& text, const PgParams& params,
                      PgRows* rows, bool writes);
     PgStatus collect(pg_result* result, PgRows* rows);
-    PgStatus pipeline(const char* before, const QByteArray* name, const QByteArray& text,
-                      const PgParams& params, PgRows* rows, const char* after);
+    const QByteArray* prepared(const QString& sql, PgStatus* status);
+    // Sends before (when given), the commands send(0..count-1) sends and after as one pipeline.
+    PgStatus pipeline(const char* before, int count, const std::function<bool(int)>& send,
+                      PgRows* rows, const char* after);
+    bool sendOne(const QByteArray* name, const QByteArray& text, const PgParams& params);
     bool listen();
     // After each statement: counts what it wrote and the notifications that came with it.
     void settle(const PgStatus& status, bool writes);

@@ -1,6 +1,7 @@
 #include "data/PgSchema.h"
 
 #include "data/Collation.h"
+#include "data/Schema.h"
 #include "data/SearchTable.h"
 
 #include <QChar>
@@ -171,16 +172,18 @@ QStringList functions()
             "kenby_key_units(f, false);\n"
             "END $$")
             .arg(literal(key.from), literal(key.to), literal(base.from), literal(base.to)),
-        // Plain ASCII, most of a card file, without the long maps.
+        // Plain ASCII, most of a card file, without the long maps. Not STRICT (a null still gives
+        // null), so that the server folds the body into the statement that uses it instead of
+        // running it as a little statement of its own for every row.
         QStringLiteral(
             "CREATE OR REPLACE FUNCTION kenby_key(t text) RETURNS bytea LANGUAGE sql IMMUTABLE "
-            "STRICT PARALLEL SAFE AS $$ SELECT CASE WHEN t ~ '^[ -\\x7f]*$' THEN "
+            "PARALLEL SAFE AS $$ SELECT CASE WHEN t ~ '^[ -\\x7f]*$' THEN "
             "decode(replace(rtrim(translate(t, %1, %2), ' '), '\\', '\\\\'), 'escape') ELSE "
             "kenby_key_full(t) END $$")
             .arg(upper, lower),
         QStringLiteral(
             "CREATE OR REPLACE FUNCTION kenby_fold(t text) RETURNS text LANGUAGE sql IMMUTABLE "
-            "STRICT PARALLEL SAFE AS $$ SELECT CASE WHEN t ~ '^[\\x01-\\x7f]*$' THEN "
+            "PARALLEL SAFE AS $$ SELECT CASE WHEN t ~ '^[\\x01-\\x7f]*$' THEN "
             "translate(t, %1, %2) ELSE translate(t, %3, %4) END $$")
             .arg(upper, lower, literal(text.from), literal(text.to)),
         QStringLiteral("CREATE OR REPLACE FUNCTION instr(a text, b text) RETURNS integer "
@@ -232,6 +235,113 @@ QString updateWithSearchRow(const QString& update)
     return QStringLiteral("WITH p AS (%1), s AS (UPDATE peoplesearch SET %2 FROM p WHERE "
                           "peoplesearch._id = p._id) SELECT _version FROM p")
         .arg(written, sets.join(QStringLiteral(", ")));
+}
+
+namespace {
+
+// "VALUES (?, ?), (?, ?)": count rows of width marks each.
+QString valueRows(int count, int width)
+{
+    QString row = QStringLiteral("(?");
+    for (int i = 1; i < width; ++i)
+        row += QStringLiteral(", ?");
+    row += QLatin1Char(')');
+    QString out = QStringLiteral(" VALUES ");
+    out.reserve(out.size() + count * (row.size() + 2));
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out += QStringLiteral(", ");
+        out += row;
+    }
+    return out;
+}
+
+} // namespace
+
+QString reserveIds(const TableDef& table)
+{
+    // The sequence's name looked up once, not for every id.
+    return QStringLiteral("WITH s AS MATERIALIZED (SELECT pg_get_serial_sequence('%1', '_id') AS "
+                          "name) SELECT nextval(s.name) FROM s, generate_series(1, ?::integer)")
+        .arg(table.name.toLower());
+}
+
+QString insertRows(const TableDef& table, int count)
+{
+    return QStringLiteral("INSERT INTO %1 (_id, %2)")
+               .arg(Schema::quoted(table.name), table.columnList()) +
+           valueRows(count, int(table.fields.size()) + 1);
+}
+
+QString insertSearchRows(int count)
+{
+    return QStringLiteral("INSERT INTO peoplesearch") +
+           valueRows(count, int(SearchTable::fields().size()) + 1);
+}
+
+QStringList rowCounts(const QStringList& tables)
+{
+    QStringList out{
+        QStringLiteral("CREATE TABLE IF NOT EXISTS _kenby_counts (name text NOT NULL, delta bigint "
+                       "NOT NULL)"),
+        // A count reads its own table's entries only, however many another table has left.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS _kenby_counts_name ON _kenby_counts (name)"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION kenby_count_rows() RETURNS trigger LANGUAGE "
+                       "plpgsql AS $$\n"
+                       "DECLARE n bigint;\n"
+                       "BEGIN\n"
+                       "  IF TG_OP = 'TRUNCATE' THEN\n"
+                       "    DELETE FROM _kenby_counts WHERE name = TG_TABLE_NAME;\n"
+                       "    RETURN NULL;\n"
+                       "  ELSIF TG_OP = 'INSERT' THEN\n"
+                       "    SELECT count(*) INTO n FROM kenby_added;\n"
+                       "  ELSE\n"
+                       "    SELECT -count(*) INTO n FROM kenby_removed;\n"
+                       "  END IF;\n"
+                       "  IF n <> 0 THEN\n"
+                       "    INSERT INTO _kenby_counts VALUES (TG_TABLE_NAME, n);\n"
+                       "  END IF;\n"
+                       "  RETURN NULL;\n"
+                       "END $$"),
+    };
+    for (const QString& table : tables) {
+        const QString name = table.toLower();
+        // Other stations' writes wait from the lock on until the caller commits, so that a table
+        // that kept no count yet is counted exactly once, before its triggers count the rest.
+        out << QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(name)
+            << QStringLiteral("INSERT INTO _kenby_counts SELECT '%1', count(*) FROM %1 WHERE NOT "
+                              "EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = '%1_count_added' "
+                              "AND tgrelid = '%1'::regclass)")
+                   .arg(name)
+            << QStringLiteral("CREATE OR REPLACE TRIGGER %1_count_added AFTER INSERT ON %1 "
+                              "REFERENCING NEW TABLE AS kenby_added FOR EACH STATEMENT EXECUTE "
+                              "FUNCTION kenby_count_rows()")
+                   .arg(name)
+            << QStringLiteral("CREATE OR REPLACE TRIGGER %1_count_removed AFTER DELETE ON %1 "
+                              "REFERENCING OLD TABLE AS kenby_removed FOR EACH STATEMENT EXECUTE "
+                              "FUNCTION kenby_count_rows()")
+                   .arg(name)
+            << QStringLiteral("CREATE OR REPLACE TRIGGER %1_count_truncated AFTER TRUNCATE ON %1 "
+                              "FOR EACH STATEMENT EXECUTE FUNCTION kenby_count_rows()")
+                   .arg(name);
+    }
+    return out;
+}
+
+QString keptCountColumns(const QString& table)
+{
+    const QString from =
+        QStringLiteral(" FROM _kenby_counts WHERE name = '%1')").arg(table.toLower());
+    return QStringLiteral("(SELECT coalesce(sum(delta), 0)") + from +
+           QStringLiteral(", (SELECT count(*)") + from;
+}
+
+QString foldKeptCount()
+{
+    return QStringLiteral(
+        "WITH gone AS (DELETE FROM _kenby_counts WHERE ctid IN (SELECT ctid FROM _kenby_counts "
+        "FOR UPDATE SKIP LOCKED) RETURNING name, delta) INSERT INTO _kenby_counts SELECT name, "
+        "sum(delta) FROM gone GROUP BY name");
 }
 
 } // namespace kenby::PgSchema

@@ -2,6 +2,10 @@
 
 #include <QStringList>
 
+namespace kenby {
+struct TableDef;
+}
+
 namespace kenby::PgSchema {
 
 // The functions a PostgreSQL card file needs beside its tables, in the server's own language:
@@ -21,5 +25,26 @@ QString insertWithSearchRow(const QString& insert);
 // also writes the person's search row: bind the folded search fields after them. Answers the new
 // version, or no row when the person was not written.
 QString updateWithSearchRow(const QString& update);
+
+// Many new rows in one statement each, so that the server parses, plans and sets up the key
+// columns once for all of them: `count` new ids of a table (bind the count), the rows with those
+// ids (_id and the fields, a row after another), and their search rows (_id and the folded search
+// fields).
+QString reserveIds(const TableDef& table);
+QString insertRows(const TableDef& table, int count);
+QString insertSearchRows(int count);
+
+// Each table's count of rows, kept by the server as rows come and go: a server counts a table by
+// walking an index, some milliseconds for every hundred thousand rows, where the embedded file
+// reads its count from the index's pages. Every statement that inserts or deletes rows adds one
+// entry with the difference (an entry of its own, so that stations writing at once never wait
+// for each other), and the sum of a table's entries is its count. Made for tables that do not
+// keep one yet, each first counted once, within the caller's transaction.
+QStringList rowCounts(const QStringList& tables);
+// The sum of a table's entries and how many there are, as two columns of a statement.
+QString keptCountColumns(const QString& table);
+// Folds each table's entries into one, waiting for no other station: an entry another station is
+// folding meanwhile is left to it.
+QString foldKeptCount();
 
 } // namespace kenby::PgSchema

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -54,9 +55,34 @@ QString temporaryPath(const QString& backupPath)
 
 namespace {
 
+// Moves temp to target unless something is there already, also when it arrives meanwhile.
+bool renameNoReplace(const QString& temp, const QString& target, QString* error)
+{
+    const QByteArray from = QFile::encodeName(temp);
+    const QByteArray to = QFile::encodeName(target);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    int code = errno;
+    if (code == EINVAL || code == ENOSYS || code == ENOTSUP) {
+        // A file system that cannot rename so: a second name for the file cannot replace either.
+        if (::link(from.constData(), to.constData()) == 0) {
+            ::unlink(from.constData());
+            return true;
+        }
+        code = errno;
+    }
+    if (error)
+        *error = code == EEXIST ? QStringLiteral("%1 already exists: it is left as it is")
+                                      .arg(QDir::toNativeSeparators(target))
+                                : QString::fromLocal8Bit(std::strerror(code));
+    return false;
+}
+
 // The tail every copy shares: the copy written under the temporary name reaches the disk, proves
-// sound and then replaces the older file in one rename, or is removed and the older file stays.
-bool putInPlace(const QString& temp, const QString& target, QFile::Permissions mode, QString* error)
+// sound and then replaces the older file in one rename (or, without replace, takes the name only
+// while nothing has it), or is removed and the older file stays.
+bool putInPlace(const QString& temp, const QString& target, QFile::Permissions mode, QString* error,
+                bool replace = true)
 {
     auto fail = [&](const QString& why) {
         QFile::remove(temp);
@@ -70,11 +96,19 @@ bool putInPlace(const QString& temp, const QString& target, QFile::Permissions m
     // A damaged copy never replaces the older backup.
     if (const QString problems = Database::checkIntegrity(temp); !problems.isEmpty())
         return fail(QStringLiteral("the copy is damaged (%1)").arg(problems));
+    // The check's read-only connection leaves an empty log and its index under the temporary
+    // name, which nothing would ever remove once the copy has its own.
+    if (QFileInfo(temp + QStringLiteral("-wal")).size() == 0) {
+        QFile::remove(temp + QStringLiteral("-wal"));
+        QFile::remove(temp + QStringLiteral("-shm"));
+    }
     // A backup the user made read-only stays read-only.
     const QFileInfo older(target);
     if (older.exists() && !(older.permissions() & QFile::WriteOwner))
         mode &= ~(QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther);
     QFile::setPermissions(temp, mode);
+    if (!replace)
+        return renameNoReplace(temp, target, &why) || fail(why);
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) !=
         0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
@@ -145,6 +179,41 @@ bool writeEmbeddedCopy(Database& from, const QString& path, QString* error)
     }
     // A team's card file copied to this desk is for this user's eyes only.
     return putInPlace(temp, path, QFile::ReadOwner | QFile::WriteOwner, error);
+}
+
+bool writeNewEmbeddedCopy(Database& from, const QString& path, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+        return fail(QStringLiteral("%1 already exists: it is left as it is")
+                        .arg(QDir::toNativeSeparators(path)));
+    // A name nobody else has, made here: whatever lies beside the target stays untouched.
+    QByteArray pattern = QFile::encodeName(path + QStringLiteral(".tmp-XXXXXX"));
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+    const QString temp = QFile::decodeName(pattern);
+    {
+        auto opened = Database::open(temp, Database::Access::ReadWrite);
+        if (!opened.db) {
+            QFile::remove(temp);
+            return fail(opened.error);
+        }
+        const bool copied = StoreCopy::copy(from, *opened.db, error);
+        opened.db->close();
+        if (!copied) {
+            QFile::remove(temp);
+            QFile::remove(temp + QStringLiteral("-wal"));
+            QFile::remove(temp + QStringLiteral("-shm"));
+            return false;
+        }
+    }
+    return putInPlace(temp, path, QFile::ReadOwner | QFile::WriteOwner, error, false);
 }
 
 Outcome check(Globals& g, ProfileFile& ini, const Clock& clock, const QString& dataPath,

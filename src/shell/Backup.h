@@ -30,6 +30,10 @@ bool copyDataFile(const QString& dataPath, const QString& backupPath, QString* e
 // anywhere: built under the temporary name, its counts and soundness checked, and only then
 // renamed over an older file at path, which survives any failure. Readable by the user only.
 bool writeEmbeddedCopy(Database& from, const QString& path, QString* error);
+// The same into a file that does not exist yet: a file found at path, or put there by anyone
+// while the copy is written, is left as it is and the copy fails. Built under a name of its own
+// beside path, so that no other file is touched either.
+bool writeNewEmbeddedCopy(Database& from, const QString& path, QString* error);
 // The one name of the copy while it is written.
 QString temporaryPath(const QString& backupPath);
 

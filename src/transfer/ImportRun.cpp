@@ -328,7 +328,7 @@ People ImportRun::build(const QString& line) const
 {
     CsvFieldReader fields(line);
     return buildWith([&](QString& text) { return fields.next(text) != CsvFieldReader::NoField; },
-                     targetsBySource(), nullptr);
+                     targetsBySource(), nullptr, m_clock.today(), m_clock.now());
 }
 
 People ImportRun::build(const QStringList& cells) const
@@ -341,7 +341,7 @@ People ImportRun::build(const QStringList& cells) const
             text = cells[i++];
             return true;
         },
-        targetsBySource(), nullptr);
+        targetsBySource(), nullptr, m_clock.today(), m_clock.now());
 }
 
 QList<QList<int>> ImportRun::targetsBySource() const
@@ -355,7 +355,8 @@ QList<QList<int>> ImportRun::targetsBySource() const
 }
 
 template <class Next>
-People ImportRun::buildWith(Next next, const QList<QList<int>>& targetsOf, bool* cut) const
+People ImportRun::buildWith(Next next, const QList<QList<int>>& targetsOf, bool* cut, Date today,
+                            Time now) const
 {
     People p;
     QString text;
@@ -378,9 +379,8 @@ People ImportRun::buildWith(Next next, const QList<QList<int>>& targetsOf, bool*
                 *cut = true;
         }
     }
-    const Date today = m_clock.today();
     Derived::daysOfYear(p, Dates::fromMdy(1, 1, Dates::year(today)));
-    Derived::stamp(p, today, m_clock.now());
+    Derived::stamp(p, today, now);
     Derived::names(p);
     return p;
 }
@@ -401,12 +401,12 @@ bool ImportRun::readPending()
                     text = cells[i++];
                     return true;
                 },
-                m_targetsOf, &cut);
+                m_targetsOf, &cut, m_today, m_now);
         } else {
             CsvFieldReader fields(line);
             m_pending = buildWith(
                 [&](QString& text) { return fields.next(text) != CsvFieldReader::NoField; },
-                m_targetsOf, &cut);
+                m_targetsOf, &cut, m_today, m_now);
         }
         m_notesCut += cut ? 1 : 0;
     }
@@ -423,6 +423,7 @@ ImportRun::Step ImportRun::begin(bool stripHeader)
         m_reader.rewind();
     noteAssigned();
     m_targetsOf = targetsBySource();
+    readClock();
     m_bytes = 0;
     m_percent = 0;
     m_notesCut = 0;
@@ -442,10 +443,12 @@ ImportRun::Step ImportRun::step(int maxPeople)
 {
     // The tick's people go in through the batch insert of every other bulk write (numbering,
     // derived fields, keys), in one transaction of their own.
+    readClock();
     QList<People> batch;
+    batch.reserve(maxPeople);
     bool more = true;
     while (m_hasPending && batch.size() < maxPeople) {
-        batch.append(m_pending);
+        batch.append(std::move(m_pending));
         more = readPending();
     }
     // A recognised program's categories (Outlook's "Categories", Google's groups) join the
@@ -454,9 +457,8 @@ ImportRun::Step ImportRun::step(int maxPeople)
         for (People& p : batch)
             m_categories.keep(p);
     if (!batch.isEmpty()) {
-        const Date today = m_clock.today();
         const BatchOutcome outcome =
-            PeopleBatch::insert(m_db, batch, Dates::fromMdy(1, 1, Dates::year(today)));
+            PeopleBatch::insert(m_db, batch, Dates::fromMdy(1, 1, Dates::year(m_today)));
         m_inserted += outcome.stored;
         if (!outcome.ok()) {
             m_failedOnInsert = true;
@@ -472,6 +474,14 @@ ImportRun::Step ImportRun::step(int maxPeople)
     if (!more || !m_hasPending)
         return m_error.isEmpty() ? Step::Done : Step::Failed;
     return Step::More;
+}
+
+// The people of a tick are stamped with the time the tick began, read once: each reading of the
+// local clock looks at the time zone file again.
+void ImportRun::readClock()
+{
+    m_today = m_clock.today();
+    m_now = m_clock.now();
 }
 
 int ImportRun::percent() const

@@ -105,7 +105,9 @@ private:
     // Per source column, the targets assigned to it.
     QList<QList<int>> targetsBySource() const;
     template <class Next>
-    People buildWith(Next next, const QList<QList<int>>& targetsOf, bool* cut) const;
+    People buildWith(Next next, const QList<QList<int>>& targetsOf, bool* cut, Date today,
+                     Time now) const;
+    void readClock();
     OpenResult openRecords(QStringList header);
     bool readPending();
     bool readLine(QString& line);
@@ -138,6 +140,8 @@ private:
     QList<ImportTargetEntry> m_targets;
     QList<QList<int>> m_targetsOf; // the run's targetsBySource(), worked out once per run
     People m_pending;
+    Date m_today = 0; // the clock when the tick began
+    Time m_now = 0;
     bool m_hasPending = false;
     qint64 m_inserted = 0;
     QString m_error;

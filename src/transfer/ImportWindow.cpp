@@ -444,7 +444,8 @@ void ImportWindow::pressOk()
     ProgressWindow progress(this);
     progress.setTitle(QStringLiteral("Importing Records"));
     // At most 25 people a tick, so the window answers between ticks; the ticks' people are
-    // committed together about once a second, a commit per tick costing more than the inserts.
+    // committed together in the bulk run's groups, a commit per tick costing more than the
+    // inserts.
     BulkRun bulk(m_ctx.db);
     bool started = false;
     bool groupFailed = false;

@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <optional>
+
 using namespace kenby;
 
 namespace {
@@ -52,6 +54,8 @@ private Q_SLOTS:
     void reopenKeepsData();
     void reopenAfterCrash();
     void savepointsRollBackAlone();
+    void insertAllIsAllOrNone_data();
+    void insertAllIsAllOrNone();
 };
 
 void TestDatabase::roundTrip()
@@ -394,6 +398,60 @@ void TestDatabase::savepointsRollBackAlone()
     }
     QVERIFY(batch.commit());
     QCOMPARE(t.db().count(People::table()), 1);
+}
+
+void TestDatabase::insertAllIsAllOrNone_data()
+{
+    QTest::addColumn<bool>("inBatch");
+    QTest::newRow("alone") << false;
+    QTest::newRow("in a batch") << true;
+}
+
+// Many new people at once: one clash stores none of them and leaves the batch going; otherwise
+// all are stored with ids in their order, search rows and every field.
+void TestDatabase::insertAllIsAllOrNone()
+{
+    QFETCH(bool, inBatch);
+    test::TestContext t;
+    People first = person("First");
+    first.CustomerNumber = 5;
+    QVERIFY(t.db().insert(first));
+    std::optional<Transaction> batch;
+    if (inBatch)
+        batch.emplace(t.db());
+
+    QList<People> clash{person("A"), person("B"), person("C")};
+    clash[0].CustomerNumber = 6;
+    clash[1].CustomerNumber = 5;
+    clash[2].CustomerNumber = 7;
+    DbError error;
+    QVERIFY(!t.db().insertAll(clash, &error));
+    QVERIFY(error.duplicate);
+    QCOMPARE(error.keyDescription, QStringLiteral("Unique Key"));
+    for (const People& p : clash)
+        QCOMPARE(p.pos.id, 0);
+    QCOMPARE(t.db().inTransaction(), inBatch);
+
+    QList<People> fine{person("Émile", "Ann", "Acme"), person("Bell"), person("Cole")};
+    fine[0].Memo = QString(3000, QLatin1Char('m'));
+    fine[0].Birthday = Dates::fromMdy(2, 29, 1980);
+    for (int i = 0; i < 3; ++i)
+        fine[i].CustomerNumber = 6 + i;
+    QVERIFY(t.db().insertAll(fine));
+    if (batch)
+        QVERIFY(batch->commit());
+    QCOMPARE(t.db().count(People::table()), 4);
+    QVERIFY(fine[0].pos.id > first.pos.id);
+    QVERIFY(fine[1].pos.id > fine[0].pos.id && fine[2].pos.id > fine[1].pos.id);
+    for (const People& p : fine) {
+        QCOMPARE(p.pos.version, 1);
+        QVERIFY(*t.db().fetch<People>(p.pos.id) == p);
+    }
+    Query s(t.db(), QStringLiteral("SELECT _id FROM PeopleSearch WHERE instr(LastName, ?) > 0"));
+    s.bind(1, Collation::fold(QStringLiteral("ÉMI")));
+    QVERIFY(s.next());
+    QCOMPARE(s.integer(0), fine[0].pos.id);
+    QVERIFY(!s.next());
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -123,6 +123,7 @@ private Q_SLOTS:
     void changedSearchRowStandsOrFallsWithItsPerson();
     void searchRowsFollowEveryWrite();
     void bulkRunGroupsAndRestores();
+    void bulkGroupCommitsWhenCacheIsFull();
     void fullDiskLosesNothing();
 };
 
@@ -649,13 +650,20 @@ void TestDataFile::searchRowStandsOrFallsWithItsPerson_data()
 
 void TestDataFile::searchRowStandsOrFallsWithItsPerson()
 {
-    KENBY_EMBEDDED_ONLY();
     QFETCH(bool, inBatch);
     test::TestContext t;
-    QVERIFY(Query(t.db(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON PeopleSearch "
-                                         "WHEN new.LastName = 'refused' BEGIN SELECT "
-                                         "RAISE(ABORT, 'refused by test'); END"))
-                .exec());
+    // On a server the batch is first sent whole: its failure must leave the people around the
+    // refused one to go in alone.
+    const QString refuse =
+        test::onPostgres()
+            ? QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                             "BEGIN RAISE EXCEPTION 'refused by test'; END $$; CREATE TRIGGER "
+                             "refuse BEFORE INSERT ON PeopleSearch FOR EACH ROW WHEN "
+                             "(NEW.LastName = 'refused') EXECUTE FUNCTION refuse()")
+            : QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON PeopleSearch WHEN "
+                             "new.LastName = 'refused' BEGIN SELECT RAISE(ABORT, 'refused by "
+                             "test'); END");
+    QVERIFY(Query(t.db(), refuse).exec());
     if (inBatch) {
         QList<People> batch{person(QStringLiteral("Before")), person(QStringLiteral("Refused")),
                             person(QStringLiteral("After"))};
@@ -779,11 +787,13 @@ void TestDataFile::bulkRunGroupsAndRestores()
     Database& db = t.db();
     const qint64 synchronous = scalar(db, QStringLiteral("PRAGMA synchronous"));
     const qint64 autoCheckpoint = scalar(db, QStringLiteral("PRAGMA wal_autocheckpoint"));
+    const qint64 cache = scalar(db, QStringLiteral("PRAGMA cache_size"));
     {
         BulkRun run(db, 60000);
         QCOMPARE(scalar(db, QStringLiteral("PRAGMA synchronous")), 1);
         QCOMPARE(scalar(db, QStringLiteral("PRAGMA wal_autocheckpoint")),
                  BulkRun::kCheckpointPages);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA cache_size")), -BulkRun::kCacheKiB);
         QVERIFY(run.begin());
         QList<People> first{person(QStringLiteral("One")), person(QStringLiteral("Two"))};
         QVERIFY(PeopleBatch::insert(db, first, Dates::fromMdy(1, 1, 2026)).ok());
@@ -805,6 +815,7 @@ void TestDataFile::bulkRunGroupsAndRestores()
     QCOMPARE(db.count(People::table()), 2);
     QCOMPARE(scalar(db, QStringLiteral("PRAGMA synchronous")), synchronous);
     QCOMPARE(scalar(db, QStringLiteral("PRAGMA wal_autocheckpoint")), autoCheckpoint);
+    QCOMPARE(scalar(db, QStringLiteral("PRAGMA cache_size")), cache);
     QCOMPARE(QFileInfo(db.path() + QStringLiteral("-wal")).size(), 0);
     {
         Transaction outer(db);
@@ -815,6 +826,33 @@ void TestDataFile::bulkRunGroupsAndRestores()
         QVERIFY(outer.commit());
     }
     QCOMPARE(scalar(db, QStringLiteral("PRAGMA wal_autocheckpoint")), autoCheckpoint);
+}
+
+// A group whose pages no longer fit the run's page cache is committed at once, however young:
+// its pages would otherwise go to the log twice, before the commit and at it.
+void TestDataFile::bulkGroupCommitsWhenCacheIsFull()
+{
+    KENBY_EMBEDDED_ONLY();
+    test::TestContext t;
+    Database& db = t.db();
+    BulkRun run(db, 60000, 512);
+    QVERIFY(run.begin());
+    QList<People> small{person(QStringLiteral("Alone"))};
+    QVERIFY(PeopleBatch::insert(db, small, Dates::fromMdy(1, 1, 2026)).ok());
+    QVERIFY(run.commitIfDue());
+    QVERIFY(run.groupOpen()); // fits: not due for a minute
+    QList<People> many;
+    for (int i = 0; i < 600; ++i) {
+        People p = person(QStringLiteral("Filler %1").arg(i));
+        p.Memo = QString(2000, QLatin1Char('m'));
+        many << p;
+    }
+    QVERIFY(PeopleBatch::insert(db, many, Dates::fromMdy(1, 1, 2026)).ok());
+    QVERIFY(db.cacheSpills() > 0);
+    QVERIFY(run.commitIfDue());
+    QVERIFY(!run.groupOpen());
+    QVERIFY(run.finish());
+    QCOMPARE(db.count(People::table()), 601);
 }
 
 // A full disk (a file at the page limit the engine is given) fails the batch with the engine's

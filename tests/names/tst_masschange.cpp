@@ -58,7 +58,10 @@ QStringList companies(Database& db)
 QList<int> writes(Database& db)
 {
     QList<int> out;
-    Query q(db, QStringLiteral("SELECT _version - 1 FROM People ORDER BY LastName COLLATE KENBY"));
+    Query q(
+        db,
+        QStringLiteral("SELECT _version - 1 FROM People AS t ORDER BY ") +
+            Schema::key(QStringLiteral("PEO:KeyLastName"))->orderBy(false, QStringLiteral("t")));
     while (q.next())
         out << int(q.integer(0));
     return out;
@@ -218,11 +221,10 @@ void TestMassChange::failureStopsAndSaysWhere()
         if (i == refused)
             refusedId = p.pos.id;
     }
-    Query trigger(db, QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON %1 WHEN old._id = %2 "
-                                     "BEGIN SELECT RAISE(ABORT, 'refused by test'); END")
-                          .arg(refusedTable)
-                          .arg(refusedId));
-    QVERIFY(trigger.exec());
+    QCOMPARE(test::failWrites(db, refusedTable, QStringLiteral("UPDATE"),
+                              QStringLiteral("refused by test"),
+                              QStringLiteral("old._id = %1").arg(refusedId)),
+             QString());
     setNames(QStringLiteral("Acme"), QStringLiteral("Zenith"));
     QCOMPARE(MassChgProcess::run(m_tc->ctx()), refused - 1);
     const QStringList c = companies(db);

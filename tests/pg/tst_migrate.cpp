@@ -2,7 +2,9 @@
 #include "PgTesting.h"
 #include "StoreTesting.h"
 #include "TestSupport.h"
+#include "data/BrowseQuery.h"
 #include "data/Database.h"
+#include "data/Records.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -27,6 +29,41 @@ void makeCardFile(const QString& path)
     QVERIFY(opened.db);
     fillSample(*opened.db);
     opened.db->close();
+}
+
+// Names whose order turns on case, accents, characters beyond the basic plane and emptiness.
+const QStringList kNames{QStringLiteral("Emile"),
+                         QString::fromUtf8("\u00c9mile"),
+                         QString::fromUtf8("\u00e9mile"),
+                         QString::fromUtf8("e\u0301mile"),
+                         QStringLiteral("EMILE"),
+                         QString::fromUtf8("Zo\u00eb"),
+                         QStringLiteral("zoe"),
+                         QString::fromUtf8("Stra\u00dfe"),
+                         QStringLiteral("STRASSE"),
+                         QString::fromUtf8("\U0001F600 Smile"),
+                         QString::fromUtf8("\u041c\u043e\u0441\u043a\u0432\u0430"),
+                         QStringLiteral("O'Brien"),
+                         QString(),
+                         QStringLiteral(" lead")};
+
+// Every row of a list in one of the People keys' order, as the list reads them, with a search
+// in the last names when one is given.
+QStringList browse(Database& db, const KeyDef& key, const QString& search = {})
+{
+    BrowseQuery q(db);
+    q.setView(BrowseView(&People::table(), &key));
+    q.reload();
+    if (!search.isEmpty())
+        q.setSearch(QStringLiteral("LastName"), search);
+    QStringList out;
+    for (const Row& r : q.rows(0, int(q.count()) + 1)) {
+        const People p = fromRow<People>(r);
+        out << QStringLiteral("%1 %2|%3|%4")
+                   .arg(r.pos.id)
+                   .arg(p.LastName.str(), p.FirstName.str(), p.CompanyName.str());
+    }
+    return out;
 }
 
 } // namespace
@@ -65,32 +102,39 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
     }
 
-    // What is already there is never replaced, and no server is asked before that is known.
+    // What is already there is never replaced, not even an empty card file, and no server is
+    // asked before that is known.
     void existingTargetFileIsLeftAlone_data()
     {
-        QTest::addColumn<bool>("cardFile");
-        QTest::newRow("a card file with records") << true;
-        QTest::newRow("not a card file") << false;
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a card file with records") << "records";
+        QTest::newRow("an empty card file") << "empty card file";
+        QTest::newRow("an empty file") << "empty";
+        QTest::newRow("not a card file") << "text";
     }
     void existingTargetFileIsLeftAlone()
     {
-        QFETCH(bool, cardFile);
+        QFETCH(QString, kind);
         QTemporaryDir dir;
         const QString file = dir.filePath("old.tps");
-        if (cardFile) {
+        if (kind == "records") {
             makeCardFile(file);
+        } else if (kind == "empty card file") {
+            QVERIFY(Database::open(file).db);
         } else {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("Name,Phone\nAnn,555\n");
+            if (kind == "text")
+                f.write("Name,Phone\nAnn,555\n");
         }
         const QByteArray before = contents(file);
+        const QStringList entries = QDir(dir.path()).entryList(QDir::Files);
         const CliResult r = runCli(dir.path(), {"migrate", "--from", "postgresql", "--host",
                                                 "/nonexistent/socket", "old.tps"});
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains(cardFile ? "already holds a card file" : "not a Kenby data file"),
-                 qPrintable(r.err));
+        QVERIFY2(r.err.contains("already exists"), qPrintable(r.err));
         QCOMPARE(contents(file), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), entries);
     }
 
     // To the server and back: the same records, ids and versions; a second copy into the now
@@ -120,12 +164,63 @@ private Q_SLOTS:
         QVERIFY2(again.err.contains("already holds"), qPrintable(again.err));
         QCOMPARE(server.scalar("SELECT count(*) FROM People"), QString("3"));
 
+        // A file of the user's that looks like a name the copy could take stays as it is.
+        QFile mine(dir.filePath("back.tps.tmp"));
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write("mine");
+        mine.close();
         const CliResult back = runCli(dir.path(), QStringList{"migrate", "--from", "postgresql"} +
                                                       where + QStringList{"back.tps"});
         QVERIFY2(back.code == 0, qPrintable(back.err));
+        QCOMPARE(contents(dir.filePath("back.tps.tmp")), QByteArray("mine"));
+        QCOMPARE(QDir(dir.path()).entryList({"back.tps*"}, QDir::Files),
+                 (QStringList{"back.tps", "back.tps.tmp"}));
         auto copy = Database::open(dir.filePath("back.tps"), Database::Access::ReadOnly);
         QVERIFY2(copy.db, qPrintable(copy.error));
         QCOMPARE(dump(*copy.db), original);
+    }
+
+    // Moved to the server and back, every list shows the same people in the same order, and a
+    // search finds the same ones.
+    void browsesAgreeOnEveryStore()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        QTemporaryDir dir;
+        {
+            auto opened = Database::open(dir.filePath("Kenby.tps"));
+            QVERIFY(opened.db);
+            for (int i = 0; i < kNames.size() * 3; ++i) {
+                People p{.LastName = kNames[i % kNames.size()],
+                         .FirstName = kNames[(i * 5) % kNames.size()],
+                         .CustomerNumber = i + 1,
+                         .CompanyName = kNames[(i * 7) % kNames.size()]};
+                p.Title = kNames[(i * 3) % kNames.size()];
+                p.Category = kNames[(i * 11) % kNames.size()];
+                QVERIFY(opened.db->insert(p));
+            }
+        }
+        const QStringList where{"--host", server.host(), "--port", server.port(),
+                                "--name", server.name(), "--user", server.user()};
+        const CliResult to =
+            runCli(dir.path(), QStringList{"migrate", "--to", "postgresql"} + where);
+        QVERIFY2(to.code == 0, qPrintable(to.err));
+        const CliResult back = runCli(dir.path(), QStringList{"migrate", "--from", "postgresql"} +
+                                                      where + QStringList{"back.tps"});
+        QVERIFY2(back.code == 0, qPrintable(back.err));
+
+        auto file = Database::open(dir.filePath("Kenby.tps"), Database::Access::ReadOnly);
+        auto onServer = Database::open(pgStore(server));
+        auto copy = Database::open(dir.filePath("back.tps"), Database::Access::ReadOnly);
+        QVERIFY(file.db && onServer.db && copy.db);
+        for (const KeyDef* key : People::table().keys) {
+            for (const QString& search : {QString(), QString::fromUtf8("\u00c9MI")}) {
+                const QStringList expected = browse(*file.db, *key, search);
+                QVERIFY(expected.size() >= 3);
+                QCOMPARE(browse(*onServer.db, *key, search), expected);
+                QCOMPARE(browse(*copy.db, *key, search), expected);
+            }
+        }
     }
 
     // A record the server refuses after other tables went in: the copy fails with the reason and
