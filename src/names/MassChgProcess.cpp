@@ -81,15 +81,22 @@ namespace {
 // No row has this id: it fills the places of a chunk shorter than the statement's.
 constexpr qint64 kNoRow = -1;
 
+// The first row id's parameter: after the names and, on the embedded file, the sort key.
+int firstIdParameter(bool embedded)
+{
+    return embedded ? 5 : 4;
+}
+
 // Binds: the new name (?1, and ?2 as the company line's), the old name (?3), the new name's sort
-// key (?4, the embedded file's; the server computes its own), the row ids from ?5. No function is
+// key (?4, the embedded file's; the server computes its own), then the row ids. No function is
 // called: a statement that calls one keeps a journal to undo itself alone.
 QString changeSql(int n, bool undoable, bool embedded)
 {
     QString ids;
     ids.reserve(n * 7);
     for (int i = 0; i < n; ++i)
-        ids += (i ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(i + 5);
+        ids += (i ? QStringLiteral(",?") : QStringLiteral("?")) +
+               QString::number(i + firstIdParameter(embedded));
     return QStringLiteral(
                "UPDATE %1People SET CompanyName = ?1, %2CompanyLine1 = ?2, DefaultLine1 = "
                "CASE WHEN DefaultAddress = 'Home' THEN DefaultLine1 ELSE ?2 END, "
@@ -151,7 +158,7 @@ qint64 MassChgProcess::writeChunk(qint64 from, int n, bool undoable, QString* er
     if (embedded)
         change->bindText(4, m_newKey);
     for (int i = 0; i < places; ++i)
-        change->bind(i + 5, i < n ? m_ids[from + i] : kNoRow);
+        change->bind(i + firstIdParameter(embedded), i < n ? m_ids[from + i] : kNoRow);
     QVariantList changed;
     while (change->next())
         changed << change->integer(0);
