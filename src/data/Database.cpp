@@ -912,6 +912,14 @@ bool Database::setUpPg(bool created, QString* error)
         const PgStatus status = m_pg->execute(sql);
         if (!status.ok)
             *error = status.text;
+        // A login with the rights to keep records but not to make tables: say who can.
+        if (status.state == "42501")
+            *error = (created ? QStringLiteral("it holds no card file yet, and only a login that "
+                                               "may make tables in it (its owner) can make one")
+                              : QStringLiteral("it was written by an older version of Kenby, and "
+                                               "only a login that may change its tables (its "
+                                               "owner) can bring it up to date")) +
+                     QStringLiteral(" (") + status.text + QLatin1Char(')');
         return status.ok;
     };
     // Two stations opening one empty database at once: the second waits, then finds it made.
