@@ -183,7 +183,8 @@ void browseAt(int people)
         {{"Title", "m"}, {"Title", "man"}},
     };
     double worst = 0;
-    double cold = 0;
+    double fastWorst = 0;
+    double exact = 0;
     QStringList coldShell;
     QList<double> all;
     for (const QList<Keystroke>& keys : typing) {
@@ -191,17 +192,26 @@ void browseAt(int people)
                           : QByteArray(keys.first().field) == "CompanyName" ? "PEO:KeyCompanyName"
                                                                             : "PEO:KeyTitle";
         {
-            // Typed at once into a list just opened: the runs are read by the keystroke.
+            // Typed without a pause into a list just opened, before it has read its runs: each
+            // keystroke until its screenful is shown, then until the total is exact.
             BrowseModel opened(db);
             configure(opened, key);
             opened.reload();
             show(opened);
-            Stopwatch w;
-            opened.setSearch(QString::fromLatin1(keys.first().field),
-                             QString::fromUtf8(keys.first().text));
+            Stopwatch sinceFirst;
+            for (const Keystroke& k : keys) {
+                Stopwatch w;
+                opened.setSearch(QString::fromLatin1(k.field), QString::fromUtf8(k.text));
+                (void)opened.count();
+                show(opened);
+                fastWorst = std::max(fastWorst, w.ms());
+                QCoreApplication::processEvents(); // what runs between two keys
+            }
+            while (!opened.counted())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             (void)opened.count();
             show(opened);
-            cold += w.ms();
+            exact += sinceFirst.ms();
             const QString column =
                 QStringLiteral("_key_") + QString::fromLatin1(keys.first().field);
             coldShell << QStringLiteral("SELECT %1, count(*) FROM People GROUP BY %1 ORDER BY %1")
@@ -229,12 +239,17 @@ void browseAt(int people)
             worst, searchShell, 1.0);
     report(QStringLiteral("search keystroke%1 (worst, limit)").arg(at), worst, limit);
     report(QStringLiteral("search keystroke%1 (median, limit)").arg(at), median(all), limit);
-    // Without the pause, the first keystroke reads the sorted field's runs: the shell reads the
-    // same runs, field by field.
-    compare(QStringLiteral("first keystrokes without a pause%1 vs the shell reading the runs "
-                           "(sum of 3)")
+    // Without the pause, the keystrokes show the rows found first at once and the list reads
+    // the sorted field's runs while it waits, until its total is exact: the shell reads the same
+    // runs, field by field.
+    report(QStringLiteral("keystrokes typed without a pause into a list just opened%1 "
+                          "(worst, limit)")
+               .arg(at),
+           fastWorst, limit);
+    compare(QStringLiteral("keystrokes without a pause%1 until the total is exact vs the shell "
+                           "reading the runs (sum of 3)")
                 .arg(at),
-            cold, shellReads(path, coldShell), 1.5);
+            exact, shellReads(path, coldShell), 1.5);
 
     // The incremental locator of the category tab over the category half of the people carry.
     BrowseModel category(db);

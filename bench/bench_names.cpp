@@ -11,8 +11,17 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -83,6 +92,47 @@ void backspace(QWidget* w)
     QApplication::sendEvent(w, &press);
 }
 
+// The reference for opening the window: a bare Qt window of the same size with the widgets it
+// shows (four tabs with a prompt and an entry each, a table of a screenful's cells from memory,
+// a panel of labels), shown and painted. What the names browse adds to it is its own work.
+double bareWindowMs(const QSize& size)
+{
+    QList<double> times;
+    for (int i = 0; i < 5; ++i) {
+        Stopwatch w;
+        QWidget d;
+        auto* tabs = new QTabWidget(&d);
+        for (int t = 0; t < 4; ++t) {
+            auto* page = new QWidget;
+            auto* row = new QHBoxLayout(page);
+            row->addWidget(new QLabel(QStringLiteral("Locator - Last Name:"), page));
+            row->addWidget(new QLineEdit(page));
+            tabs->addTab(page, QStringLiteral("Tab %1").arg(t + 1));
+        }
+        QStandardItemModel model(100, 10);
+        for (int r = 0; r < 100; ++r)
+            for (int c = 0; c < 10; ++c)
+                model.setItem(r, c, new QStandardItem(QStringLiteral("Cell %1, %2").arg(r).arg(c)));
+        auto* view = new QTableView(&d);
+        view->setModel(&model);
+        view->verticalHeader()->hide();
+        auto* panel = new QFrame(&d);
+        auto* grid = new QGridLayout(panel);
+        for (int k = 0; k < 10; ++k)
+            grid->addWidget(new QLabel(QStringLiteral("Label %1").arg(k), panel), k / 4, k % 4);
+        auto* layout = new QVBoxLayout(&d);
+        layout->setSizeConstraint(QLayout::SetNoConstraint);
+        layout->addWidget(tabs);
+        layout->addWidget(view, 1);
+        layout->addWidget(panel);
+        d.resize(size);
+        d.show();
+        settle();
+        times << w.ms();
+    }
+    return median(times);
+}
+
 // Open, keystrokes and tab switches of the window itself, each against the limit a browse keeps
 // to: 20 ms up to 100,000 people, 50 ms at a million.
 void namesAt(int people)
@@ -93,6 +143,7 @@ void namesAt(int people)
 
     QList<double> open;
     qint64 total = 0;
+    QSize size;
     for (int i = 0; i < 5; ++i) {
         Stopwatch w;
         BrowsePeople2 window(c.ctx);
@@ -100,7 +151,12 @@ void namesAt(int people)
         settle();
         total = window.countRecords();
         open << w.ms();
+        size = window.size();
     }
+    compare(QStringLiteral("names browse opens and shows its total of %1 vs a bare Qt window "
+                           "(median)")
+                .arg(total),
+            median(open), bareWindowMs(size), 1.5);
     report(QStringLiteral("names browse opens and shows its total of %1 (median)").arg(total),
            median(open), limit);
 
@@ -139,7 +195,7 @@ void namesAt(int people)
                 typingPause();
             }
         }
-        report(QStringLiteral("locator keystroke on the %1 tab, refiltered and counted%2 (worst)")
+        report(QStringLiteral("locator keystroke on the %1 tab, refiltered and painted%2 (worst)")
                    .arg(QString::fromLatin1(k.name), at),
                *std::max_element(times.begin(), times.end()), limit);
         report(QStringLiteral("locator keystroke on the %1 tab%2 (median)")

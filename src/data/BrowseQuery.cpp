@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace kenby {
 
@@ -52,14 +53,22 @@ BrowseQuery::BrowseQuery(Database& db)
 void BrowseQuery::setView(const BrowseView& view)
 {
     m_view = view;
+    m_loaded = false;
     m_firstRows.clear();
     m_countPending = false;
     m_groupsFor = -1;
+    m_searching = false;
+    m_matchedRuns = 0;
     m_found.clear();
     m_foundStart.clear();
     m_groupKey.clear();
     groupSet(m_view, &m_groupKey);
     m_alsoPrepare.removeAll(m_groupKey);
+}
+
+bool BrowseQuery::current() const
+{
+    return m_loaded && m_loadedStamp == dataStamp();
 }
 
 quint64 BrowseQuery::dataStamp() const
@@ -155,6 +164,7 @@ bool BrowseQuery::readGroupSlice(GroupSet& set, double budgetMs)
         // one statement, so that a file that keeps changing does not keep the list reading.
         if (!set.complete && !set.values.isEmpty())
             ++set.restarts;
+        ++set.generation;
         set.stamp = stamp;
         set.values.clear();
         set.starts = {0};
@@ -177,7 +187,14 @@ bool BrowseQuery::readGroupSlice(GroupSet& set, double budgetMs)
     QVariantList values = set.sqlValues;
     if (after)
         values << set.values.last();
-    Query q(m_db, after ? set.sqlAfter : set.sql);
+    // A server reads them whole as a stretch without end: walked in the order of the key's own
+    // index, each run is counted as it passes (a third faster than the engine's own choice, which
+    // hashes every row's value).
+    const bool server = !set.stretchSql.isEmpty();
+    if (server)
+        values << std::numeric_limits<qint64>::max();
+    Query q(m_db, server ? (after ? set.stretchSqlAfter : set.stretchSql)
+                         : (after ? set.sqlAfter : set.sql));
     q.bindAll(values);
     while (q.next()) {
         set.values.append(q.value(0));
@@ -279,20 +296,42 @@ bool BrowseQuery::prepare(double budgetMs)
     QStringList keys = m_alsoPrepare;
     if (!m_groupKey.isEmpty())
         keys.prepend(m_groupKey);
+    bool read = false; // each call reads something, however short its budget
     for (const QString& key : std::as_const(keys)) {
         auto it = m_groupSets.find(key);
         if (it == m_groupSets.end())
             continue;
         GroupSet& set = it->second;
-        // Each set is read once after the list was (re)loaded; the runs a search was matched
-        // against stay as they are until the search reads them again (at its next keystroke or
-        // reload), so that its rows keep their places.
-        if (set.complete || set.failed || (grouped() && key == m_groupKey))
-            continue;
         const double left = budgetMs - double(clock.nsecsElapsed()) / 1e6;
-        if (left <= 0)
+        if (grouped() && key == m_groupKey) {
+            // A search still looking goes on through the runs after those it has looked at.
+            // Otherwise the runs a search was matched against stay as they are until the
+            // search reads them again (at its next keystroke or reload), so that its rows keep
+            // their places.
+            if (!m_searching)
+                continue;
+            if (left <= 0 && read)
+                return true;
+            read = true;
+            readGroupSlice(set, qMax(left, 0.0));
+            if (set.failed) {
+                searchRows();
+                ++m_epoch;
+                continue;
+            }
+            matchNewRuns();
+            m_searching = !set.complete;
+            if (m_searching)
+                return true;
+            continue;
+        }
+        // Each set is read once after the list was (re)loaded.
+        if (set.complete || set.failed)
+            continue;
+        if (left <= 0 && read)
             return true;
-        if (!readGroupSlice(set, left) && !set.failed)
+        read = true;
+        if (!readGroupSlice(set, qMax(left, 0.0)) && !set.failed)
             return true;
     }
     return false;
@@ -375,45 +414,117 @@ bool BrowseQuery::readGroups()
 {
     m_groupsFor = -1;
     const int component = groupComponent();
-    if (component < 0 || m_groupKey.isEmpty())
+    if (component < 0 || m_groupKey.isEmpty() || !m_groupSets.count(m_groupKey))
         return false;
-    auto it = m_groupSets.find(m_groupKey);
-    if (it == m_groupSets.end() || !readGroupSlice(it->second, -1))
-        return false;
-    GroupSet& set = it->second;
-    if (set.folded.size() != set.values.size()) {
-        set.folded.clear();
-        set.folded.reserve(set.values.size());
-        for (const QVariant& v : std::as_const(set.values))
-            set.folded.append(Collation::foldedOfSortKey(v.toString().toUtf8()));
-    }
     m_groupsFor = component;
     return true;
 }
 
-void BrowseQuery::matchGroups(bool narrows)
+void BrowseQuery::searchRuns(bool narrows, double budgetMs, qint64 enoughRows)
 {
-    const GroupSet& set = m_groupSets.at(m_groupKey);
-    const QString needle = Collation::fold(m_searchText);
-    QList<int> found;
-    if (narrows) {
-        for (int g : std::as_const(m_found))
-            if (set.folded[g].contains(needle))
-                found.append(g);
-    } else {
-        for (int g = 0; g < set.folded.size(); ++g)
-            if (set.folded[g].contains(needle))
-                found.append(g);
+    GroupSet& set = m_groupSets.at(m_groupKey);
+    m_needle = Collation::fold(m_searchText);
+    // A server answers the runs in one statement faster than in stretches: read whole there.
+    if (!set.stretchSql.isEmpty())
+        budgetMs = -1;
+    if (const quint64 now = dataStamp(); set.stamp != now || set.starts.isEmpty()) {
+        // Read in another state of the file: begun again from the start.
+        ++set.generation;
+        set.stamp = now;
+        set.values.clear();
+        set.starts = {0};
+        set.folded.clear();
+        set.complete = false;
+        set.failed = false;
     }
+    if (!narrows || m_matchedGeneration != set.generation) {
+        m_found.clear();
+        m_matchedRuns = 0;
+        m_matchedGeneration = set.generation;
+    }
+    // A longer text matches a part of what the shorter one did.
+    QList<int> found;
+    for (int g : std::as_const(m_found))
+        if (set.folded[g].contains(m_needle))
+            found.append(g);
     m_found = std::move(found);
     m_foundStart.clear();
     m_foundStart.reserve(m_found.size());
-    qint64 rows = 0;
+    m_count = 0;
     for (int g : std::as_const(m_found)) {
-        m_foundStart.append(rows);
-        rows += set.starts[g + 1] - set.starts[g];
+        m_foundStart.append(m_count);
+        m_count += set.starts[g + 1] - set.starts[g];
     }
-    m_count = rows;
+    matchNewRuns();
+    // Past the budget, the search goes on a little longer while it has found less than a
+    // screenful, then leaves the rest for the list's idle slices.
+    QElapsedTimer clock;
+    clock.start();
+    while (!set.complete && !set.failed) {
+        double left = -1;
+        if (budgetMs >= 0) {
+            const double limit = m_count >= enoughRows ? budgetMs : budgetMs * 3;
+            left = limit - double(clock.nsecsElapsed()) / 1e6;
+            if (left <= 0)
+                break;
+        }
+        readGroupSlice(set, left);
+        matchNewRuns();
+    }
+    if (set.failed) {
+        searchRows();
+        return;
+    }
+    m_searching = !set.complete;
+}
+
+void BrowseQuery::matchNewRuns()
+{
+    GroupSet& set = m_groupSets.at(m_groupKey);
+    if (m_matchedGeneration != set.generation) {
+        // The file changed while the search looked: it looks again from the start.
+        m_found.clear();
+        m_foundStart.clear();
+        m_count = 0;
+        m_matchedRuns = 0;
+        m_matchedGeneration = set.generation;
+        ++m_epoch;
+    }
+    set.folded.reserve(set.values.size());
+    for (qsizetype g = set.folded.size(); g < set.values.size(); ++g)
+        set.folded.append(Collation::foldedOfSortKey(set.values[g].toString().toUtf8()));
+    for (qsizetype g = m_matchedRuns; g < set.values.size(); ++g)
+        if (set.folded[g].contains(m_needle)) {
+            m_foundStart.append(m_count);
+            m_found.append(int(g));
+            m_count += set.starts[g + 1] - set.starts[g];
+        }
+    m_matchedRuns = set.values.size();
+}
+
+void BrowseQuery::completeSearch()
+{
+    if (!m_searching)
+        return;
+    GroupSet& set = m_groupSets.at(m_groupKey);
+    readGroupSlice(set, -1);
+    if (set.failed) {
+        searchRows();
+        ++m_epoch;
+        return;
+    }
+    matchNewRuns();
+    m_searching = !set.complete;
+}
+
+void BrowseQuery::searchRows()
+{
+    m_groupsFor = -1;
+    m_searching = false;
+    m_found.clear();
+    m_foundStart.clear();
+    runSearch();
+    m_count = m_matches.size();
 }
 
 QList<BrowseQuery::Anchor> BrowseQuery::readGroupIds(qint64 first, int n, bool everyRun)
@@ -952,7 +1063,8 @@ void BrowseQuery::runSearch()
     m_matchesFolded = q.ok();
 }
 
-void BrowseQuery::setSearch(const QString& field, const QString& text)
+void BrowseQuery::setSearch(const QString& field, const QString& text, double budgetMs,
+                            qint64 enoughRows)
 {
     if (field == m_searchField && text == m_searchText)
         return;
@@ -963,6 +1075,7 @@ void BrowseQuery::setSearch(const QString& field, const QString& text)
     m_searchField = field;
     m_searchText = text;
     m_anchors.clear();
+    m_searching = false;
     m_firstRows.clear();
     m_countPending = false;
     if (m_searchText.isEmpty()) {
@@ -973,14 +1086,12 @@ void BrowseQuery::setSearch(const QString& field, const QString& text)
         reload();
         return;
     }
-    if (groupComponent() >= 0) {
-        const bool fresh = wasGrouped && readyGroups();
-        if (readGroups()) {
-            m_matches.clear();
-            m_matchesFolded = false;
-            matchGroups(fresh && longer);
-            return;
-        }
+    if (readGroups()) {
+        m_matches.clear();
+        m_matchesFolded = false;
+        // When the runs cannot be read, the rows are searched instead.
+        searchRuns(wasGrouped && longer, budgetMs, enoughRows);
+        return;
     }
     m_groupsFor = -1;
     if (narrowsMatches) {
@@ -1001,8 +1112,11 @@ void BrowseQuery::reload()
 {
     // Runs read in another state of the file are read again while the list waits.
     const quint64 now = dataStamp();
+    m_loaded = true;
+    m_loadedStamp = now;
     for (auto& [key, set] : m_groupSets)
         if (set.stamp != now) {
+            ++set.generation;
             set.values.clear();
             set.starts.clear();
             set.folded.clear();
@@ -1014,16 +1128,14 @@ void BrowseQuery::reload()
     m_firstRows.clear();
     m_countPending = false;
     m_count = 0;
+    m_searching = false;
     if (!m_view.table)
         return;
     if (!m_searchText.isEmpty()) {
-        if (groupComponent() >= 0 && readGroups()) {
-            matchGroups(false);
-            return;
-        }
-        m_groupsFor = -1;
-        runSearch();
-        m_count = m_matches.size();
+        if (readGroups())
+            searchRuns(false, -1, 0);
+        else
+            searchRows();
     } else if (const GroupSet* runs = readyGroups(now)) {
         m_count = runs->starts.last();
     } else if (keyed()) {
@@ -1046,9 +1158,18 @@ void BrowseQuery::reload()
             return;
         }
         // A server counts a long list in a walk over its index, several times the first rows'
-        // cost: they are read first, and the count follows once they are shown.
-        if (m_countLater && m_db.isPostgres() && readFirstRows(cacheKey))
+        // cost: they are read first, and the count follows once they are shown. A count the
+        // server keeps comes with them.
+        QVariantList none;
+        const QString kept =
+            whereOf(m_view, &none).isEmpty() ? m_db.keptCountColumns(*m_view.table) : QString();
+        if (m_countLater && m_db.isPostgres() && readFirstRows(cacheKey, kept))
             return;
+        if (!kept.isEmpty()) {
+            m_count = m_db.count(*m_view.table);
+            m_counts.insert(cacheKey, m_count);
+            return;
+        }
         Query q(m_db, sql);
         q.bindAll(values);
         if (q.next()) {
@@ -1070,13 +1191,14 @@ void BrowseQuery::reloadFirstRows()
     m_countLater = false;
 }
 
-bool BrowseQuery::readFirstRows(const QString& countKey)
+bool BrowseQuery::readFirstRows(const QString& countKey, const QString& keptCount)
 {
     QList<int> wanted;
     QVariantList values;
     // One more than a page tells whether the page is the whole list.
     const QString sql =
         QStringLiteral("SELECT ") + rowColumns(&wanted) + keyColumns() +
+        (keptCount.isEmpty() ? QString() : QStringLiteral(", ") + keptCount) +
         QStringLiteral(" FROM %1 AS t %2").arg(quoted(m_view.table->name), m_view.join) +
         where(&values) + QStringLiteral(" ORDER BY ") + orderBy(false) +
         QStringLiteral(" LIMIT %1").arg(kFirstRows + 1);
@@ -1088,7 +1210,13 @@ bool BrowseQuery::readFirstRows(const QString& countKey)
     QList<Row> read;
     QList<Anchor> anchors;
     int got = 0;
+    qint64 kept = -1;
+    qint64 keptEntries = 0;
     while (q.next()) {
+        if (!got && !keptCount.isEmpty()) {
+            kept = q.integer(keyAt + keys);
+            keptEntries = q.integer(keyAt + keys + 1);
+        }
         ++got;
         const qint64 id = q.integer(0);
         // A join that matched twice: the first match serves (the order keeps them together).
@@ -1103,9 +1231,15 @@ bool BrowseQuery::readFirstRows(const QString& countKey)
     }
     if (!q.ok())
         return false;
-    if (got <= kFirstRows) {
-        m_count = read.size();
+    if (got <= kFirstRows || kept >= 0) {
+        while (read.size() > kFirstRows) {
+            read.removeLast();
+            anchors.removeLast();
+        }
+        m_count = got <= kFirstRows ? read.size() : kept;
         m_counts.insert(countKey, m_count);
+        if (kept >= 0)
+            m_db.keptCountRead(keptEntries);
     } else {
         while (read.size() > kFirstRows) {
             read.removeLast();

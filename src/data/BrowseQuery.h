@@ -66,8 +66,12 @@ public:
     void setView(const BrowseView& view);
 
     // The substring search: only rows whose field contains text, ignoring case for every letter.
-    // An empty text lifts it. Applies at once.
-    void setSearch(const QString& field, const QString& text);
+    // An empty text lifts it. Applies at once. Given a budget, a search in the sorted field whose
+    // runs are not all read yet looks through them for about budgetMs (longer while it has found
+    // fewer than enoughRows), answers with the matches found so far and finds the rest while
+    // the list waits (prepare()); counted() tells when the count is the whole of it.
+    void setSearch(const QString& field, const QString& text, double budgetMs = -1,
+                   qint64 enoughRows = 0);
     const QString& searchField() const { return m_searchField; }
     const QString& searchText() const { return m_searchText; }
     // Whether a longer text of the same search looks through memory rather than the file.
@@ -81,7 +85,18 @@ public:
     // The same for a list about to be shown; on a server it reads the first rows instead, in one
     // statement, and the count may follow them: see countPending().
     void reloadFirstRows();
+    // Whether a reload would list what the list holds: the view is the one last reloaded and
+    // nothing was written to the data file since.
+    bool current() const;
+    // The rows listed; while the search is still looking (counted() false), those found so far,
+    // which are the first rows of the list: more are only ever added after them.
     qint64 count() const { return m_count; }
+    bool counted() const { return !m_searching; }
+    // Looks through the rest of the runs at once: the count is then the whole of it.
+    void completeSearch();
+    // Moves when the rows listed change other than by more found at the end (the search began
+    // again because the data file changed while it looked).
+    quint64 listEpoch() const { return m_epoch; }
     // Whether count() is only the first rows, more following, until settleCount().
     bool countPending() const { return m_countPending; }
     // The exact count of a pending one (the runs', once read, or the server's), not yet applied.
@@ -136,8 +151,9 @@ private:
         QList<qint64> starts; // the first row of each run, then the rows read so far
         QStringList folded;   // the values' folded text, once a search asked for them
         bool complete = false;
-        bool failed = false; // could not be read in this state of the data file
-        int restarts = 0;    // slices begun again because the file changed meanwhile
+        bool failed = false;    // could not be read in this state of the data file
+        int restarts = 0;       // slices begun again because the file changed meanwhile
+        quint64 generation = 0; // moves each time the runs are begun again
         quint64 used = 0;
     };
     bool keyed() const { return m_view.table && m_view.key; }
@@ -175,7 +191,13 @@ private:
     // present one when not given); nullptr otherwise.
     GroupSet* readyGroups(std::optional<quint64> stamp = std::nullopt);
     bool readGroups();
-    void matchGroups(bool narrows);
+    // Matches the search against the runs: those matched before again when it narrows, then
+    // the runs read since, reading more for about budgetMs (all of them when negative).
+    void searchRuns(bool narrows, double budgetMs, qint64 enoughRows);
+    // Matches the runs read since the last match (all of them when the runs were begun again).
+    void matchNewRuns();
+    // The search answered by its matching rows rather than runs.
+    void searchRows();
     // Ids from position first on, run by run: the search's matching runs, or every run.
     QList<Anchor> readGroupIds(qint64 first, int n, bool everyRun);
     // The run of a value of the sorted field; -1 when it is not one of them.
@@ -189,13 +211,16 @@ private:
     Row readRow(const Query& q, const QList<int>& wanted, const QVariantList& empty,
                 int first) const;
     QVariantList emptyValues() const;
-    // A server's open: the first rows with their keys in one statement; false when it did not
-    // answer (the list is then counted as usual).
-    bool readFirstRows(const QString& countKey);
+    // A server's open: the first rows with their keys in one statement, and the count the server
+    // keeps when keptCount reads it (Database::keptCountColumns()); false when it did not answer
+    // (the list is then counted as usual).
+    bool readFirstRows(const QString& countKey, const QString& keptCount = {});
 
     Database& m_db;
     BrowseView m_view;
     qint64 m_count = 0;
+    bool m_loaded = false; // reloaded since the view was set
+    quint64 m_loadedStamp = 0;
     QHash<QString, qint64> m_counts; // views' counts by their conditions, while nothing changed
     quint64 m_countsStamp = 0;
     QMap<qint64, Anchor> m_anchors; // by position: records whose place is known
@@ -213,9 +238,14 @@ private:
     QStringList m_alsoPrepare;               // other views' sets, read after the current one's
     quint64 m_uses = 0;
     int m_stretch = 5000;
-    int m_groupsFor = -1;       // the key component the search is answered by runs of; -1: by rows
-    QList<int> m_found;         // the groups that match, in order
-    QList<qint64> m_foundStart; // the first row of each
+    int m_groupsFor = -1;        // the key component the search is answered by runs of; -1: by rows
+    QList<int> m_found;          // the groups that match, in order
+    QList<qint64> m_foundStart;  // the first row of each
+    qsizetype m_matchedRuns = 0; // the runs the search was matched against
+    quint64 m_matchedGeneration = 0;
+    QString m_needle;         // the folded search text
+    bool m_searching = false; // the search has runs left to look through
+    quint64 m_epoch = 0;
 };
 
 } // namespace kenby

@@ -64,6 +64,20 @@ struct RowSource {
         email, number, department;
 };
 
+// The People fields a row is made of: the list reads no others (the memos stay on the disk).
+const QStringList& listedFields()
+{
+    static const QStringList fields{
+        QStringLiteral("NextCall"),     QStringLiteral("LastName"),
+        QStringLiteral("FirstName"),    QStringLiteral("MiddleIntial"),
+        QStringLiteral("CompanyName"),  QStringLiteral("Title"),
+        QStringLiteral("OfficePhone"),  QStringLiteral("MobilePhone"),
+        QStringLiteral("HomePhone"),    QStringLiteral("Category"),
+        QStringLiteral("EmailAddress"), QStringLiteral("CustomerNumber"),
+        QStringLiteral("CoDepartment")};
+    return fields;
+}
+
 const RowSource& rowSource()
 {
     static const RowSource s = [] {
@@ -154,15 +168,6 @@ const TabInfo& info(BrowsePeople2::Tab tab)
     return kTabs[int(tab)];
 }
 
-QIcon namedIcon(const QString& name)
-{
-    Resources::init();
-    QIcon icon;
-    for (int size : {16, 24, 32, 48})
-        icon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(name).arg(size), QSize(size, size));
-    return icon;
-}
-
 QLabel* prompt(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -195,7 +200,7 @@ BrowsePeople2::BrowsePeople2(AppContext& ctx, QWidget* parent)
     setProperty("helpTopic", QStringLiteral("BrowsePeople"));
     setWindowTitle(QStringLiteral("Browse Names"));
     setStatusTip(QStringLiteral("Browse Names"));
-    setWindowIcon(namedIcon(QStringLiteral("names")));
+    setWindowIcon(Resources::icon(QStringLiteral("names")));
     setDialogSize(471, 187);
     setMinimumSize(DialogUnits(font()).size(400, 180));
 
@@ -205,7 +210,7 @@ BrowsePeople2::BrowsePeople2(AppContext& ctx, QWidget* parent)
         "The locator field of the current tab finds records by their first letters: type them "
         "while this list has the focus"));
     l->setRowFiller(&rowFields);
-    const QIcon phone = namedIcon(QStringLiteral("phone"));
+    const QIcon phone = Resources::icon(QStringLiteral("phone"));
     l->setIcons([phone](int number) { return number == 1 ? phone : QIcon(); });
 
     buildSheet();
@@ -251,7 +256,7 @@ BrowsePeople2::BrowsePeople2(AppContext& ctx, QWidget* parent)
     auto* close = new QPushButton(this);
     close->setObjectName(QStringLiteral("Close"));
     close->setAutoDefault(false);
-    close->setIcon(namedIcon(QStringLiteral("exit")));
+    close->setIcon(Resources::icon(QStringLiteral("exit")));
     close->setToolTip(QStringLiteral("Close this Window"));
     close->setStatusTip(QStringLiteral("Close this Window"));
     connect(close, &QPushButton::clicked, this, &BrowseWindow::closeWindow);
@@ -277,8 +282,11 @@ BrowsePeople2::BrowsePeople2(AppContext& ctx, QWidget* parent)
 
     connect(l, &BrowseList::currentRowChanged, this, &BrowsePeople2::updatePanel);
     connect(l->browseModel(), &QAbstractItemModel::modelReset, this, &BrowsePeople2::updatePanel);
-    connect(l, &BrowseList::countChanged, this, [this](qint64 n) {
-        m_total->setText(Picture::format(n, QStringLiteral("@n-14")).trimmed());
+    connect(l, &BrowseList::countChanged, this, [this, l](qint64 n) {
+        // The total shows once it is the whole count, not while a search is still looking.
+        m_total->setText(l->browseModel()->counted()
+                             ? Picture::format(n, QStringLiteral("@n-14")).trimmed()
+                             : QString());
         updateCommands();
     });
     connect(l, &BrowseList::locatorTextChanged, this,
@@ -405,7 +413,7 @@ void BrowsePeople2::buildPanel()
     m_mailButton = new QPushButton(panel);
     m_mailButton->setObjectName(QStringLiteral("SendEmail"));
     m_mailButton->setAutoDefault(false);
-    m_mailButton->setIcon(namedIcon(QStringLiteral("mail")));
+    m_mailButton->setIcon(Resources::icon(QStringLiteral("mail")));
     m_mailButton->setToolTip(QStringLiteral("Email"));
     m_mailButton->setStatusTip(
         QStringLiteral("Open a new message to this address in your default mail program (the "
@@ -480,6 +488,7 @@ void BrowsePeople2::applyTab(Tab t)
     // The highlighted person stays highlighted in the new order when it is listed there.
     const qint64 current = l->currentId();
     BrowseView view(&People::table(), Schema::key(QString::fromLatin1(ti.key)));
+    view.fields = listedFields();
     if (t == Tab::Category)
         view.range = {m_memCategory.str()};
     l->setView(view);
@@ -625,7 +634,10 @@ void BrowsePeople2::categoryTyped()
 void BrowsePeople2::refresh()
 {
     list()->setFocus();
-    list()->reload();
+    // Nothing written since the list was read (as when it is activated right after it opened):
+    // it holds what a reload would read.
+    if (!list()->browseModel()->query().current())
+        list()->reload();
 }
 
 void BrowsePeople2::updatePanel()

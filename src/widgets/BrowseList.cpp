@@ -38,6 +38,11 @@ BrowseList::BrowseList(Database& db, QWidget* parent)
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setStretchLastSection(false);
     connect(m_model, &BrowseModel::countChanged, this, &BrowseList::countChanged);
+    // A search that found nothing at first highlights the first of the rows it finds later.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (currentRow() < 0)
+            setCurrentRow(0);
+    });
     setUpFixed();
 }
 
@@ -304,6 +309,8 @@ void BrowseList::keyPressEvent(QKeyEvent* event)
     // As in a list box: the first and the last row, not the first and the last column.
     if ((key == Qt::Key_Home || key == Qt::Key_End) &&
         (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+        if (key == Qt::Key_End)
+            m_model->completeCount();
         setCurrentRow(key == Qt::Key_Home ? 0 : int(count() - 1));
         return;
     }

@@ -16,6 +16,10 @@ constexpr int kPagesKept = 40;
 // The longest the list keeps the event loop waiting while it reads its runs.
 constexpr double kPrepareSliceMs = 8;
 constexpr int kPrepareDelayMs = 40;
+// How long a keystroke of a search looks for its rows before the list shows those found; the
+// rest follow soon after, once the rows found are painted.
+constexpr double kSearchBudgetMs = 8;
+constexpr int kSearchDelayMs = 5;
 
 Qt::Alignment alignmentOf(QChar align)
 {
@@ -45,6 +49,7 @@ BrowseModel::BrowseModel(Database& db, QObject* parent)
     , m_pages(kPagesKept)
     , m_prepare(new QTimer(this))
     , m_settle(new QTimer(this))
+    , m_searchBudgetMs(kSearchBudgetMs)
 {
     // After the posted paint of the first rows: the count waits for nothing else.
     m_settle->setSingleShot(true);
@@ -52,9 +57,41 @@ BrowseModel::BrowseModel(Database& db, QObject* parent)
     connect(m_settle, &QTimer::timeout, this, &BrowseModel::settleCount);
     connect(m_prepare, &QTimer::timeout, this, [this] {
         m_prepare->setInterval(0);
-        if (!m_query.prepare(kPrepareSliceMs))
+        bool more = false;
+        follow([this, &more] { more = m_query.prepare(kPrepareSliceMs); });
+        if (!more)
             m_prepare->stop();
     });
+}
+
+void BrowseModel::follow(const std::function<void()>& step)
+{
+    const quint64 epoch = m_query.listEpoch();
+    const bool wasCounted = m_query.counted();
+    step();
+    const qint64 now = m_query.count();
+    if (m_query.listEpoch() != epoch) {
+        beginResetModel();
+        dropPages();
+        m_shown = now;
+        endResetModel();
+    } else if (now > m_shown) {
+        // More rows found after those shown: the page that held the last of them is read again.
+        m_pages.remove(int(m_shown / kPageSize));
+        beginInsertRows({}, int(m_shown), int(now - 1));
+        m_shown = now;
+        endInsertRows();
+    } else if (wasCounted == m_query.counted()) {
+        return;
+    }
+    Q_EMIT countChanged(m_shown);
+}
+
+void BrowseModel::completeCount()
+{
+    settleCount();
+    if (!m_query.counted())
+        follow([this] { m_query.completeSearch(); });
 }
 
 void BrowseModel::prepareLater()
@@ -115,10 +152,14 @@ void BrowseModel::setSearch(const QString& field, const QString& text)
         return;
     beginResetModel();
     dropPages();
-    m_query.setSearch(field, text);
+    m_query.setSearch(field, text, m_searchBudgetMs, kPageSize);
+    m_shown = m_query.count();
     endResetModel();
-    announceCount();
-    prepareLater();
+    Q_EMIT countChanged(m_shown);
+    if (!m_query.counted())
+        m_prepare->start(kSearchDelayMs);
+    else
+        prepareLater();
 }
 
 void BrowseModel::reload()
@@ -126,6 +167,7 @@ void BrowseModel::reload()
     beginResetModel();
     dropPages();
     m_query.reloadFirstRows();
+    m_shown = m_query.count();
     endResetModel();
     announceCount();
     prepareLater();
@@ -136,14 +178,14 @@ void BrowseModel::announceCount()
     if (m_query.countPending())
         m_settle->start();
     else
-        Q_EMIT countChanged(m_query.count());
+        Q_EMIT countChanged(m_shown);
 }
 
 qint64 BrowseModel::count() const
 {
     if (m_query.countPending() && !m_settling)
         const_cast<BrowseModel*>(this)->settleCount();
-    return m_query.count();
+    return m_shown;
 }
 
 void BrowseModel::settleCount()
@@ -152,7 +194,7 @@ void BrowseModel::settleCount()
         return;
     m_settling = true;
     m_settle->stop();
-    const qint64 known = m_query.count();
+    const qint64 known = m_shown;
     const qint64 exact = qMin<qint64>(m_query.exactCount(), std::numeric_limits<int>::max());
     // Pages read up to the end of the known rows (short or past the end) are read again.
     for (int page = int(qMin(known, exact) / kPageSize); page <= int(known / kPageSize); ++page)
@@ -160,10 +202,12 @@ void BrowseModel::settleCount()
     if (exact > known) {
         beginInsertRows({}, int(known), int(exact - 1));
         m_query.settleCount(exact);
+        m_shown = exact;
         endInsertRows();
     } else if (exact < known) {
         beginRemoveRows({}, int(exact), int(known - 1));
         m_query.settleCount(exact);
+        m_shown = exact;
         endRemoveRows();
     } else {
         m_query.settleCount(exact);
@@ -181,7 +225,7 @@ qint64 BrowseModel::idAt(int row) const
 int BrowseModel::rowOfId(qint64 id) const
 {
     const qint64 row = m_query.rowOf(id);
-    if (row >= m_query.count())
+    if (row >= m_shown)
         (void)count(); // a place past the first rows is a row once they are counted
     return int(row);
 }
@@ -203,7 +247,7 @@ std::optional<Row> BrowseModel::recordAt(int row) const
 int BrowseModel::locate(const QString& field, const QString& text) const
 {
     const qint64 row = m_query.locate(field, text);
-    if (row >= m_query.count())
+    if (row >= m_shown)
         (void)count();
     return int(row);
 }
@@ -215,7 +259,7 @@ QVariant BrowseModel::value(int row, const QString& field) const
 
 const BrowseModel::Line* BrowseModel::line(int row) const
 {
-    if (row < 0 || row >= m_query.count())
+    if (row < 0 || row >= m_shown)
         return nullptr;
     const int page = row / kPageSize;
     Page* p = m_pages.object(page);
@@ -255,7 +299,7 @@ BrowseModel::Line BrowseModel::makeLine(const Row& row) const
 
 int BrowseModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_query.count());
+    return parent.isValid() ? 0 : int(m_shown);
 }
 
 int BrowseModel::columnCount(const QModelIndex& parent) const

@@ -68,8 +68,15 @@ public:
     void setColours(ColourProvider colours);
 
     // The substring search: only rows whose field contains text, ignoring case for every letter.
-    // An empty text lifts it. Applies at once; a longer text narrows what the last one found.
+    // An empty text lifts it. Applies at once; a longer text narrows what the last one found. On
+    // a long list the first rows come at once and the rest are added while the list waits:
+    // counted() tells when the count is the whole of it (countChanged() follows).
     void setSearch(const QString& field, const QString& text);
+    bool counted() const { return m_query.counted() && !m_query.countPending(); }
+    // How long a keystroke looks for rows before the list shows those found (8 ms unless set).
+    void setSearchBudget(double ms) { m_searchBudgetMs = ms; }
+    // Finds the rest of the search's rows at once.
+    void completeCount();
     const QString& searchText() const { return m_query.searchText(); }
     // Whether further keystrokes of the search look through memory rather than the file.
     bool searchInMemory() const { return m_query.searchInMemory(); }
@@ -80,9 +87,10 @@ public:
     void reload();
     // Another view the list may show next: its runs are read too while the list waits.
     void alsoPrepare(const BrowseView& view);
+    // The rows listed; a count that follows the first rows is settled first.
     qint64 count() const;
     // Whether the list has no rows; does not wait for a count that follows.
-    bool isEmpty() const { return m_query.count() == 0; }
+    bool isEmpty() const { return m_shown == 0; }
     // Applies a count that follows the first rows (rows inserted or removed at the end).
     void settleCount();
 
@@ -128,6 +136,8 @@ private:
     Line makeLine(const Row& row) const;
     void dropPages();
     void prepareLater();
+    // Runs a step of the query's reading and tells the views what it added or changed.
+    void follow(const std::function<void()>& step);
     // countChanged() now, or once a count that follows is settled.
     void announceCount();
 
@@ -137,9 +147,11 @@ private:
     IconProvider m_icons;
     ColourProvider m_colours;
     mutable QCache<int, Page> m_pages;
-    QTimer* m_prepare; // reads the view's runs a slice at a time while the event loop is idle
-    QTimer* m_settle;  // settles a count that follows the first rows
+    qint64 m_shown = 0; // the rows the views know of
+    QTimer* m_prepare;  // reads the view's runs a slice at a time while the event loop is idle
+    QTimer* m_settle;   // settles a count that follows the first rows
     bool m_settling = false;
+    double m_searchBudgetMs;
 };
 
 } // namespace kenby

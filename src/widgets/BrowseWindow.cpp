@@ -136,6 +136,7 @@ void BrowseWindow::toolbarAction(ToolbarAction action)
         m_list->setCurrentRow(row + m_list->pageRows());
         break;
     case ToolbarAction::Last:
+        m_list->browseModel()->completeCount();
         m_list->setCurrentRow(int(m_list->count() - 1));
         break;
     case ToolbarAction::Select:

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 using namespace kenby;
@@ -133,6 +134,7 @@ private Q_SLOTS:
     void searchPages_data();
     void searchPages();
     void searchOverAFieldOutsideTheSearchTable();
+    void searchFindsTheRestWhileTheListWaits();
     void changesAfterTheCount();
     void fieldsLeftOut();
     void firstRowsBeforeTheCount_data();
@@ -390,6 +392,102 @@ void TestBrowseQuery::searchOverAFieldOutsideTheSearchTable()
         QVERIFY(fromRow<Log>(r).Description.str().startsWith(QStringLiteral("call 1")));
 }
 
+void TestBrowseQuery::searchFindsTheRestWhileTheListWaits()
+{
+    // Many runs, so that the search looks through them over many slices.
+    m_tc = std::make_unique<test::TestContext>();
+    {
+        Transaction t(m_tc->db());
+        for (int i = 0; i < 400; ++i) {
+            People p;
+            p.CustomerNumber = i + 1;
+            p.LastName = QStringLiteral("%1name%2").arg(QChar(u'a' + char16_t(i % 26))).arg(i / 7);
+            QVERIFY(m_tc->db().insert(p));
+        }
+        QVERIFY(t.commit());
+    }
+    const BrowseView v = view(QStringLiteral("name"));
+    auto matching = [&](const QString& text) {
+        QList<qint64> out;
+        BrowseQuery reader(m_tc->db());
+        reader.setView(v);
+        for (qint64 id : expected(m_tc->db(), v))
+            if (Collation::fold(reader.value(id, QStringLiteral("LastName")).toString())
+                    .contains(Collation::fold(text)))
+                out << id;
+        return out;
+    };
+    // A list just opened, whose runs are not read yet.
+    std::unique_ptr<BrowseQuery> q;
+    auto opened = [&] {
+        q = std::make_unique<BrowseQuery>(m_tc->db());
+        q->setView(v);
+        q->reload();
+    };
+    // What is listed while it looks is always the first rows of what it finds in the end.
+    auto looksOn = [&](const QList<qint64>& want) {
+        int slices = 0;
+        while (!q->counted()) {
+            QVERIFY(q->count() <= want.size());
+            QCOMPARE(ids(q->rows(0, int(q->count()))), want.mid(0, q->count()));
+            q->prepare(0.01);
+            QVERIFY(++slices < 10000);
+        }
+        QVERIFY(slices > 1);
+        QCOMPARE(q->count(), want.size());
+        QCOMPARE(ids(q->rows(0, int(want.size()) + 5)), want);
+        QCOMPARE(q->rowOf(want.last()), want.size() - 1);
+    };
+    if (m_tc->db().isPostgres()) {
+        // A server answers the runs whole at the keystroke.
+        opened();
+        q->setSearch(QStringLiteral("LastName"), QStringLiteral("e"), 0, 1);
+        QVERIFY(q->counted());
+        QCOMPARE(ids(q->rows(0, int(q->count()) + 5)), matching(QStringLiteral("e")));
+        return;
+    }
+    // No time at all: nothing is read at the keystroke, everything while the list waits.
+    opened();
+    q->setSearch(QStringLiteral("LastName"), QStringLiteral("e"), 0, 1);
+    QVERIFY(!q->counted());
+    QCOMPARE(q->count(), 0);
+    looksOn(matching(QStringLiteral("e")));
+
+    // A longer text typed while it looks narrows what it found and looks on past it.
+    opened();
+    q->setSearch(QStringLiteral("LastName"), QStringLiteral("nam"), 0, 1);
+    q->prepare(0.01);
+    q->setSearch(QStringLiteral("LastName"), QStringLiteral("name1"), 0, 1);
+    looksOn(matching(QStringLiteral("name1")));
+
+    // The file changed while it looked: it begins again and lists what the file holds now.
+    opened();
+    q->setSearch(QStringLiteral("LastName"), QStringLiteral("name2"), 0, 1);
+    q->prepare(0.01);
+    const quint64 epoch = q->listEpoch();
+    auto other = Database::open(m_tc->db().store());
+    QVERIFY(other.db);
+    People added;
+    added.LastName = QStringLiteral("aname2x");
+    added.CustomerNumber = 9000;
+    QVERIFY(other.db->insert(added));
+    for (int slices = 0; !q->counted() && slices < 10000; ++slices)
+        q->prepare(0.01);
+    QVERIFY(q->listEpoch() != epoch);
+    const QList<qint64> now = matching(QStringLiteral("name2"));
+    QVERIFY(now.contains(added.pos.id));
+    QCOMPARE(q->count(), now.size());
+    QCOMPARE(ids(q->rows(0, int(now.size()))), now);
+
+    // Asked for the whole of it, it looks through the rest at once.
+    opened();
+    q->setSearch(QStringLiteral("LastName"), QStringLiteral("a"), 0, 1);
+    QVERIFY(!q->counted());
+    q->completeSearch();
+    QVERIFY(q->counted());
+    QCOMPARE(ids(q->rows(0, int(q->count()) + 5)), matching(QStringLiteral("a")));
+}
+
 void TestBrowseQuery::changesAfterTheCount()
 {
     // A card file of its own, since this one is changed.
@@ -495,16 +593,19 @@ void TestBrowseQuery::firstRowsBeforeTheCount_data()
 {
     QTest::addColumn<QString>("viewName");
     QTest::addColumn<bool>("joined");
+    QTest::addColumn<bool>("wholeTable"); // a server keeps the count of a whole table
     for (const char* v : {"name", "calls newest first", "filtered title", "empty category"})
-        QTest::addRow("%s", v) << QString::fromLatin1(v) << false;
+        QTest::addRow("%s", v) << QString::fromLatin1(v) << false
+                               << (QLatin1String(v) == QLatin1String("name"));
     // A join that matches some people many times: the first rows are fewer than the statement's.
-    QTest::addRow("name, joined to the calls") << QStringLiteral("name") << true;
+    QTest::addRow("name, joined to the calls") << QStringLiteral("name") << true << false;
 }
 
 void TestBrowseQuery::firstRowsBeforeTheCount()
 {
     QFETCH(QString, viewName);
     QFETCH(bool, joined);
+    QFETCH(bool, wholeTable);
     BrowseView v = view(viewName);
     if (joined) {
         v.filter = QStringLiteral("t.CustomerNumber <= ?");
@@ -516,8 +617,9 @@ void TestBrowseQuery::firstRowsBeforeTheCount()
     BrowseQuery q(m_tc->db());
     q.setView(v);
     q.reloadFirstRows();
-    // Only a server's list longer than its first rows is counted after them.
-    const bool follows = m_tc->db().isPostgres() && want.size() > 100;
+    // Only a server's list longer than its first rows is counted after them, unless the server
+    // keeps its count.
+    const bool follows = m_tc->db().isPostgres() && want.size() > 100 && !wholeTable;
     QCOMPARE(q.countPending(), follows);
     if (follows) {
         QVERIFY(q.count() > 0 && q.count() <= 100);
@@ -542,7 +644,10 @@ void TestBrowseQuery::countThatFollowsTheFirstRows()
     // A card file of its own, since this one is changed.
     m_tc = std::make_unique<test::TestContext>();
     addPeople(m_tc->db(), 150);
-    const BrowseView v = view(QStringLiteral("name"));
+    // Not the whole table, whose count a server keeps and reads with the first rows.
+    BrowseView v = view(QStringLiteral("name"));
+    v.filter = QStringLiteral("t.CustomerNumber > ?");
+    v.filterValues = {0};
     const bool follows = m_tc->db().isPostgres();
     BrowseModel model(m_tc->db());
     model.setView(v);

@@ -154,6 +154,7 @@ private Q_SLOTS:
     void searchLocator_data();
     void searchLocator();
     void backspaceWidensSearch();
+    void totalShowsOnceCounted();
     void searchKeepsToItsField();
     void categoryTabWithoutCategory();
     void categoryFilterAndLocator();
@@ -398,6 +399,23 @@ void TestBrowsePeople::backspaceWidensSearch()
     h.window->setTab(Tab::CompanyName);
     QCOMPARE(h.window->countRecords(), qint64(8));
     QCOMPARE(shownText(*h.window, "Locator1"), QString());
+}
+
+void TestBrowsePeople::totalShowsOnceCounted()
+{
+    if (m_tc->db().isPostgres())
+        QSKIP("on a server a search keystroke reads its runs whole");
+    addSearchPeople(m_tc->db());
+    Harness h(*m_tc);
+    // A keystroke with no time to look: the rows come while the window waits, and the total
+    // shows once it is the whole count rather than the rows found so far.
+    h.list()->browseModel()->setSearchBudget(0);
+    add(m_tc->db(), {person("Mills")}); // the runs are read again
+    typeText(h.list(), QStringLiteral("mi"));
+    QCOMPARE(shownText(*h.window, "CountRecords"), QString());
+    QTRY_COMPARE(shownText(*h.window, "CountRecords"), QStringLiteral("5"));
+    QCOMPARE(lastNames(h.list()), (QStringList{"Amis", "Émile", "Miller", "Mills", "Smith"}));
+    QCOMPARE(shownText(*h.window, "LastFirst").left(5), QStringLiteral("Amis,"));
 }
 
 void TestBrowsePeople::searchKeepsToItsField()

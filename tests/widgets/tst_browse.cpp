@@ -143,6 +143,7 @@ private Q_SLOTS:
     void substringOverPeopleSearch_data();
     void substringOverPeopleSearch();
 
+    void searchShowsRowsAsItFindsThem();
     void pagingOverManyRows();
     void reloadKeepsCurrentRecord();
     void rangeFilterAndOptionalKey();
@@ -512,6 +513,51 @@ void TestBrowse::substringOverPeopleSearch()
     QCOMPARE(sorted(all(&list)), sorted(expected));
 }
 
+void TestBrowse::searchShowsRowsAsItFindsThem()
+{
+    if (m_tc->db().isPostgres())
+        QSKIP("on a server a search keystroke reads its runs whole");
+    QList<People> people;
+    QStringList withE;
+    for (int i = 0; i < 300; ++i) {
+        const QString name = QStringLiteral("%1%2")
+                                 .arg(i % 2 ? QStringLiteral("Lee") : QStringLiteral("Kim"))
+                                 .arg(i, 3, 10, QLatin1Char('0'));
+        people << person(name);
+        if (i % 2)
+            withE << name;
+    }
+    addPeople(m_tc->db(), people);
+    BrowseList list(m_tc->db());
+    QAbstractItemModelTester tester(list.browseModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    list.setView({&People::table(), Schema::key(QStringLiteral("PEO:KeyLastName"))});
+    list.setFormat(QStringLiteral("80L(2)|M~Name~@s35@"));
+    list.setRecordFiller<People>([](const People& p) { return QVariantList{p.LastName.str()}; });
+    list.setLocator(Locator::Kind::Substring, QStringLiteral("LastName"));
+    // A keystroke that finds nothing in its time: the rows come while the list waits.
+    list.browseModel()->setSearchBudget(0);
+    list.reload();
+    QSignalSpy counted(&list, &BrowseList::countChanged);
+    typeText(&list, QStringLiteral("e"));
+    QVERIFY(!list.browseModel()->counted());
+    QCOMPARE(list.currentRow(), -1);
+    QTRY_VERIFY(list.browseModel()->counted());
+    QCOMPARE(all(&list), withE);
+    QCOMPARE(counted.last().at(0).toLongLong(), qint64(withE.size()));
+    // The first row found is highlighted once it comes.
+    QCOMPARE(current(&list), withE.first());
+
+    // End goes to the last row found in the end, not to the last found so far.
+    list.clearLocator();
+    addPeople(m_tc->db(), {person("Zo")}); // the runs are read again
+    typeText(&list, QStringLiteral("e"));
+    QVERIFY(!list.browseModel()->counted());
+    QTest::keyClick(&list, Qt::Key_End);
+    QVERIFY(list.browseModel()->counted());
+    QCOMPARE(current(&list), withE.last());
+}
+
 void TestBrowse::pagingOverManyRows()
 {
     // More rows than the pages kept, so that pages are dropped and read again.
@@ -527,6 +573,8 @@ void TestBrowse::pagingOverManyRows()
     list.setFormat(QStringLiteral("80L(2)|M~Category~L(2)@s25@"));
     QSignalSpy counted(&list, &BrowseList::countChanged);
     list.reload();
+    // A server's list shows its first rows before the count, which follows.
+    QTRY_VERIFY(!counted.isEmpty());
     QCOMPARE(counted.last().at(0).toLongLong(), qint64(n));
     for (int pass = 0; pass < 2; ++pass)
         for (int r = 0; r < n; r += (pass ? 7 : 1))
