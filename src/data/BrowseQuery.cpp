@@ -455,7 +455,7 @@ void BrowseQuery::searchRuns(bool narrows, double budgetMs, qint64 enoughRows)
     while (!set.complete && !set.failed) {
         double left = -1;
         if (budgetMs >= 0) {
-            const double limit = m_count >= enoughRows ? budgetMs : budgetMs * 3;
+            const double limit = m_count >= enoughRows ? budgetMs : budgetMs * 2;
             left = limit - double(clock.nsecsElapsed()) / 1e6;
             if (left <= 0)
                 break;
