@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace kenby {
 
@@ -186,7 +187,14 @@ bool BrowseQuery::readGroupSlice(GroupSet& set, double budgetMs)
     QVariantList values = set.sqlValues;
     if (after)
         values << set.values.last();
-    Query q(m_db, after ? set.sqlAfter : set.sql);
+    // A server reads them whole as a stretch without end: walked in the order of the key's own
+    // index, each run is counted as it passes (a third faster than the engine's own choice, which
+    // hashes every row's value).
+    const bool server = !set.stretchSql.isEmpty();
+    if (server)
+        values << std::numeric_limits<qint64>::max();
+    Query q(m_db, server ? (after ? set.stretchSqlAfter : set.stretchSql)
+                         : (after ? set.sqlAfter : set.sql));
     q.bindAll(values);
     while (q.next()) {
         set.values.append(q.value(0));
@@ -1150,9 +1158,18 @@ void BrowseQuery::reload()
             return;
         }
         // A server counts a long list in a walk over its index, several times the first rows'
-        // cost: they are read first, and the count follows once they are shown.
-        if (m_countLater && m_db.isPostgres() && readFirstRows(cacheKey))
+        // cost: they are read first, and the count follows once they are shown. A count the
+        // server keeps comes with them.
+        QVariantList none;
+        const QString kept =
+            whereOf(m_view, &none).isEmpty() ? m_db.keptCountColumns(*m_view.table) : QString();
+        if (m_countLater && m_db.isPostgres() && readFirstRows(cacheKey, kept))
             return;
+        if (!kept.isEmpty()) {
+            m_count = m_db.count(*m_view.table);
+            m_counts.insert(cacheKey, m_count);
+            return;
+        }
         Query q(m_db, sql);
         q.bindAll(values);
         if (q.next()) {
@@ -1174,13 +1191,14 @@ void BrowseQuery::reloadFirstRows()
     m_countLater = false;
 }
 
-bool BrowseQuery::readFirstRows(const QString& countKey)
+bool BrowseQuery::readFirstRows(const QString& countKey, const QString& keptCount)
 {
     QList<int> wanted;
     QVariantList values;
     // One more than a page tells whether the page is the whole list.
     const QString sql =
         QStringLiteral("SELECT ") + rowColumns(&wanted) + keyColumns() +
+        (keptCount.isEmpty() ? QString() : QStringLiteral(", ") + keptCount) +
         QStringLiteral(" FROM %1 AS t %2").arg(quoted(m_view.table->name), m_view.join) +
         where(&values) + QStringLiteral(" ORDER BY ") + orderBy(false) +
         QStringLiteral(" LIMIT %1").arg(kFirstRows + 1);
@@ -1192,7 +1210,13 @@ bool BrowseQuery::readFirstRows(const QString& countKey)
     QList<Row> read;
     QList<Anchor> anchors;
     int got = 0;
+    qint64 kept = -1;
+    qint64 keptEntries = 0;
     while (q.next()) {
+        if (!got && !keptCount.isEmpty()) {
+            kept = q.integer(keyAt + keys);
+            keptEntries = q.integer(keyAt + keys + 1);
+        }
         ++got;
         const qint64 id = q.integer(0);
         // A join that matched twice: the first match serves (the order keeps them together).
@@ -1207,9 +1231,15 @@ bool BrowseQuery::readFirstRows(const QString& countKey)
     }
     if (!q.ok())
         return false;
-    if (got <= kFirstRows) {
-        m_count = read.size();
+    if (got <= kFirstRows || kept >= 0) {
+        while (read.size() > kFirstRows) {
+            read.removeLast();
+            anchors.removeLast();
+        }
+        m_count = got <= kFirstRows ? read.size() : kept;
         m_counts.insert(countKey, m_count);
+        if (kept >= 0)
+            m_db.keptCountRead(keptEntries);
     } else {
         while (read.size() > kFirstRows) {
             read.removeLast();

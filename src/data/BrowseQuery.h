@@ -211,9 +211,10 @@ private:
     Row readRow(const Query& q, const QList<int>& wanted, const QVariantList& empty,
                 int first) const;
     QVariantList emptyValues() const;
-    // A server's open: the first rows with their keys in one statement; false when it did not
-    // answer (the list is then counted as usual).
-    bool readFirstRows(const QString& countKey);
+    // A server's open: the first rows with their keys in one statement, and the count the server
+    // keeps when keptCount reads it (Database::keptCountColumns()); false when it did not answer
+    // (the list is then counted as usual).
+    bool readFirstRows(const QString& countKey, const QString& keptCount = {});
 
     Database& m_db;
     BrowseView m_view;

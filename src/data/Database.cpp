@@ -8,6 +8,7 @@
 
 #include "data/SearchTable.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -797,12 +798,14 @@ bool Database::checkOwnerPg(bool* created, QString* error)
         return false;
     }
     Query q(*this, QStringLiteral("SELECT count(*), count(*) FILTER (WHERE table_name = "
-                                  "'_kenby_meta') FROM information_schema.tables WHERE "
+                                  "'_kenby_meta'), count(*) FILTER (WHERE table_name = "
+                                  "'_kenby_counts') FROM information_schema.tables WHERE "
                                   "table_schema = current_schema()"));
     if (!q.next()) {
         *error = q.error();
         return false;
     }
+    m_keptCounts = q.integer(2) > 0;
     if (q.integer(0) == 0) {
         Query schema(*this, QStringLiteral("SELECT current_schema() IS NOT NULL"));
         if (!schema.next() || schema.integer(0) == 0) {
@@ -832,6 +835,18 @@ bool Database::checkOwnerPg(bool* created, QString* error)
     }
     return true;
 }
+
+namespace {
+
+QStringList tableNames()
+{
+    QStringList names;
+    for (const TableDef* table : Schema::tables())
+        names << table->name;
+    return names;
+}
+
+} // namespace
 
 bool Database::setUpPg(bool created, QString* error)
 {
@@ -893,8 +908,12 @@ bool Database::setUpPg(bool created, QString* error)
             for (const QString& sql : PgSchema::searchTable())
                 if (!run(sql))
                     return false;
+            for (const QString& sql : PgSchema::rowCounts(tableNames()))
+                if (!run(sql))
+                    return false;
             if (!run(QStringLiteral("UPDATE _kenby_meta SET version = %1").arg(Schema::kVersion)))
                 return false;
+            m_keptCounts = true;
         }
         m_fileVersion = Schema::kVersion;
         return t.commit() || (*error = t.error(), false);
@@ -923,6 +942,10 @@ bool Database::setUpPg(bool created, QString* error)
     for (const QString& sql : PgSchema::searchTable())
         if (!run(sql))
             return false;
+    for (const QString& sql : PgSchema::rowCounts(tableNames()))
+        if (!run(sql))
+            return false;
+    m_keptCounts = true;
     m_fileVersion = Schema::kVersion;
     if (!t.commit()) {
         *error = t.error();
@@ -1657,12 +1680,44 @@ QList<Row> Database::selectRows(const TableDef& table, const QString& where,
 
 qint64 Database::count(const TableDef& table, const QString& where, const QVariantList& values)
 {
+    if (const QString kept = where.isEmpty() ? keptCountColumns(table) : QString();
+        !kept.isEmpty()) {
+        Query q(*this, QStringLiteral("SELECT ") + kept);
+        if (q.next()) {
+            keptCountRead(q.integer(1));
+            return q.integer(0);
+        }
+    }
     QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table.name));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     Query q(*this, sql);
     q.bindAll(values);
     return q.next() ? q.integer(0) : 0;
+}
+
+QString Database::keptCountColumns(const TableDef& table) const
+{
+    return m_pg && m_keptCounts ? PgSchema::keptCountColumns(table.name) : QString();
+}
+
+void Database::keptCountRead(qint64 entries)
+{
+    // Summing a few dozen entries costs nothing; a long import leaves thousands. Folded outside
+    // any transaction, so that no entry stays locked while one runs, and without announcing a
+    // change to the other stations: the count stays what it was.
+    constexpr qint64 kEntriesKept = 64;
+    if (entries > kEntriesKept)
+        foldKeptCounts();
+}
+
+void Database::foldKeptCounts()
+{
+    if (!m_pg || !m_keptCounts || m_readOnly || inTransaction())
+        return;
+    const PgStatus status = m_pg->run(PgSchema::foldKeptCount(), PgParams(), nullptr, false);
+    if (!status.ok)
+        qWarning() << "the tables' counts could not be folded:" << status.text;
 }
 
 QString Database::keyCondition(const KeyDef& key, int components)

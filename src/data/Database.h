@@ -200,6 +200,15 @@ public:
                           const QVariantList& values = {}, const KeyDef* order = nullptr,
                           int limit = -1);
     qint64 count(const TableDef& table, const QString& where = {}, const QVariantList& values = {});
+    // A server may keep each table's count as rows come and go (PgSchema::rowCounts()): then two
+    // columns that read a table's count and how many entries hold it, for a statement that reads
+    // the count beside other things; empty where the count is not kept.
+    QString keptCountColumns(const TableDef& table) const;
+    // After a kept count was read from so many entries: they are folded when they are many.
+    void keptCountRead(qint64 entries);
+    // Folds every table's entries now (after a copy that wrote row by row); outside any
+    // transaction only.
+    void foldKeptCounts();
 
     template <class R> bool insert(R& record, DbError* error = nullptr)
     {
@@ -323,6 +332,7 @@ private:
     std::unique_ptr<StoreWatcher> m_watcher;
     std::unique_ptr<Transaction> m_opening; // opened to Fill: the tables' making, uncommitted
     bool m_readOnly = false;
+    bool m_keptCounts = false; // the server keeps the tables' counts
     int m_fileVersion = 0;
     int m_depth = 0;
     QHash<QString, sqlite3_stmt*> m_cache;

@@ -279,4 +279,69 @@ QString insertSearchRows(int count)
            valueRows(count, int(SearchTable::fields().size()) + 1);
 }
 
+QStringList rowCounts(const QStringList& tables)
+{
+    QStringList out{
+        QStringLiteral("CREATE TABLE IF NOT EXISTS _kenby_counts (name text NOT NULL, delta bigint "
+                       "NOT NULL)"),
+        // A count reads its own table's entries only, however many another table has left.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS _kenby_counts_name ON _kenby_counts (name)"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION kenby_count_rows() RETURNS trigger LANGUAGE "
+                       "plpgsql AS $$\n"
+                       "DECLARE n bigint;\n"
+                       "BEGIN\n"
+                       "  IF TG_OP = 'TRUNCATE' THEN\n"
+                       "    DELETE FROM _kenby_counts WHERE name = TG_TABLE_NAME;\n"
+                       "    RETURN NULL;\n"
+                       "  ELSIF TG_OP = 'INSERT' THEN\n"
+                       "    SELECT count(*) INTO n FROM kenby_added;\n"
+                       "  ELSE\n"
+                       "    SELECT -count(*) INTO n FROM kenby_removed;\n"
+                       "  END IF;\n"
+                       "  IF n <> 0 THEN\n"
+                       "    INSERT INTO _kenby_counts VALUES (TG_TABLE_NAME, n);\n"
+                       "  END IF;\n"
+                       "  RETURN NULL;\n"
+                       "END $$"),
+    };
+    for (const QString& table : tables) {
+        const QString name = table.toLower();
+        // Other stations' writes wait from the lock on until the caller commits, so that a table
+        // that kept no count yet is counted exactly once, before its triggers count the rest.
+        out << QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(name)
+            << QStringLiteral("INSERT INTO _kenby_counts SELECT '%1', count(*) FROM %1 WHERE NOT "
+                              "EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = '%1_count_added' "
+                              "AND tgrelid = '%1'::regclass)")
+                   .arg(name)
+            << QStringLiteral("CREATE OR REPLACE TRIGGER %1_count_added AFTER INSERT ON %1 "
+                              "REFERENCING NEW TABLE AS kenby_added FOR EACH STATEMENT EXECUTE "
+                              "FUNCTION kenby_count_rows()")
+                   .arg(name)
+            << QStringLiteral("CREATE OR REPLACE TRIGGER %1_count_removed AFTER DELETE ON %1 "
+                              "REFERENCING OLD TABLE AS kenby_removed FOR EACH STATEMENT EXECUTE "
+                              "FUNCTION kenby_count_rows()")
+                   .arg(name)
+            << QStringLiteral("CREATE OR REPLACE TRIGGER %1_count_truncated AFTER TRUNCATE ON %1 "
+                              "FOR EACH STATEMENT EXECUTE FUNCTION kenby_count_rows()")
+                   .arg(name);
+    }
+    return out;
+}
+
+QString keptCountColumns(const QString& table)
+{
+    const QString from =
+        QStringLiteral(" FROM _kenby_counts WHERE name = '%1')").arg(table.toLower());
+    return QStringLiteral("(SELECT coalesce(sum(delta), 0)") + from +
+           QStringLiteral(", (SELECT count(*)") + from;
+}
+
+QString foldKeptCount()
+{
+    return QStringLiteral(
+        "WITH gone AS (DELETE FROM _kenby_counts WHERE ctid IN (SELECT ctid FROM _kenby_counts "
+        "FOR UPDATE SKIP LOCKED) RETURNING name, delta) INSERT INTO _kenby_counts SELECT name, "
+        "sum(delta) FROM gone GROUP BY name");
+}
+
 } // namespace kenby::PgSchema

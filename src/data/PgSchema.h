@@ -34,4 +34,17 @@ QString reserveIds(const TableDef& table);
 QString insertRows(const TableDef& table, int count);
 QString insertSearchRows(int count);
 
+// Each table's count of rows, kept by the server as rows come and go: a server counts a table by
+// walking an index, some milliseconds for every hundred thousand rows, where the embedded file
+// reads its count from the index's pages. Every statement that inserts or deletes rows adds one
+// entry with the difference (an entry of its own, so that stations writing at once never wait
+// for each other), and the sum of a table's entries is its count. Made for tables that do not
+// keep one yet, each first counted once, within the caller's transaction.
+QStringList rowCounts(const QStringList& tables);
+// The sum of a table's entries and how many there are, as two columns of a statement.
+QString keptCountColumns(const QString& table);
+// Folds each table's entries into one, waiting for no other station: an entry another station is
+// folding meanwhile is left to it.
+QString foldKeptCount();
+
 } // namespace kenby::PgSchema

@@ -141,6 +141,8 @@ bool copy(Database& from, Database& to, QString* error,
     if (!to.commitOpening(&why))
         return fail(error, why);
     if (to.isPostgres() && !to.inTransaction()) {
+        // Each copied row left an entry of its table's count: one apiece is what a list reads.
+        to.foldKeptCounts();
         // A freshly filled server table has no statistics and no visibility map yet, so every
         // count a list opens with reads the whole heap (30 ms instead of 8 at 100,000 people)
         // until autovacuum comes by. The copy is committed either way.

@@ -593,16 +593,19 @@ void TestBrowseQuery::firstRowsBeforeTheCount_data()
 {
     QTest::addColumn<QString>("viewName");
     QTest::addColumn<bool>("joined");
+    QTest::addColumn<bool>("wholeTable"); // a server keeps the count of a whole table
     for (const char* v : {"name", "calls newest first", "filtered title", "empty category"})
-        QTest::addRow("%s", v) << QString::fromLatin1(v) << false;
+        QTest::addRow("%s", v) << QString::fromLatin1(v) << false
+                               << (QLatin1String(v) == QLatin1String("name"));
     // A join that matches some people many times: the first rows are fewer than the statement's.
-    QTest::addRow("name, joined to the calls") << QStringLiteral("name") << true;
+    QTest::addRow("name, joined to the calls") << QStringLiteral("name") << true << false;
 }
 
 void TestBrowseQuery::firstRowsBeforeTheCount()
 {
     QFETCH(QString, viewName);
     QFETCH(bool, joined);
+    QFETCH(bool, wholeTable);
     BrowseView v = view(viewName);
     if (joined) {
         v.filter = QStringLiteral("t.CustomerNumber <= ?");
@@ -614,8 +617,9 @@ void TestBrowseQuery::firstRowsBeforeTheCount()
     BrowseQuery q(m_tc->db());
     q.setView(v);
     q.reloadFirstRows();
-    // Only a server's list longer than its first rows is counted after them.
-    const bool follows = m_tc->db().isPostgres() && want.size() > 100;
+    // Only a server's list longer than its first rows is counted after them, unless the server
+    // keeps its count.
+    const bool follows = m_tc->db().isPostgres() && want.size() > 100 && !wholeTable;
     QCOMPARE(q.countPending(), follows);
     if (follows) {
         QVERIFY(q.count() > 0 && q.count() <= 100);
@@ -640,7 +644,10 @@ void TestBrowseQuery::countThatFollowsTheFirstRows()
     // A card file of its own, since this one is changed.
     m_tc = std::make_unique<test::TestContext>();
     addPeople(m_tc->db(), 150);
-    const BrowseView v = view(QStringLiteral("name"));
+    // Not the whole table, whose count a server keeps and reads with the first rows.
+    BrowseView v = view(QStringLiteral("name"));
+    v.filter = QStringLiteral("t.CustomerNumber > ?");
+    v.filterValues = {0};
     const bool follows = m_tc->db().isPostgres();
     BrowseModel model(m_tc->db());
     model.setView(v);

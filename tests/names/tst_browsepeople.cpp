@@ -403,6 +403,8 @@ void TestBrowsePeople::backspaceWidensSearch()
 
 void TestBrowsePeople::totalShowsOnceCounted()
 {
+    if (m_tc->db().isPostgres())
+        QSKIP("on a server a search keystroke reads its runs whole");
     addSearchPeople(m_tc->db());
     Harness h(*m_tc);
     // A keystroke with no time to look: the rows come while the window waits, and the total

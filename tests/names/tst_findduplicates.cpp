@@ -219,12 +219,12 @@ private Q_SLOTS:
         fill(t.db());
         FindDuplicates w(t.ctx());
         QTRY_VERIFY(!w.searching());
-        auto other = Database::open(t.db().path());
-        QVERIFY(other.db);
+        auto other = t.openAgain();
+        QVERIFY(other);
         test::answerNextModal<MergePeople>([&](MergePeople* form) {
-            People p = *other.db->fetch<People>(2);
+            People p = *other->fetch<People>(2);
             p.CompanyName = QStringLiteral("Elsewhere Ltd");
-            QVERIFY(other.db->update(p));
+            QVERIFY(other->update(p));
             clickOk(form);
         });
         w.mergeCurrent();

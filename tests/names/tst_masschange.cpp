@@ -58,7 +58,10 @@ QStringList companies(Database& db)
 QList<int> writes(Database& db)
 {
     QList<int> out;
-    Query q(db, QStringLiteral("SELECT _version - 1 FROM People ORDER BY LastName COLLATE KENBY"));
+    Query q(
+        db,
+        QStringLiteral("SELECT _version - 1 FROM People AS t ORDER BY ") +
+            Schema::key(QStringLiteral("PEO:KeyLastName"))->orderBy(false, QStringLiteral("t")));
     while (q.next())
         out << int(q.integer(0));
     return out;
@@ -191,10 +194,10 @@ void TestMassChange::failureStopsAndSaysWhere()
     Database& db = m_tc->db();
     for (int i = 1; i <= 5; ++i)
         addPerson(db, QStringLiteral("P%1").arg(i), QStringLiteral("Acme"));
-    Query trigger(db, QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON People "
-                                     "WHEN old.LastName = 'P3' BEGIN "
-                                     "SELECT RAISE(ABORT, 'refused by test'); END"));
-    QVERIFY(trigger.exec());
+    QCOMPARE(test::failWrites(db, QStringLiteral("People"), QStringLiteral("UPDATE"),
+                              QStringLiteral("refused by test"),
+                              QStringLiteral("old.LastName = 'P3'")),
+             QString());
     setNames(QStringLiteral("Acme"), QStringLiteral("Zenith"));
     QCOMPARE(MassChgProcess::run(m_tc->ctx()), 2);
     QCOMPARE(companies(db),

@@ -594,9 +594,9 @@ void TestUpdatePeople::remove()
 
 void TestUpdatePeople::reservationGivenUp()
 {
-    Query refuse(m_test->db(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON People "
-                                              "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
-    QVERIFY(refuse.exec());
+    QCOMPARE(test::failWrites(m_test->db(), QStringLiteral("People"), QStringLiteral("INSERT"),
+                              QStringLiteral("disk full")),
+             QString());
     m_test->prompter().answer(ButtonNo);
     People buffer;
     QCOMPARE(UpdatePeople::run(m_test->ctx(), Request::Insert, buffer), Response::Cancelled);

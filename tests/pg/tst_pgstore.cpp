@@ -86,6 +86,8 @@ private Q_SLOTS:
     void lockedRowIsBusyAfterTheWait();
     void failedStatementLeavesTheBatchGoing();
     void longStatementReadsInPages();
+    void keptCountFollowsEveryWrite();
+    void keptCountMadeForAnOlderCardFile();
     void olderCardFileGetsTheCheaperKeyFunction();
 };
 
@@ -341,6 +343,108 @@ void TestPgStore::longStatementReadsInPages()
         QCOMPARE(expected, kPeople);
         all.reset();
     }
+}
+
+// The count the server keeps of a table is its count through every way rows come and go, for the
+// station that writes and for another one at the same time.
+void TestPgStore::keptCountFollowsEveryWrite()
+{
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    auto a = openPg(pg);
+    auto b = openPg(pg);
+    QVERIFY(a && b);
+    QVERIFY(!a->keptCountColumns(People::table()).isEmpty());
+    const auto people = [](int n, int firstNumber) {
+        QList<People> out(n);
+        for (int i = 0; i < n; ++i)
+            out[i].CustomerNumber = firstNumber + i;
+        return out;
+    };
+    const auto counted = [&pg] {
+        return pg.scalar(QStringLiteral("SELECT count(*) FROM people")).toLongLong();
+    };
+    const auto entries = [&pg] {
+        return pg
+            .scalar(QStringLiteral("SELECT count(*) FROM _kenby_counts WHERE name = "
+                                   "'people'"))
+            .toLongLong();
+    };
+    for (People& p : people(3, 1))
+        QVERIFY(a->insert(p));
+    QList<People> batch = people(10, 10);
+    QVERIFY(PeopleBatch::insert(*a, batch, 0).fatal.isEmpty());
+    QCOMPARE(a->count(People::table()), qint64(13));
+    {
+        // Each station counts what it sees: its own rows not yet committed, the other's once
+        // committed; a failed statement and a rolled back transaction count nothing.
+        Transaction t(*a);
+        for (People& p : people(2, 30))
+            QVERIFY(a->insert(p));
+        People twin = people(1, 30).first();
+        QVERIFY(!a->insert(twin));
+        People other = people(1, 40).first();
+        QVERIFY(b->insert(other));
+        QCOMPARE(a->count(People::table()), qint64(16));
+        QCOMPARE(b->count(People::table()), qint64(14));
+        t.rollback();
+    }
+    QCOMPARE(a->count(People::table()), qint64(14));
+    auto gone = a->fetchByKey<People>(*Schema::key(QStringLiteral("PEO:KeyCustomerNumber")), {2});
+    QVERIFY(gone && a->remove(*gone));
+    QVERIFY(Query(*b, QStringLiteral("DELETE FROM People WHERE CustomerNumber >= 12")).exec());
+    const qint64 left = counted();
+    QVERIFY(left < 13);
+    QCOMPARE(b->count(People::table()), left);
+
+    // Many statements leave many entries: the next count folds them into one.
+    for (People& p : people(80, 100))
+        QVERIFY(b->insert(p));
+    QVERIFY(entries() > 64);
+    QCOMPARE(a->count(People::table()), left + 80);
+    QCOMPARE(entries(), qint64(1));
+    QCOMPARE(b->count(People::table()), left + 80);
+    QCOMPARE(pg.exec(QStringLiteral("TRUNCATE people")), QString());
+    QCOMPARE(a->count(People::table()), qint64(0));
+    for (People& p : people(2, 300))
+        QVERIFY(a->insert(p));
+    QCOMPARE(b->count(People::table()), qint64(2));
+}
+
+// A card file made before the server kept counts is counted as before; brought up to date from an
+// older layout it keeps them too, starting from the rows it holds.
+void TestPgStore::keptCountMadeForAnOlderCardFile()
+{
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    {
+        auto db = openPg(pg);
+        QVERIFY(db);
+    }
+    QCOMPARE(pg.exec(QStringLiteral("SET client_min_messages = warning; DROP FUNCTION "
+                                    "kenby_count_rows() CASCADE; DROP TABLE "
+                                    "_kenby_counts; INSERT INTO people (CustomerNumber) SELECT n "
+                                    "FROM generate_series(1, 5) AS n")),
+             QString());
+    {
+        auto db = openPg(pg);
+        QVERIFY(db);
+        QVERIFY(db->keptCountColumns(People::table()).isEmpty());
+        QCOMPARE(db->count(People::table()), qint64(5));
+    }
+    QCOMPARE(
+        pg.exec(QStringLiteral("UPDATE _kenby_meta SET version = %1").arg(Schema::kVersion - 1)),
+        QString());
+    auto db = openPg(pg);
+    QVERIFY(db);
+    QVERIFY(!db->keptCountColumns(People::table()).isEmpty());
+    QCOMPARE(db->count(People::table()), qint64(5));
+    People p;
+    p.CustomerNumber = 6;
+    QVERIFY(db->insert(p));
+    QCOMPARE(db->count(People::table()), qint64(6));
+    QCOMPARE(pg.scalar(QStringLiteral("SELECT sum(delta) FROM _kenby_counts WHERE name = 'log'")),
+             QStringLiteral("0"));
 }
 
 // The key function of an older layout was STRICT, which keeps the server from folding it into a

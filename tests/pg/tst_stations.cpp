@@ -199,6 +199,73 @@ private Q_SLOTS:
         QCOMPARE(b.db->count(People::table()), 0);
     }
 
+    // Categories and lists kept side by side: a rename carried into the people and members
+    // reaches the other station as a change, so its older reads are refused there with the
+    // message and what was saved first stays; fresh reads save as usual.
+    void categoriesAndListsSideBySide()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        Station a{station(server)}, b{station(server)};
+        QVERIFY(a.db && b.db);
+        Category friends{.Category = "Friends"};
+        List club{.ListName = "Club"};
+        People p = person("Lee", 1);
+        p.Category = "Friends";
+        QVERIFY(a.db->insert(friends) && a.db->insert(club) && a.db->insert(p));
+        Members m{.ListName = "Club", .CustomerNum = 1, .LastName = "Lee"};
+        QVERIFY(a.db->insert(m));
+        const Category categoryReadByB = *b.db->fetch<Category>(friends.pos.id);
+        const List listReadByB = *b.db->fetch<List>(club.pos.id);
+        const People personReadByB = *b.db->fetch<People>(p.pos.id);
+        const Members memberReadByB = *b.db->fetch<Members>(m.pos.id);
+
+        Category pals = friends;
+        pals.Category = "Pals";
+        QVERIFY(Relations::update(*a.db, pals, friends).ok());
+        QCOMPARE(b.db->fetch<People>(p.pos.id)->Category.str(), QString("Pals"));
+        People titled = personReadByB;
+        titled.Title = "Editor";
+        QCOMPARE(Relations::update(*b.db, titled, personReadByB).status,
+                 Relations::UpdateStatus::ChangedElsewhere);
+        Category mates = categoryReadByB;
+        mates.Category = "Mates";
+        QCOMPARE(Relations::update(*b.db, mates, categoryReadByB).status,
+                 Relations::UpdateStatus::ChangedElsewhere);
+        QCOMPARE(Relations::remove(*b.db, categoryReadByB, false, b.prompter),
+                 Relations::DeleteStatus::Failed);
+        QCOMPARE(b.prompter.lastText(), StandardMessages::changedByAnotherStation().text);
+        QCOMPARE(a.db->fetch<Category>(friends.pos.id)->Category.str(), QString("Pals"));
+        const People now = *a.db->fetch<People>(p.pos.id);
+        QCOMPARE(now.Category.str(), QString("Pals"));
+        QCOMPARE(now.Title.str(), QString());
+
+        // Read again, B's change is saved and A's rename stays.
+        People fresh = *b.db->fetch<People>(p.pos.id);
+        titled = fresh;
+        titled.Title = "Editor";
+        QVERIFY(Relations::update(*b.db, titled, fresh).ok());
+        QCOMPARE(a.db->fetch<People>(p.pos.id)->Title.str(), QString("Editor"));
+        QCOMPARE(a.db->fetch<People>(p.pos.id)->Category.str(), QString("Pals"));
+
+        // A list deleted with its members: B's older reads bring neither back.
+        const List listReadByA = *a.db->fetch<List>(club.pos.id);
+        QCOMPARE(Relations::remove(*a.db, listReadByA, false, a.prompter),
+                 Relations::DeleteStatus::Deleted);
+        List renamed = listReadByB;
+        renamed.ListName = "Chess club";
+        const auto gone = Relations::update(*b.db, renamed, listReadByB);
+        QCOMPARE(gone.status, Relations::UpdateStatus::ChangedElsewhere);
+        QVERIFY(gone.error.notFound);
+        b.prompter.clear();
+        QCOMPARE(Relations::remove(*b.db, memberReadByB, false, b.prompter),
+                 Relations::DeleteStatus::Failed);
+        QCOMPARE(b.prompter.lastText(), StandardMessages::changedByAnotherStation().text);
+        QCOMPARE(a.db->count(List::table()), 0);
+        QCOMPARE(a.db->count(Members::table()), 0);
+        QCOMPARE(a.db->count(People::table()), 1);
+    }
+
     // Stations adding people at the same moment each get numbers of their own.
     void simultaneousInsertsNeverShareACustomerNumber()
     {

@@ -56,19 +56,22 @@ std::unique_ptr<Database> TestContext::openAgain() const
     return std::move(opened.db);
 }
 
-QString failWrites(Database& db, const QString& table, const QString& kind, const QString& message)
+QString failWrites(Database& db, const QString& table, const QString& kind, const QString& message,
+                   const QString& when)
 {
     const QString name = QStringLiteral("refuse_") + table + QLatin1Char('_') + kind;
     QString sql;
     if (db.isPostgres())
         sql = QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                             "RAISE EXCEPTION '%2'; END $$; CREATE TRIGGER %1 BEFORE %3 ON %4 "
-                             "FOR EACH ROW EXECUTE FUNCTION %1()")
-                  .arg(name, message, kind, table);
+                             "IF %5 THEN RAISE EXCEPTION '%2'; END IF; IF TG_OP = 'DELETE' THEN "
+                             "RETURN OLD; END IF; RETURN NEW; END $$; CREATE TRIGGER %1 BEFORE %3 "
+                             "ON %4 FOR EACH ROW EXECUTE FUNCTION %1()")
+                  .arg(name, message, kind, table, when.isEmpty() ? QStringLiteral("true") : when);
     else
-        sql = QStringLiteral("CREATE TEMP TRIGGER %1 BEFORE %3 ON main.%4 BEGIN SELECT "
+        sql = QStringLiteral("CREATE TEMP TRIGGER %1 BEFORE %3 ON main.%4 %5 BEGIN SELECT "
                              "RAISE(ABORT, '%2'); END")
-                  .arg(name, message, kind, table);
+                  .arg(name, message, kind, table,
+                       when.isEmpty() ? QString() : QStringLiteral("WHEN ") + when);
     Query q(db, sql);
     return q.exec() ? QString() : q.error();
 }

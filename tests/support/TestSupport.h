@@ -31,8 +31,10 @@ bool onPostgres();
 StoreLocation pgStore(const PgTestDatabase& database);
 
 // Makes every write of one kind (INSERT, UPDATE or DELETE) to a table fail with a message, as a
-// failing disk would; "" when set up, otherwise why not.
-QString failWrites(Database& db, const QString& table, const QString& kind, const QString& message);
+// failing disk would, or only those of rows that satisfy when (a condition over old and new that
+// both engines read alike, such as "old.LastName = 'P3'"); "" when set up, otherwise why not.
+QString failWrites(Database& db, const QString& table, const QString& kind, const QString& message,
+                   const QString& when = {});
 
 // "" when every person has exactly one search row and it holds the person's folded names;
 // otherwise the first person whose row is missing or differs.

@@ -180,6 +180,8 @@ private Q_SLOTS:
                              fields({"Last Name"}), false, t.path(QStringLiteral("m.csv"))),
                  QByteArray("\"Adams\"\r\n\"Brown\"\r\n"));
         // A list's members come from the list's key index in its order, without a sort.
+        if (t.db().isPostgres())
+            return;
         Query plan(t.db(), QStringLiteral("EXPLAIN QUERY PLAN ") +
                                ExportRun::selectSql({ExportVariant::ByMailingList, {}, 0},
                                                     fields({"Last Name"})));

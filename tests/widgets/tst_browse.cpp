@@ -529,6 +529,8 @@ void TestBrowse::substringOverPeopleSearch()
 
 void TestBrowse::searchShowsRowsAsItFindsThem()
 {
+    if (m_tc->db().isPostgres())
+        QSKIP("on a server a search keystroke reads its runs whole");
     QList<People> people;
     QStringList withE;
     for (int i = 0; i < 300; ++i) {
@@ -585,6 +587,8 @@ void TestBrowse::pagingOverManyRows()
     list.setFormat(QStringLiteral("80L(2)|M~Category~L(2)@s25@"));
     QSignalSpy counted(&list, &BrowseList::countChanged);
     list.reload();
+    // A server's list shows its first rows before the count, which follows.
+    QTRY_VERIFY(!counted.isEmpty());
     QCOMPARE(counted.last().at(0).toLongLong(), qint64(n));
     for (int pass = 0; pass < 2; ++pass)
         for (int r = 0; r < n; r += (pass ? 7 : 1))
