@@ -79,12 +79,15 @@ public:
     // Binds by position, from 1.
     Query& bind(int index, const QVariant& value);
     Query& bindAll(const QVariantList& values, int first = 1);
+    // Text given by its bytes as they are, which need not be UTF-8 (a sort key's).
+    Query& bindText(int index, const QByteArray& bytes);
     // For a statement that may read a whole card file: on a server, its rows come a page at a
     // time instead of all at once (call before the first next()). The embedded engine always
     // steps row by row.
     void readInPages();
-    // For a statement run again and again with the same text (call before the first next()): a
-    // server prepares and plans it once per connection instead of every time.
+    // For a statement run again and again with the same text (call before the first next()): it
+    // is prepared and planned once per connection instead of every time (an import asks for the
+    // next customer number every tick).
     void keepPrepared();
     // Steps to the next row; false at the end or on an error (see ok()).
     bool next();
@@ -109,6 +112,8 @@ private:
     friend class Database;
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
+    QString m_sql;
+    bool m_kept = false;           // keepPrepared(): m_stmt goes back to the connection, not away
     std::unique_ptr<PgQuery> m_pg; // on PostgreSQL instead of m_stmt
     mutable int m_code = 0;
     qint64 m_changes = 0;
@@ -308,6 +313,7 @@ private:
     bool checkOwner(bool* created, QString* error);
     bool readable();
     bool upgrade(const QStringList& present, QString* error);
+    bool plainKeys(const TableDef& table, QString* error);
     bool setUp(bool created, QString* error);
     bool checkOwnerPg(bool* created, QString* error);
     bool setUpPg(bool created, QString* error);
@@ -336,6 +342,9 @@ private:
     int m_fileVersion = 0;
     int m_depth = 0;
     QHash<QString, sqlite3_stmt*> m_cache;
+    // Statements of kept queries (Query::keepPrepared) between their uses: a query takes its
+    // statement out while it lives, so that two queries never share one.
+    QHash<QString, sqlite3_stmt*> m_keptQueries;
     int m_bulkSynchronous = 2;
     int m_bulkAutoCheckpoint = 1000;
     qint64 m_bulkCacheSize = 0;
