@@ -82,10 +82,15 @@ void report(const QString& what, Database& db)
 
 int toServer(const StoreSettings& server, const QString& file)
 {
-    // The data file is only read.
     if (!QFileInfo::exists(file)) {
         error(StandardMessages::fileAccessError(QDir::toNativeSeparators(file),
                                                 QStringLiteral("it does not exist")));
+        return kFailed;
+    }
+    // A file of an older layout is brought up to date first, in one transaction, as any opening
+    // by this version does: the copy reads today's tables.
+    if (auto current = Database::open(file, Database::Access::ReadWrite); !current.db) {
+        error(StandardMessages::fileAccessError(QDir::toNativeSeparators(file), current.error));
         return kFailed;
     }
     ReadFile source(file);
@@ -193,7 +198,8 @@ const Command command(
         "empty card file on the server; --from postgresql copies the server's card file into\n"
         "FILE, a new file (an existing one is left as it is). Every record keeps its id,\n"
         "version and fields, the counts are checked at the end, and a copy that fails leaves\n"
-        "nothing behind. The source is only read.\n"
+        "nothing behind. The source is only read (a file of an older version of Kenby is\n"
+        "first brought up to date, as opening it in Kenby would).\n"
         "\n"
         "The server is named by --service (a libpq service name) or by --host (a host name or\n"
         "a socket folder), --port, --name (the database) and --user; without them, by the\n"

@@ -52,12 +52,25 @@ QString columnType(const FieldInfo& f)
                       : QStringLiteral("INTEGER NOT NULL DEFAULT 0");
 }
 
+// The fields of a table whose sort keys it keeps (Schema::sortKeyColumn()), in field order.
+QStringList keyedFields(const TableDef& t)
+{
+    QStringList out;
+    for (const FieldInfo& f : t.fields)
+        if (Schema::hasSortKey(t, f.name))
+            out << f.name;
+    return out;
+}
+
 // A row id is never given twice (AUTOINCREMENT), so a version read with a row can never be taken
-// for that of a later record. Text key components keep their sort keys beside them, computed by
-// the file itself on every write, whoever writes.
-// On PostgreSQL the same: an identity that never goes back, and the sort keys as byte strings,
-// which compare by their bytes exactly as the embedded file's do, computed by the server's
-// kenby_key() (PgSchema).
+// for that of a later record. Text key components keep their sort keys beside them, written by
+// every write of the field (kenby_key() of the value, or the key itself): a key computed by the
+// file (a generated column) would put a function call into every statement that changes many rows,
+// and the engine then journals each such statement's pages to undo it alone, a third of a mass
+// change's time. A write that leaves a key out is refused (NOT NULL).
+// On PostgreSQL an identity that never goes back, and the sort keys as byte strings, which compare
+// by their bytes exactly as the embedded file's do, computed by the server's kenby_key()
+// (PgSchema) as generated columns.
 QString createTableSql(const TableDef& t, const QString& name, bool postgres = false)
 {
     QStringList cols;
@@ -72,12 +85,30 @@ QString createTableSql(const TableDef& t, const QString& name, bool postgres = f
                     (postgres ? (f.isText() ? QStringLiteral("text NOT NULL DEFAULT ''")
                                             : QStringLiteral("bigint NOT NULL DEFAULT 0"))
                               : columnType(f));
-    for (const FieldInfo& f : t.fields)
-        if (Schema::hasSortKey(t, f.name))
-            cols << QStringLiteral("%1 %3 GENERATED ALWAYS AS (kenby_key(%2)) STORED")
-                        .arg(quoted(Schema::sortKeyColumn(f.name)), quoted(f.name),
-                             postgres ? QStringLiteral("bytea") : QStringLiteral("TEXT"));
+    for (const QString& f : keyedFields(t))
+        cols << (postgres
+                     ? QStringLiteral("%1 bytea GENERATED ALWAYS AS (kenby_key(%2)) STORED")
+                           .arg(quoted(Schema::sortKeyColumn(f)), quoted(f))
+                     : QStringLiteral("%1 TEXT NOT NULL").arg(quoted(Schema::sortKeyColumn(f))));
     return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(quoted(name), cols.join(u", "));
+}
+
+// The embedded file's sort key columns, and the values that write them from the statement's
+// parameters: ", "_key_A", ..." and ", kenby_key(?i), ..." where ?i is the field's parameter
+// (first + its index).
+QString keyColumns(const TableDef& t)
+{
+    QString out;
+    for (const QString& f : keyedFields(t))
+        out += QStringLiteral(", ") + quoted(Schema::sortKeyColumn(f));
+    return out;
+}
+QString keyValues(const TableDef& t, int first)
+{
+    QString out;
+    for (const QString& f : keyedFields(t))
+        out += QStringLiteral(", kenby_key(?%1)").arg(first + t.fieldIndex(f));
+    return out;
 }
 
 // An embedded index ends in the row id by itself; a PostgreSQL one is given it, so that it serves
@@ -179,29 +210,42 @@ struct TableSql {
     QString fetch;
 };
 
-const TableSql& sqlFor(const TableDef& t)
+// The same parameters on both stores: the fields first (1 to n), then the row id and the version.
+// The embedded file's writes also write the sort keys from the fields' parameters.
+const TableSql& sqlFor(const TableDef& t, bool embedded = false)
 {
-    static QHash<const TableDef*, TableSql> all;
-    auto it = all.find(&t);
-    if (it != all.end())
+    static QHash<const TableDef*, TableSql> all[2];
+    auto it = all[embedded].find(&t);
+    if (it != all[embedded].end())
         return *it;
     TableSql s;
+    const int n = int(t.fields.size());
+    // Numbered on the embedded file, whose sort keys name the fields' parameters again.
+    const auto mark = [embedded](int i) {
+        return embedded ? QStringLiteral("?%1").arg(i) : QStringLiteral("?");
+    };
     QStringList marks, sets;
-    for (const FieldInfo& f : t.fields) {
-        marks << QStringLiteral("?");
-        sets << quoted(f.name) + QStringLiteral(" = ?");
+    for (int i = 0; i < n; ++i) {
+        marks << mark(i + 1);
+        sets << quoted(t.fields[i].name) + QStringLiteral(" = ") + mark(i + 1);
     }
+    if (embedded)
+        for (const QString& f : keyedFields(t))
+            sets << quoted(Schema::sortKeyColumn(f)) +
+                        QStringLiteral(" = kenby_key(?%1)").arg(t.fieldIndex(f) + 1);
     sets << QStringLiteral("_version = _version + 1");
-    s.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                   .arg(quoted(t.name), t.columnList(), marks.join(u','));
-    s.update =
-        QStringLiteral("UPDATE %1 SET %2 WHERE _id = ?").arg(quoted(t.name), sets.join(u", "));
-    s.updateChecked = s.update + QStringLiteral(" AND _version = ? RETURNING _version");
+    s.insert = QStringLiteral("INSERT INTO %1 (%2%3) VALUES (%4%5)")
+                   .arg(quoted(t.name), t.columnList(), embedded ? keyColumns(t) : QString(),
+                        marks.join(u','), embedded ? keyValues(t, 1) : QString());
+    s.update = QStringLiteral("UPDATE %1 SET %2 WHERE _id = %3")
+                   .arg(quoted(t.name), sets.join(u", "), mark(n + 1));
+    s.updateChecked =
+        s.update + QStringLiteral(" AND _version = %1 RETURNING _version").arg(mark(n + 2));
     s.update += QStringLiteral(" RETURNING _version");
     s.remove = QStringLiteral("DELETE FROM %1 WHERE _id = ? AND _version = ?").arg(quoted(t.name));
     s.fetch = QStringLiteral("SELECT _id, _version, %1 FROM %2 WHERE _id = ?")
                   .arg(t.columnList(), quoted(t.name));
-    return *all.insert(&t, s);
+    return *all[embedded].insert(&t, s);
 }
 
 Row readRow(const PgRows& rows, int r, const TableDef& t)
@@ -331,6 +375,15 @@ Query& Query::bind(int index, const QVariant& value)
         m_pg->params.set(index, value);
     else if (m_stmt)
         bindValue(m_stmt, index, value);
+    return *this;
+}
+
+Query& Query::bindText(int index, const QByteArray& bytes)
+{
+    if (m_pg)
+        m_pg->params.set(index, QString::fromUtf8(bytes));
+    else if (m_stmt)
+        sqlite3_bind_text(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
     return *this;
 }
 
@@ -859,6 +912,14 @@ bool Database::setUpPg(bool created, QString* error)
         const PgStatus status = m_pg->execute(sql);
         if (!status.ok)
             *error = status.text;
+        // A login with the rights to keep records but not to make tables: say who can.
+        if (status.state == "42501")
+            *error = (created ? QStringLiteral("it holds no card file yet, and only a login that "
+                                               "may make tables in it (its owner) can make one")
+                              : QStringLiteral("it was written by an older version of Kenby, and "
+                                               "only a login that may change its tables (its "
+                                               "owner) can bring it up to date")) +
+                     QStringLiteral(" (") + status.text + QLatin1Char(')');
         return status.ok;
     };
     // Two stations opening one empty database at once: the second waits, then finds it made.
@@ -994,27 +1055,109 @@ bool Database::checkOwner(bool* created, QString* error)
 // Brings an older file to this layout, inside the caller's transaction. A file of the first
 // layout has each table rebuilt with row ids that are never given twice and the sort keys of its
 // text key components; tables a file does not have yet, the keys and the search table follow.
+// Files of the second to fifth layouts had their sort keys computed by the file itself (generated
+// columns, stored in each record exactly as a plain column is): the tables' definitions lose the
+// computing, records and keys stay as they are.
 bool Database::upgrade(const QStringList& present, QString* error)
 {
-    // Later layouts differ from the second in tables and triggers that setUp() adds or drops.
-    if (m_fileVersion >= 2)
+    if (m_fileVersion >= 6)
         return true;
-    for (const TableDef* table : Schema::tables()) {
-        if (!present.contains(table->name))
-            continue;
-        const QString temp = QStringLiteral("_upgrade_") + table->name;
-        const QString cols = QStringLiteral("_id, _version, ") + table->columnList();
-        if (!execute(createTableSql(*table, temp), error) ||
-            !execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
-                         .arg(quoted(temp), cols, quoted(table->name)),
-                     error) ||
-            !execute(QStringLiteral("DROP TABLE %1").arg(quoted(table->name)), error) ||
-            !execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
-                         .arg(quoted(temp), quoted(table->name)),
-                     error))
-            return false;
+    if (m_fileVersion < 2) {
+        for (const TableDef* table : Schema::tables()) {
+            if (!present.contains(table->name))
+                continue;
+            const QString temp = QStringLiteral("_upgrade_") + table->name;
+            const QString cols = QStringLiteral("_id, _version, ") + table->columnList();
+            QString keys;
+            for (const QString& f : keyedFields(*table))
+                keys += QStringLiteral(", kenby_key(%1)").arg(quoted(f));
+            if (!execute(createTableSql(*table, temp), error) ||
+                !execute(
+                    QStringLiteral("INSERT INTO %1 (%2%3) SELECT %2%4 FROM %5")
+                        .arg(quoted(temp), cols, keyColumns(*table), keys, quoted(table->name)),
+                    error) ||
+                !execute(QStringLiteral("DROP TABLE %1").arg(quoted(table->name)), error) ||
+                !execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                             .arg(quoted(temp), quoted(table->name)),
+                         error))
+                return false;
+        }
+        return execute(QStringLiteral("DROP TABLE IF EXISTS PeopleSearch"), error);
     }
-    return execute(QStringLiteral("DROP TABLE IF EXISTS PeopleSearch"), error);
+    bool edited = false;
+    for (const TableDef* table : Schema::tables()) {
+        if (!present.contains(table->name) || keyedFields(*table).isEmpty())
+            continue;
+        if (!plainKeys(*table, error))
+            return false;
+        edited = true;
+    }
+    if (!edited)
+        return true;
+    // Other connections read the definitions again, and so does this one.
+    qint64 version = 0;
+    {
+        Query read(*this, QStringLiteral("PRAGMA schema_version"));
+        if (!read.next()) {
+            if (error)
+                *error = read.error();
+            return false;
+        }
+        version = read.integer(0);
+    }
+    return execute(QStringLiteral("PRAGMA schema_version=%1").arg(version + 1), error) &&
+           execute(QStringLiteral("PRAGMA writable_schema=RESET"), error);
+}
+
+// Rewrites the definition of a table of the second to fifth layouts without the computing of its
+// sort keys. Only a table whose columns are exactly this layout's, in its order, is rewritten: any
+// other is named as damaged, and nothing is changed.
+bool Database::plainKeys(const TableDef& table, QString* error)
+{
+    QStringList expected{QStringLiteral("_id"), QStringLiteral("_version")};
+    for (const FieldInfo& f : table.fields)
+        expected << f.name;
+    for (const QString& f : keyedFields(table))
+        expected << Schema::sortKeyColumn(f);
+    QStringList names;
+    bool computed = true; // every sort key a stored generated column (hidden 3)
+    {
+        Query cols(*this, QStringLiteral("PRAGMA table_xinfo(%1)").arg(quoted(table.name)));
+        while (cols.next()) {
+            names << cols.text(1);
+            if (names.last().startsWith(QStringLiteral("_key_")))
+                computed = computed && cols.integer(6) == 3;
+        }
+        if (!cols.ok()) {
+            if (error)
+                *error = cols.error();
+            return false;
+        }
+    }
+    if (names != expected || !computed) {
+        if (error)
+            *error =
+                QStringLiteral("it is damaged: table %1 does not have the fields of its layout")
+                    .arg(table.name);
+        return false;
+    }
+    QString sql = createTableSql(table, table.name);
+    sql.replace(QStringLiteral("CREATE TABLE IF NOT EXISTS "), QStringLiteral("CREATE TABLE "));
+    // Taken at the statement's making: on before it.
+    if (!execute(QStringLiteral("PRAGMA writable_schema=ON"), error))
+        return false;
+    bool ok = false;
+    {
+        Query edit(*this, QStringLiteral("UPDATE sqlite_master SET sql = ?1 WHERE type = 'table' "
+                                         "AND name = ?2"));
+        edit.bind(1, sql).bind(2, table.name);
+        ok = edit.exec() && edit.changes() == 1;
+        if (!ok && error)
+            *error = edit.error().isEmpty() ? QStringLiteral("table %1 not found").arg(table.name)
+                                            : edit.error();
+    }
+    execute(QStringLiteral("PRAGMA writable_schema=OFF"));
+    return ok;
 }
 
 bool Database::setUp(bool created, QString* error)
@@ -1282,7 +1425,7 @@ bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
         row.pos = {};
         return false;
     }
-    sqlite3_stmt* stmt = cached(sqlFor(table).insert);
+    sqlite3_stmt* stmt = cached(sqlFor(table, true).insert);
     if (!stmt) {
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
         return false;
@@ -1439,13 +1582,18 @@ bool Database::updateSearchRow(const Row& row)
 bool Database::restoreRow(const TableDef& table, const Row& row, DbError* error)
 {
     // AUTOINCREMENT moves its counter past an id stored this way by itself.
-    static QHash<const TableDef*, QString> statements;
-    auto it = statements.find(&table);
-    if (it == statements.end()) {
-        QStringList marks(table.fields.size() + 2, QStringLiteral("?"));
-        it = statements.insert(&table,
-                               QStringLiteral("INSERT INTO %1 (_id, _version, %2) VALUES (%3)")
-                                   .arg(quoted(table.name), table.columnList(), marks.join(u',')));
+    static QHash<const TableDef*, QString> statements[2];
+    const bool embedded = !m_pg;
+    auto it = statements[embedded].find(&table);
+    if (it == statements[embedded].end()) {
+        QStringList marks;
+        for (int i = 0; i < table.fields.size() + 2; ++i)
+            marks << (embedded ? QStringLiteral("?%1").arg(i + 1) : QStringLiteral("?"));
+        it = statements[embedded].insert(
+            &table, QStringLiteral("INSERT INTO %1 (_id, _version, %2%3) VALUES (%4%5)")
+                        .arg(quoted(table.name), table.columnList(),
+                             embedded ? keyColumns(table) : QString(), marks.join(u','),
+                             embedded ? keyValues(table, 3) : QString()));
     }
     if (m_pg) {
         // The id sequence is moved past the ids stored this way by resetRowIds(), once.
@@ -1550,7 +1698,8 @@ bool Database::updateRow(const TableDef& table, Row& row, bool checkVersion, DbE
 // The embedded file's UPDATE of one record.
 bool Database::writeRow(const TableDef& table, Row& row, bool checkVersion, DbError* error)
 {
-    sqlite3_stmt* stmt = cached(checkVersion ? sqlFor(table).updateChecked : sqlFor(table).update);
+    const TableSql& sql = sqlFor(table, true);
+    sqlite3_stmt* stmt = cached(checkVersion ? sql.updateChecked : sql.update);
     if (!stmt) {
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
         return false;

@@ -79,6 +79,8 @@ public:
     // Binds by position, from 1.
     Query& bind(int index, const QVariant& value);
     Query& bindAll(const QVariantList& values, int first = 1);
+    // Text given by its bytes as they are, which need not be UTF-8 (a sort key's).
+    Query& bindText(int index, const QByteArray& bytes);
     // For a statement that may read a whole card file: on a server, its rows come a page at a
     // time instead of all at once (call before the first next()). The embedded engine always
     // steps row by row.
@@ -308,6 +310,7 @@ private:
     bool checkOwner(bool* created, QString* error);
     bool readable();
     bool upgrade(const QStringList& present, QString* error);
+    bool plainKeys(const TableDef& table, QString* error);
     bool setUp(bool created, QString* error);
     bool checkOwnerPg(bool* created, QString* error);
     bool setUpPg(bool created, QString* error);

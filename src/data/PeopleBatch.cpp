@@ -147,6 +147,13 @@ bool BulkRun::commitIfDue(bool force)
     return ok;
 }
 
+void BulkRun::rollback()
+{
+    if (m_group)
+        m_group->rollback();
+    m_group.reset();
+}
+
 bool BulkRun::finish()
 {
     if (m_finished)

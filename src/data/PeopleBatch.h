@@ -68,6 +68,8 @@ public:
     // Commits the open group when it is due (always with force). False when the commit failed:
     // the group's writes are gone (error() says why).
     bool commitIfDue(bool force = false);
+    // Undoes the open group: none of its writes stay.
+    void rollback();
     // Commits the open group, restores the settings and folds the log back; false when the
     // commit failed. Done once; the destructor does it when nobody did.
     bool finish();

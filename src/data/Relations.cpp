@@ -93,8 +93,14 @@ bool setWhere(Database& db, const Link& link, const QVariantList& newValues,
               const QVariantList& oldValues, DbError* error)
 {
     QStringList sets;
-    for (const QString& f : link.childFields)
-        sets << quoted(f) + QStringLiteral(" = ?");
+    for (int i = 0; i < link.childFields.size(); ++i) {
+        const QString& f = link.childFields[i];
+        sets << quoted(f) + QStringLiteral(" = ?%1").arg(i + 1);
+        // The embedded file keeps the field's sort key beside it; the server computes its own.
+        if (!db.isPostgres() && Schema::hasSortKey(*link.child, f))
+            sets << quoted(Schema::sortKeyColumn(f)) +
+                        QStringLiteral(" = kenby_key(?%1)").arg(i + 1);
+    }
     sets << QStringLiteral("_version = _version + 1");
     Query q(db, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                     .arg(quoted(link.child->name), sets.join(u", "), matchCondition(link)));

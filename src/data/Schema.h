@@ -68,9 +68,10 @@ QVariant emptyValue(const FieldInfo& field);
 QString quoted(const QString& name, const QString& alias = {});
 
 // How keys compare, as SQL. Text key components are kept beside their field as sort keys
-// (Collation::sortKey(), stored by the file itself in "_key_<Field>" columns), so that SQLite
-// orders and compares them by their bytes and the keys' indexes hold them. Every query that orders
-// or compares as a key does must use these terms, or it neither uses the index nor agrees with it:
+// (Collation::sortKey(), stored in "_key_<Field>" columns by every write of the field), so that
+// SQLite orders and compares them by their bytes and the keys' indexes hold them. Every query that
+// orders or compares as a key does must use these terms, or it neither uses the index nor agrees
+// with it:
 //   compareTerm(People, "LastName", "t")  gives  t."_key_LastName"
 //   compareTerm(People, "Memo")           gives  kenby_key("Memo")  (no key holds it)
 //   compareTerm(People, "NextCall")       gives  "NextCall"
@@ -89,8 +90,9 @@ QVariant compareValue(const FieldInfo& field, const QVariant& typed);
 // 1: keys compared by the KENBY collation, row ids reusable. 2: keys over stored sort keys, row ids
 // never given twice. 3: the tables of dismissed duplicates and of merges that can be undone. 4: a
 // new person's search row written by the insert path, not by a trigger. 5: a changed person's
-// search row written by the update paths too. Older files are upgraded when opened.
-inline constexpr int kVersion = 5;
+// search row written by the update paths too. 6: the sort keys written by the write paths, not
+// computed by the file. Older files are upgraded when opened.
+inline constexpr int kVersion = 6;
 inline constexpr quint32 kApplicationId = 0x4B4E4259; // "KNBY"
 // Collation every key and every name comparison uses: case-insensitive for every letter.
 inline constexpr const char* kCollation = "KENBY";

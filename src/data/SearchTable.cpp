@@ -65,14 +65,14 @@ QString updateOne()
                           "kenby_fold(?3), Title = kenby_fold(?4) WHERE _id = ?1");
 }
 
-QString setField(const QString& field, int count)
+QString setField(const QString& field, int count, bool undoable)
 {
     QString ids;
     ids.reserve(count * 2);
     for (int i = 0; i < count; ++i)
         ids += i ? QStringLiteral(",?") : QStringLiteral("?");
-    return QStringLiteral("UPDATE PeopleSearch SET %1 = ? WHERE _id IN (%2)")
-        .arg(Schema::quoted(field), ids);
+    return QStringLiteral("UPDATE %1PeopleSearch SET %2 = ? WHERE _id IN (%3)")
+        .arg(undoable ? QString() : QStringLiteral("OR FAIL "), Schema::quoted(field), ids);
 }
 
 QString matchingIds(const QString& field)

@@ -15,8 +15,8 @@ namespace kenby::SearchTable {
 // a search over every person reads a few bytes per person instead of whole records. The paths that
 // add and change people write it themselves (Database::insertRow, Database::updateRow and the set
 // writes of a mass change), since a trigger on every written person costs a bulk load more than a
-// fifth of its time; a deletion keeps it in step by a trigger. Nothing else can write people: a
-// People row cannot be written without the key functions, which only our connections have.
+// fifth of its time; a deletion keeps it in step by a trigger. The card file is written through
+// these paths alone, which keep its sort keys and its search rows beside the records.
 
 // The People fields it holds.
 const QStringList& fields();
@@ -35,8 +35,10 @@ QString insertOne();
 // "UPDATE PeopleSearch ...": the same binding, for a changed person.
 QString updateOne();
 // "UPDATE PeopleSearch SET field = ? WHERE _id IN (?, ...)" for count people: bind
-// Collation::fold() of the new text, then the row ids.
-QString setField(const QString& field, int count);
+// Collation::fold() of the new text, then the row ids. Unless undoable, the embedded file's
+// statement keeps no journal to undo itself alone when it fails ("UPDATE OR FAIL"): the caller
+// undoes its transaction instead, as a chunked write does to spare a copy of every page it touches.
+QString setField(const QString& field, int count, bool undoable = true);
 
 // "SELECT _id FROM PeopleSearch WHERE instr(field, ?) > 0": bind Collation::fold() of the text.
 QString matchingIds(const QString& field);

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace kenby {
 
@@ -77,47 +78,122 @@ void MassChgProcess::select()
 
 namespace {
 
-const char* const kChangeSql =
-    "UPDATE People SET CompanyName = ?1, CompanyLine1 = ?2, DefaultLine1 = CASE WHEN "
-    "DefaultAddress = 'Home' THEN DefaultLine1 ELSE ?2 END, _version = _version + 1 WHERE "
-    "CompanyName = ?3 AND _id IN (%1) RETURNING _id";
+// No row has this id: it fills the places of a chunk shorter than the statement's.
+constexpr qint64 kNoRow = -1;
 
-} // namespace
-
-qint64 MassChgProcess::writeChunk(qint64 from, int n, QString* error)
+// The first row id's parameter: after the names and, on the embedded file, the sort key.
+int firstIdParameter(bool embedded)
 {
-    // The people and their search rows stand or fall together.
-    Database& db = m_ctx.db;
-    Transaction t(db);
-    if (!t.isActive()) {
-        *error = t.error();
-        return -1;
-    }
+    return embedded ? 5 : 4;
+}
+
+// Binds: the new name (?1, and ?2 as the company line's), the old name (?3), the new name's sort
+// key (?4, the embedded file's; the server computes its own), then the row ids. No function is
+// called: a statement that calls one keeps a journal to undo itself alone.
+QString changeSql(int n, bool undoable, bool embedded)
+{
     QString ids;
     ids.reserve(n * 7);
     for (int i = 0; i < n; ++i)
-        ids += (i ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(i + 4);
-    Query q(db, QString::fromLatin1(kChangeSql).arg(ids));
-    q.bind(1, Text<40>(m_new).str()).bind(2, Text<50>(m_new).str()).bind(3, m_old);
-    for (int i = 0; i < n; ++i)
-        q.bind(i + 4, m_ids[from + i]);
-    QVariantList changed;
-    while (q.next())
-        changed << q.integer(0);
-    if (!q.ok()) {
-        *error = q.error();
-        return -1;
-    }
-    if (!changed.isEmpty()) {
-        Query search(db, SearchTable::setField(QStringLiteral("CompanyName"), int(changed.size())));
-        search.bind(1, Collation::fold(Text<40>(m_new).str())).bindAll(changed, 2);
-        if (!search.exec()) {
-            *error = search.error();
+        ids += (i ? QStringLiteral(",?") : QStringLiteral("?")) +
+               QString::number(i + firstIdParameter(embedded));
+    return QStringLiteral(
+               "UPDATE %1People SET CompanyName = ?1, %2CompanyLine1 = ?2, DefaultLine1 = "
+               "CASE WHEN DefaultAddress = 'Home' THEN DefaultLine1 ELSE ?2 END, "
+               "_version = _version + 1 WHERE CompanyName = ?3 AND _id IN (%3) "
+               "RETURNING _id")
+        .arg(undoable ? QString() : QStringLiteral("OR FAIL "),
+             embedded
+                 ? Schema::sortKeyColumn(QStringLiteral("CompanyName")) + QStringLiteral(" = ?4, ")
+                 : QString(),
+             ids);
+}
+
+} // namespace
+
+MassChgProcess::~MassChgProcess() = default;
+
+qint64 MassChgProcess::writeChunk(qint64 from, int n, bool undoable, QString* error)
+{
+    Database& db = m_ctx.db;
+    // Undoable, the people and their search rows stand or fall together in a savepoint. Otherwise
+    // no statement keeps a journal: in a long change every chunk would copy each page it touches
+    // once more, a third of the whole change's time.
+    std::optional<Transaction> t;
+    if (undoable) {
+        t.emplace(db);
+        if (!t->isActive()) {
+            *error = t->error();
             return -1;
         }
     }
-    if (!t.commit()) {
-        *error = t.error();
+    // On PostgreSQL every writing statement undoes itself alone (a savepoint of its own).
+    const bool embedded = !db.isPostgres();
+    const bool journal = undoable || !embedded;
+    if (embedded && m_newKey.isNull()) {
+        // The key as the file's own function makes it from the text as bound.
+        Query key(db, QStringLiteral("SELECT kenby_key(?1)"));
+        key.bind(1, Text<40>(m_new).str());
+        if (!key.next()) {
+            *error = key.error();
+            return -1;
+        }
+        m_newKey = key.utf8(0).toByteArray();
+        if (m_newKey.isNull())
+            m_newKey = QByteArray("");
+    }
+    std::unique_ptr<Query> once;
+    Query* change = nullptr;
+    int places = n;
+    if (!journal && n <= kChunk) {
+        if (!m_change)
+            m_change = std::make_unique<Query>(db, changeSql(kChunk, false, true));
+        change = m_change.get();
+        places = kChunk;
+    } else {
+        once = std::make_unique<Query>(db, changeSql(n, journal, embedded));
+        change = once.get();
+    }
+    change->bind(1, Text<40>(m_new).str()).bind(2, Text<50>(m_new).str()).bind(3, m_old);
+    if (embedded)
+        change->bindText(4, m_newKey);
+    for (int i = 0; i < places; ++i)
+        change->bind(i + firstIdParameter(embedded), i < n ? m_ids[from + i] : kNoRow);
+    QVariantList changed;
+    while (change->next())
+        changed << change->integer(0);
+    const bool changeOk = change->ok();
+    if (!changeOk)
+        *error = change->error();
+    change->reset(); // a statement kept prepared holds nothing of the file between chunks
+    if (!changeOk)
+        return -1;
+    if (!changed.isEmpty()) {
+        const QString field = QStringLiteral("CompanyName");
+        const QString folded = Collation::fold(Text<40>(m_new).str());
+        if (!journal && changed.size() <= kChunk) {
+            if (!m_search)
+                m_search = std::make_unique<Query>(db, SearchTable::setField(field, kChunk, false));
+            m_search->bind(1, folded).bindAll(changed, 2);
+            for (int i = int(changed.size()); i < kChunk; ++i)
+                m_search->bind(i + 2, kNoRow);
+            const bool searchOk = m_search->exec();
+            if (!searchOk)
+                *error = m_search->error();
+            m_search->reset();
+            if (!searchOk)
+                return -1;
+        } else {
+            Query search(db, SearchTable::setField(field, int(changed.size())));
+            search.bind(1, folded).bindAll(changed, 2);
+            if (!search.exec()) {
+                *error = search.error();
+                return -1;
+            }
+        }
+    }
+    if (t && !t->commit()) {
+        *error = t->error();
         return -1;
     }
     return changed.size();
@@ -131,17 +207,27 @@ bool MassChgProcess::changeDirectly(int count)
     const int n = int(qMin<qint64>(count, m_ids.size() - m_next));
     if (n <= 0)
         return true;
+    Database& db = m_ctx.db;
     QString error;
-    const qint64 written = writeChunk(m_next, n, &error);
+    // Outside a group's transaction, or while a failed group is done again, each chunk stands
+    // alone.
+    const bool undoable = !db.inTransaction() || m_next < m_undoableUntil;
+    const qint64 written = writeChunk(m_next, n, undoable, &error);
     if (written >= 0) {
         m_changed += written;
         m_next += n;
         return true;
     }
+    if (!undoable) {
+        // What the chunk left is not known: the group goes again, undoable, up to this chunk.
+        m_undoableUntil = m_next + n;
+        m_redo = true;
+        return true;
+    }
     // The failed chunk changed nobody: person by person, so that the people before the one
     // that fails stay changed, as the relation layer would leave them.
     for (int i = 0; i < n; ++i) {
-        const qint64 one = writeChunk(m_next, 1, &error);
+        const qint64 one = writeChunk(m_next, 1, true, &error);
         if (one < 0) {
             m_ctx.prompter.ask(StandardMessages::recordNotUpdated(error, People::table().label()));
             reportStop();
@@ -151,6 +237,19 @@ bool MassChgProcess::changeDirectly(int count)
         ++m_next;
     }
     return true;
+}
+
+void MassChgProcess::startGroup()
+{
+    m_groupStart = m_next;
+    m_groupChanged = m_changed;
+}
+
+void MassChgProcess::rewindGroup()
+{
+    m_next = m_groupStart;
+    m_changed = m_groupChanged;
+    m_redo = false;
 }
 
 void MassChgProcess::apply(People& p, const QString& newName)
@@ -226,11 +325,14 @@ qint64 MassChgProcess::run(AppContext& ctx, QWidget* parent)
     bool failed = false;
     bool groupFailed = false;
     const ProgressWindow::Result result = progress.run([&] {
+        const bool fresh = !bulk.groupOpen();
         if (!bulk.begin()) {
             groupFailed = true;
             progress.cancel();
             return ProgressWindow::Step::Done;
         }
+        if (fresh)
+            process.startGroup();
         // A batch runs for a slice of time: long enough that the window's tick is a small part
         // of it, short enough that the window answers between two batches.
         QElapsedTimer slice;
@@ -238,7 +340,12 @@ qint64 MassChgProcess::run(AppContext& ctx, QWidget* parent)
         bool ok = true;
         do
             ok = process.changeNext(kChunk);
-        while (ok && !process.atEnd() && slice.elapsed() < kSliceMs);
+        while (ok && !process.groupToRedo() && !process.atEnd() && slice.elapsed() < kSliceMs);
+        if (process.groupToRedo()) {
+            bulk.rollback();
+            process.rewindGroup();
+            return ProgressWindow::Step::More;
+        }
         // The people before a failure are committed with their group.
         if (!bulk.commitIfDue(!ok || process.atEnd())) {
             groupFailed = true;

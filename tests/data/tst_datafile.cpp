@@ -76,6 +76,17 @@ qint64 scalar(Database& db, const QString& sql)
 }
 
 // The people whose search row's field holds the text (folded), by row id.
+// Columns of the card file's tables that the file computes itself (generated columns).
+qint64 keysComputedByTheFile(Database& db)
+{
+    qint64 n = 0;
+    for (const TableDef* table : Schema::tables())
+        n += scalar(db, QStringLiteral("SELECT count(*) FROM pragma_table_xinfo('%1') WHERE "
+                                       "hidden <> 0")
+                            .arg(table->name));
+    return n;
+}
+
 QList<qint64> found(Database& db, const QString& field, const QString& text)
 {
     Query q(db, SearchTable::matchingIds(field) + QStringLiteral(" ORDER BY _id"));
@@ -338,6 +349,8 @@ void TestDataFile::upgradeOfTodaysFormat()
          db->select<People>({}, {}, Schema::key(QStringLiteral("PEO:KeyLastName"))))
         order << p.LastName.str();
     QCOMPARE(order, QString::fromUtf8("émile,Émile,Lee,O'Brien,Smith,smith,Zoë").split(u','));
+    QCOMPARE(keysComputedByTheFile(*db), 0);
+    QCOMPARE(test::sortKeysDisagree(*db), QString());
 
     // Keys, the search table and numbering work as in a new file.
     Category dup;
@@ -381,6 +394,8 @@ void TestDataFile::upgradeOfTheThirdFormat()
     QCOMPARE(db->count(People::table()), 5);
     QCOMPARE(scalar(*db, QStringLiteral("SELECT count(*) FROM PeopleSearch")), 5);
     QCOMPARE(db->fetch<People>(5)->LastName.str(), QString::fromUtf8("Nuñez"));
+    QCOMPARE(keysComputedByTheFile(*db), 0);
+    QCOMPARE(test::sortKeysDisagree(*db), QString());
 
     People added = person(QString::fromUtf8("Ñandú"));
     QVERIFY(db->insert(added));
@@ -413,6 +428,11 @@ void TestDataFile::upgradeOfTheFourthFormat()
     QCOMPARE(test::searchRowsDisagree(*db), QString());
     QCOMPARE(found(*db, QStringLiteral("CompanyName"), QString::fromUtf8("MÜLLER")),
              QList<qint64>{3});
+    // The sort keys are kept as they were, no longer computed by the file, and written by every
+    // write: a record, and many records in one statement (a rename cascading into people).
+    QCOMPARE(keysComputedByTheFile(*db), 0);
+    QCOMPARE(test::sortKeysDisagree(*db), QString());
+    const qint64 highest = scalar(*db, QStringLiteral("SELECT max(_id) FROM People"));
 
     People read = *db->fetch<People>(2);
     QCOMPARE(read.CompanyName.str(), QStringLiteral("ACME Inc"));
@@ -423,6 +443,24 @@ void TestDataFile::upgradeOfTheFourthFormat()
     QCOMPARE(found(*db, QStringLiteral("CompanyName"), QStringLiteral("acme inc")),
              QList<qint64>{});
     QCOMPARE(test::searchRowsDisagree(*db), QString());
+    Category category;
+    category.Category = QStringLiteral("Clients");
+    QVERIFY(db->insert(category));
+    for (const char* name : {"Zoë", "adams"}) {
+        People p = person(QString::fromUtf8(name));
+        p.Category = QStringLiteral("clients");
+        QVERIFY(db->insert(p));
+        QVERIFY(p.pos.id > highest);
+    }
+    Category renamed = category;
+    renamed.Category = QString::fromUtf8("Élite");
+    QVERIFY(Relations::update(*db, renamed, category).ok());
+    QCOMPARE(db->count(People::table(), Schema::equalTerm(People::table(), "Category"),
+                       {QString::fromUtf8("ÉLITE")}),
+             2);
+    QCOMPARE(test::sortKeysDisagree(*db), QString());
+    // A write that leaves a key out is refused rather than stored without it.
+    QVERIFY(!Query(*db, QStringLiteral("INSERT INTO People (LastName) VALUES ('x')")).exec());
     QCOMPARE(Database::checkIntegrity(path), QString());
 }
 

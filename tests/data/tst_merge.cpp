@@ -195,6 +195,7 @@ private Q_SLOTS:
                  (QList<qint64>{c.kept.pos.id, c.other.pos.id}));
         QCOMPARE(searchIds(db, QStringLiteral("Title"), QStringLiteral("chief")), QList<qint64>{});
         QCOMPARE(test::searchRowsDisagree(db), QString());
+        QCOMPARE(test::sortKeysDisagree(db), QString());
         QVERIFY(!PeopleMerge::undo(db, r.undoId).ok); // once only
     }
 

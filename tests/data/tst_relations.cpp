@@ -94,6 +94,7 @@ void TestRelations::nameChangeCascadesIntoMembers()
     QCOMPARE(m.LastName.str(), QStringLiteral("Lee-Smith"));
     QCOMPARE(m.FirstName.str(), QStringLiteral("Ann"));
     QCOMPARE(m.CompanyName.str(), QStringLiteral("Acme")); // kept as it was when added
+    QCOMPARE(test::sortKeysDisagree(f.t.db()), QString());
 }
 
 void TestRelations::numberChangeCascadesEverywhere()
@@ -158,6 +159,7 @@ void TestRelations::renameCategory()
     QVERIFY(Relations::update(f.t.db(), b, a).ok());
     QCOMPARE(f.count(People::table(), QStringLiteral("Category = 'Family'")), 11);
     QCOMPARE(f.count(Category::table()), 1);
+    QCOMPARE(test::sortKeysDisagree(f.t.db()), QString());
 
     // Deleting the category leaves the people's word alone.
     QCOMPARE(Relations::remove(f.t.db(), b, false, f.t.prompter()),

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void changesExactNameEachOnce_data();
     void changesExactNameEachOnce();
     void emptySelection();
+    void failureStopsAndSaysWhere_data();
     void failureStopsAndSaysWhere();
     void processEnableRule();
     void leavingUnknownCompanyOpensList();
@@ -170,6 +171,11 @@ void TestMassChange::changesExactNameEachOnce()
     QCOMPARE(searchCount(db, to), 1202);
     QCOMPARE(searchCount(db, QStringLiteral("acme")), 3);
     QCOMPARE(test::searchRowsDisagree(db), QString());
+    // Found by the company's key, in its order.
+    QCOMPARE(db.count(People::table(), Schema::equalTerm(People::table(), "CompanyName"),
+                      {to.toUpper()}),
+             1202);
+    QCOMPARE(test::sortKeysDisagree(db), QString());
 
     // And back again: the other way round in the key's order.
     setNames(to, from);
@@ -189,27 +195,50 @@ void TestMassChange::emptySelection()
     QCOMPARE(companies(m_tc->db()), QStringList{QStringLiteral("ACME")});
 }
 
+void TestMassChange::failureStopsAndSaysWhere_data()
+{
+    QTest::addColumn<int>("people");
+    QTest::addColumn<QString>("refusedTable");
+    QTest::addColumn<int>("refused"); // the person whose write is refused, from 1
+    QTest::newRow("third of five") << 5 << QStringLiteral("People") << 3;
+    // Chunks before the failing one in the same commit group stay changed.
+    QTest::newRow("in a later chunk") << 600 << QStringLiteral("People") << 400;
+    // The person is written, then its search row is refused: neither stays.
+    QTest::newRow("search row refused") << 600 << QStringLiteral("PeopleSearch") << 400;
+    QTest::newRow("first search row refused") << 5 << QStringLiteral("PeopleSearch") << 1;
+}
+
 void TestMassChange::failureStopsAndSaysWhere()
 {
+    QFETCH(int, people);
+    QFETCH(QString, refusedTable);
+    QFETCH(int, refused);
     Database& db = m_tc->db();
-    for (int i = 1; i <= 5; ++i)
-        addPerson(db, QStringLiteral("P%1").arg(i), QStringLiteral("Acme"));
-    QCOMPARE(test::failWrites(db, QStringLiteral("People"), QStringLiteral("UPDATE"),
+    qint64 refusedId = 0;
+    for (int i = 1; i <= people; ++i) {
+        const People p = addPerson(db, QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')),
+                                   QStringLiteral("Acme"));
+        if (i == refused)
+            refusedId = p.pos.id;
+    }
+    QCOMPARE(test::failWrites(db, refusedTable, QStringLiteral("UPDATE"),
                               QStringLiteral("refused by test"),
-                              QStringLiteral("old.LastName = 'P3'")),
+                              QStringLiteral("old._id = %1").arg(refusedId)),
              QString());
     setNames(QStringLiteral("Acme"), QStringLiteral("Zenith"));
-    QCOMPARE(MassChgProcess::run(m_tc->ctx()), 2);
-    QCOMPARE(companies(db),
-             (QStringList{QStringLiteral("Zenith"), QStringLiteral("Zenith"),
-                          QStringLiteral("Acme"), QStringLiteral("Acme"), QStringLiteral("Acme")}));
+    QCOMPARE(MassChgProcess::run(m_tc->ctx()), refused - 1);
+    const QStringList c = companies(db);
+    QCOMPARE(c.count(QStringLiteral("Zenith")), refused - 1);
+    QCOMPARE(c.indexOf(QStringLiteral("Acme")), refused - 1);
     const QList<Message>& asked = m_tc->prompter().asked();
     QCOMPARE(asked.size(), 2);
     QVERIFY(asked[0].text.contains(QStringLiteral("refused by test")));
     QCOMPARE(asked[1].title, QStringLiteral("Mass Change Stopped"));
-    QVERIFY(asked[1].text.startsWith(QStringLiteral("2 of 5 people")));
-    QCOMPARE(searchCount(db, QStringLiteral("Zenith")), 2);
+    QVERIFY(
+        asked[1].text.startsWith(QStringLiteral("%1 of %2 people").arg(refused - 1).arg(people)));
+    QCOMPARE(searchCount(db, QStringLiteral("Zenith")), refused - 1);
     QCOMPARE(test::searchRowsDisagree(db), QString());
+    QCOMPARE(test::sortKeysDisagree(db), QString());
 }
 
 void TestMassChange::processEnableRule()

@@ -223,6 +223,33 @@ private Q_SLOTS:
         }
     }
 
+    // A data file of an older version of Kenby moves whole, brought up to date on the way.
+    void olderFileMovesWhole_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("first layout") << "Kenby-v1.tps";
+        QTest::newRow("fourth layout") << "Kenby-v4.tps";
+    }
+    void olderFileMovesWhole()
+    {
+        QFETCH(QString, fixture);
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(test::fixture(fixture), dir.filePath("Kenby.tps")));
+        QFile::setPermissions(dir.filePath("Kenby.tps"), QFile::ReadOwner | QFile::WriteOwner);
+        const CliResult to =
+            runCli(dir.path(), {"migrate", "--to", "postgresql", "--host", server.host(), "--port",
+                                server.port(), "--name", server.name(), "--user", server.user()});
+        QVERIFY2(to.code == 0, qPrintable(to.err));
+        auto file = Database::open(dir.filePath("Kenby.tps"), Database::Access::ReadOnly);
+        auto onServer = Database::open(pgStore(server));
+        QVERIFY(file.db && onServer.db);
+        const QStringList records = dump(*file.db);
+        QVERIFY(records.size() > 1);
+        QCOMPARE(dump(*onServer.db), records);
+    }
+
     // A record the server refuses after other tables went in: the copy fails with the reason and
     // the database is as it was, without even the tables and functions a card file is made of.
     void failedCopyLeavesTheServerAsItWas()

@@ -106,6 +106,43 @@ private Q_SLOTS:
         QCOMPARE(server.scalar("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"),
                  QString("0"));
     }
+
+    // A station that logs in as another user keeps records with the rights to them, and is told
+    // when only the owner can make the card file or bring it up to date; nothing is written.
+    void stationOfAnotherLogin()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        const QString guest = server.name() + "_guest";
+        QCOMPARE(server.exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(guest)), QString());
+        StoreLocation asGuest = pgStore(server);
+        asGuest.user = guest;
+        QString why = Database::open(asGuest).error;
+        QVERIFY2(why.contains("only a login that may make tables"), qPrintable(why));
+        QCOMPARE(server.scalar("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"),
+                 QString("0"));
+
+        QVERIFY(Database::open(pgStore(server)).db);
+        QCOMPARE(
+            server.exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1; GRANT SELECT, INSERT, "
+                                       "UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1; GRANT "
+                                       "USAGE ON ALL SEQUENCES IN SCHEMA public TO %1")
+                            .arg(guest)),
+            QString());
+        {
+            auto station = Database::open(asGuest);
+            QVERIFY2(station.db, qPrintable(station.error));
+            People p{.LastName = "Guest", .CustomerNumber = 1};
+            QVERIFY(station.db->insert(p));
+        }
+        QCOMPARE(server.exec("UPDATE _kenby_meta SET version = version - 1"), QString());
+        why = Database::open(asGuest).error;
+        QVERIFY2(why.contains("only a login that may change its tables"), qPrintable(why));
+        QCOMPARE(server.scalar("SELECT count(*) FROM People"), QString("1"));
+        QVERIFY(Database::open(pgStore(server)).db);
+        QVERIFY(Database::open(asGuest).db);
+        server.exec(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(guest));
+    }
 };
 
 QTEST_MAIN(TestServerStore)

@@ -4,6 +4,7 @@
 
 #include "data/Collation.h"
 #include "data/Records.h"
+#include "data/Schema.h"
 #include "data/SearchTable.h"
 
 #include <QDir>
@@ -74,6 +75,27 @@ QString failWrites(Database& db, const QString& table, const QString& kind, cons
                        when.isEmpty() ? QString() : QStringLiteral("WHEN ") + when);
     Query q(db, sql);
     return q.exec() ? QString() : q.error();
+}
+
+QString sortKeysDisagree(Database& db)
+{
+    for (const TableDef* table : Schema::tables())
+        for (const FieldInfo& f : table->fields) {
+            if (!Schema::hasSortKey(*table, f.name))
+                continue;
+            Query q(db, QStringLiteral("SELECT _id FROM %1 WHERE %2 IS DISTINCT FROM kenby_key(%3)")
+                            .arg(Schema::quoted(table->name),
+                                 Schema::quoted(Schema::sortKeyColumn(f.name)),
+                                 Schema::quoted(f.name)));
+            if (q.next())
+                return QStringLiteral("%1 %2: the key of %3 is stale")
+                    .arg(table->name)
+                    .arg(q.integer(0))
+                    .arg(f.name);
+            if (!q.ok())
+                return q.error();
+        }
+    return {};
 }
 
 QString searchRowsDisagree(Database& db)

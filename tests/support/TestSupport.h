@@ -39,6 +39,9 @@ QString failWrites(Database& db, const QString& table, const QString& kind, cons
 // "" when every person has exactly one search row and it holds the person's folded names;
 // otherwise the first person whose row is missing or differs.
 QString searchRowsDisagree(Database& db);
+// "" when every record's sort keys are those of its fields as they are now; otherwise the first
+// record whose key is stale.
+QString sortKeysDisagree(Database& db);
 
 // For a test of what only the embedded file has (its write-ahead log, its file on the disk).
 #define KENBY_EMBEDDED_ONLY()                                                                      \
