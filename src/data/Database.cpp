@@ -297,6 +297,13 @@ Query::Query(Database& db, const QString& sql)
         m_pg->writes = writesData(sql);
         return;
     }
+    // A kept statement of the same text is taken up again, already reset.
+    m_sql = sql;
+    m_stmt = db.m_keptQueries.take(sql);
+    if (m_stmt) {
+        m_kept = true;
+        return;
+    }
     const QByteArray utf8 = sql.toUtf8();
     m_code = sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
     if (m_code != SQLITE_OK) {
@@ -326,6 +333,12 @@ Query::~Query()
 {
     if (m_pg)
         closeCursor();
+    if (m_stmt && m_kept && m_db.handle() && !m_db.m_keptQueries.contains(m_sql)) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        m_db.m_keptQueries.insert(m_sql, m_stmt);
+        return;
+    }
     sqlite3_finalize(m_stmt);
 }
 
@@ -339,6 +352,8 @@ void Query::keepPrepared()
 {
     if (m_pg)
         m_pg->prepared = true;
+    else
+        m_kept = true;
 }
 
 namespace {
@@ -2010,6 +2025,9 @@ void Database::close()
     for (sqlite3_stmt* stmt : std::as_const(m_cache))
         sqlite3_finalize(stmt);
     m_cache.clear();
+    for (sqlite3_stmt* stmt : std::as_const(m_keptQueries))
+        sqlite3_finalize(stmt);
+    m_keptQueries.clear();
     m_pg.reset();
     if (m_handle) {
         sqlite3_close(m_handle);

@@ -85,8 +85,9 @@ public:
     // time instead of all at once (call before the first next()). The embedded engine always
     // steps row by row.
     void readInPages();
-    // For a statement run again and again with the same text (call before the first next()): a
-    // server prepares and plans it once per connection instead of every time.
+    // For a statement run again and again with the same text (call before the first next()): it
+    // is prepared and planned once per connection instead of every time (an import asks for the
+    // next customer number every tick).
     void keepPrepared();
     // Steps to the next row; false at the end or on an error (see ok()).
     bool next();
@@ -111,6 +112,8 @@ private:
     friend class Database;
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
+    QString m_sql;
+    bool m_kept = false;           // keepPrepared(): m_stmt goes back to the connection, not away
     std::unique_ptr<PgQuery> m_pg; // on PostgreSQL instead of m_stmt
     mutable int m_code = 0;
     qint64 m_changes = 0;
@@ -339,6 +342,9 @@ private:
     int m_fileVersion = 0;
     int m_depth = 0;
     QHash<QString, sqlite3_stmt*> m_cache;
+    // Statements of kept queries (Query::keepPrepared) between their uses: a query takes its
+    // statement out while it lives, so that two queries never share one.
+    QHash<QString, sqlite3_stmt*> m_keptQueries;
     int m_bulkSynchronous = 2;
     int m_bulkAutoCheckpoint = 1000;
     qint64 m_bulkCacheSize = 0;

@@ -44,18 +44,20 @@ BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear);
 //   (kCheckpointPages), not after every commit and not never: a million people in one log would
 //   fill the disk;
 // - the run's batches are grouped: begin() opens a transaction when none is open and
-//   commitIfDue() commits it once it has been open for commitMs, or earlier once its pages no
-//   longer fit the cache. Every index page a commit touched is written again, so the cost of a
+//   commitIfDue() commits it once its pages no longer fit the cache, or at the latest once it has
+//   been open for commitMs. Every index page a commit touched is written again, so the cost of a
 //   person falls with the size of its group, until the group's pages outgrow the cache and the
-//   engine starts writing them out before the commit. Never one transaction around the whole
-//   run: the log of one long transaction grows with everything it touched.
+//   engine starts writing them out before the commit: the cache bounds a group, the time only
+//   bounds what a crash takes back (a million people commit twice, not ten times). Never one
+//   transaction around the whole run: the log of one long transaction grows with everything it
+//   touched.
 // Its end (finish(), or the destructor, also after a failure) commits the open group, restores
 // the settings as they were and folds the log back.
 class BulkRun {
 public:
     static constexpr int kCheckpointPages = 262144; // 1 GB of log at 4 KB pages
     static constexpr int kCacheKiB = 1048576;
-    static constexpr int kCommitMs = 10000;
+    static constexpr int kCommitMs = 60000;
 
     // Made outside any transaction; inside one (a caller's batch) it changes nothing.
     explicit BulkRun(Database& db, int commitMs = kCommitMs, int cacheKiB = kCacheKiB);

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void uniqueKeys();
     void collation();
     void numbering();
+    void keptQueriesShareNoStatement();
     void foreignFilesAreNeverOverwritten_data();
     void foreignFilesAreNeverOverwritten();
     void reopenKeepsData();
@@ -241,6 +242,41 @@ void TestDatabase::collation()
     s.bind(1, Collation::fold(QStringLiteral("ÉM")));
     QVERIFY(s.next());
     QCOMPARE(s.integer(0), 1);
+}
+
+// A kept query's statement is reused by the next query of its text, never by two at once, and
+// comes back without the last use's bindings.
+void TestDatabase::keptQueriesShareNoStatement()
+{
+    test::TestContext t;
+    const QString sql =
+        QStringLiteral("WITH s(v) AS (VALUES (1), (2), (3)) SELECT v FROM s WHERE v >= ?1");
+    auto kept = [&](Query& q) {
+        q.keepPrepared();
+        QVERIFY2(q.isValid(), qPrintable(q.error()));
+    };
+    for (int round = 0; round < 2; ++round) {
+        Query outer(t.db(), sql);
+        kept(outer);
+        outer.bind(1, 2);
+        QVERIFY(outer.next());
+        {
+            Query inner(t.db(), sql);
+            kept(inner);
+            inner.bind(1, 3);
+            QVERIFY(inner.next());
+            QCOMPARE(inner.integer(0), 3);
+            QVERIFY(!inner.next());
+        }
+        QCOMPARE(outer.integer(0), 2);
+        QVERIFY(outer.next());
+        QCOMPARE(outer.integer(0), 3);
+    }
+    if (t.db().isPostgres())
+        return; // a server refuses a statement run without its values
+    Query unbound(t.db(), sql);
+    QVERIFY(!unbound.next()); // NULL: nothing is >= it
+    QVERIFY(unbound.ok());
 }
 
 void TestDatabase::numbering()
