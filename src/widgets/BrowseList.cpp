@@ -133,10 +133,11 @@ void BrowseList::updateGeometries()
 
 void BrowseList::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
-    // Rows are moved to without scrolling sideways: the columns in view stay in view.
+    // Rows are moved to without scrolling sideways: the columns in view stay in view, and a
+    // fixed column is always in view.
     const int x = horizontalScrollBar()->value();
     QTableView::scrollTo(index, hint);
-    if (index.column() == 0)
+    if (index.column() == 0 || index.column() < m_fixedColumns)
         horizontalScrollBar()->setValue(x);
 }
 

@@ -320,8 +320,12 @@ void TestBrowse::fixedColumnsStayInPlace()
     QVERIFY(
         fixed->viewport()->rect().intersects(fixed->visualRect(fixed->model()->index(last, 1))));
 
-    // A row picked in the fixed columns is the list's current row; a double-click changes it.
+    // A row picked in the fixed columns is the list's current row, and the list stays where it
+    // was scrolled; a double-click changes it.
     const QRect second = fixed->visualRect(fixed->model()->index(last - 1, 1));
+    QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(l->currentRow(), last - 1);
+    QCOMPARE(l->horizontalScrollBar()->value(), l->horizontalScrollBar()->maximum());
     QTest::mouseDClick(fixed->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(l->currentRow(), last - 1);
     QCOMPARE(h.calls, QStringList{QStringLiteral("change")});
