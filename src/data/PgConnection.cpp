@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace kenby {
@@ -79,38 +80,62 @@ QByteArray storedUtf8(QStringView text)
 
 // ---------------------------------------------------------------- PgParams
 
+namespace {
+
+// The UTF-8 of a text appended to out, as storedUtf8() gives it; plain ASCII, most of a card
+// file, byte by byte without a detour.
+void appendStoredUtf8(QByteArray& out, QStringView text)
+{
+    const qsizetype n = text.size();
+    const char16_t* p = text.utf16();
+    qsizetype i = 0;
+    while (i < n && p[i] < 0x80 && p[i] != 0)
+        ++i;
+    if (i == n) {
+        const qsizetype at = out.size();
+        out.resize(at + n);
+        char* to = out.data() + at;
+        for (qsizetype k = 0; k < n; ++k)
+            to[k] = char(p[k]);
+        return;
+    }
+    out += storedUtf8(text);
+}
+
+} // namespace
+
 void PgParams::set(int index, const QVariant& v)
 {
     if (index < 1)
         return;
     const size_t at = size_t(index - 1);
-    if (m_values.size() <= at) {
-        m_values.resize(at + 1);
-        m_null.resize(at + 1, 1);
+    if (m_offsets.size() <= at) {
+        m_offsets.resize(at + 1, -1);
+        m_lengths.resize(at + 1, 0);
         m_binary.resize(at + 1, 0);
     }
-    QByteArray& out = m_values[at];
-    m_null[at] = 0;
+    // A value set again is written anew behind the others.
+    const qsizetype start = m_bytes.size();
+    m_offsets[at] = start;
     m_binary[at] = 0;
     switch (v.typeId()) {
     case QMetaType::UnknownType:
-        m_null[at] = 1;
-        out.clear();
+        m_offsets[at] = -1;
         break;
     case QMetaType::QString:
-        out = storedUtf8(*static_cast<const QString*>(v.constData()));
+        appendStoredUtf8(m_bytes, *static_cast<const QString*>(v.constData()));
         break;
     case QMetaType::QByteArray:
         // Sort keys and other bytes go as they are: the server takes them for the bytes they are.
-        out = v.toByteArray();
+        m_bytes += *static_cast<const QByteArray*>(v.constData());
         m_binary[at] = 1;
         break;
     case QMetaType::Bool:
-        out = v.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+        m_bytes += v.toBool() ? '1' : '0';
         break;
     case QMetaType::Double:
     case QMetaType::Float:
-        out = QByteArray::number(v.toDouble(), 'g', 17);
+        m_bytes += QByteArray::number(v.toDouble(), 'g', 17);
         break;
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -119,19 +144,36 @@ void PgParams::set(int index, const QVariant& v)
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Long:
-    case QMetaType::ULong:
-        out = QByteArray::number(v.toLongLong());
+    case QMetaType::ULong: {
+        char digits[24];
+        const int length = std::snprintf(digits, sizeof digits, "%lld", v.toLongLong());
+        m_bytes.append(digits, length);
         break;
-    default:
-        out = storedUtf8(v.toString());
     }
+    default:
+        appendStoredUtf8(m_bytes, v.toString());
+    }
+    m_lengths[at] = int(m_bytes.size() - start);
+    // libpq reads a text value up to its terminating zero, whatever its length says.
+    m_bytes += '\0';
 }
 
 void PgParams::clear()
 {
-    m_values.clear();
-    m_null.clear();
+    m_bytes.clear();
+    m_offsets.clear();
+    m_lengths.clear();
     m_binary.clear();
+}
+
+void PgParams::point(std::vector<const char*>& values, std::vector<int>& lengths) const
+{
+    const size_t n = m_offsets.size();
+    values.resize(n);
+    lengths.assign(m_lengths.begin(), m_lengths.end());
+    const char* base = m_bytes.constData();
+    for (size_t i = 0; i < n; ++i)
+        values[i] = m_offsets[i] < 0 ? nullptr : base + m_offsets[i];
 }
 
 // ---------------------------------------------------------------- PgRows
@@ -516,13 +558,9 @@ PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
             m_announce.constData());
     } else {
         const int n = params.count();
-        std::vector<const char*> values(static_cast<size_t>(n));
-        std::vector<int> lengths(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            values[size_t(i)] =
-                params.m_null[size_t(i)] ? nullptr : params.m_values[size_t(i)].constData();
-            lengths[size_t(i)] = int(params.m_values[size_t(i)].size());
-        }
+        std::vector<const char*> values;
+        std::vector<int> lengths;
+        params.point(values, lengths);
         const char* const* v = n ? values.data() : nullptr;
         const int* l = n ? lengths.data() : nullptr;
         const int* f = n ? params.m_binary.data() : nullptr;
@@ -539,13 +577,9 @@ PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
 bool PgConnection::sendOne(const QByteArray* name, const QByteArray& text, const PgParams& params)
 {
     const int n = params.count();
-    std::vector<const char*> values(static_cast<size_t>(n));
-    std::vector<int> lengths(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        values[size_t(i)] =
-            params.m_null[size_t(i)] ? nullptr : params.m_values[size_t(i)].constData();
-        lengths[size_t(i)] = int(params.m_values[size_t(i)].size());
-    }
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    params.point(values, lengths);
     const char* const* v = n ? values.data() : nullptr;
     const int* l = n ? lengths.data() : nullptr;
     const int* f = n ? params.m_binary.data() : nullptr;

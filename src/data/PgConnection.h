@@ -38,12 +38,18 @@ class PgParams {
 public:
     void set(int index, const QVariant& value); // from 1
     void clear();
-    int count() const { return int(m_values.size()); }
+    int count() const { return int(m_offsets.size()); }
 
 private:
     friend class PgConnection;
-    std::vector<QByteArray> m_values;
-    std::vector<char> m_null;
+    // Where each value is, as libpq takes them (a null's is null); valid until the next set().
+    void point(std::vector<const char*>& values, std::vector<int>& lengths) const;
+
+    // Every value's bytes one after another, each ended by a zero, in one buffer: a batch of
+    // rows has thousands.
+    QByteArray m_bytes;
+    std::vector<qsizetype> m_offsets; // -1 for a null
+    std::vector<int> m_lengths;
     std::vector<int> m_binary;
 };
 
