@@ -118,6 +118,9 @@ public:
 
     // True too while a transaction lost with its connection waits for its ROLLBACK.
     bool inTransaction() const;
+    // Moves whenever the connection is seen outside a transaction: the same value before and
+    // after tells that one transaction went on all along.
+    quint64 transactionSerial() const { return m_transactions; }
     QString lastError() const;
     // How many times the connection has been made; a lost one is made again for the next action.
     quint64 session() const { return m_session; }
@@ -180,6 +183,7 @@ private:
     std::function<void()> m_onChangeElsewhere;
     QHash<QString, QByteArray> m_prepared; // SQL text to statement name
     quint64 m_cursors = 0;
+    quint64 m_transactions = 0;
 };
 
 } // namespace kenby
