@@ -330,6 +330,7 @@ bool PgConnection::renew(QString* error)
     }
     m_unready = false;
     ++m_session;
+    ++m_transactions; // whatever transaction was open did not go on
     // Whatever other stations committed meanwhile was announced to nobody here: every list is
     // to read again.
     ++m_stamp;
