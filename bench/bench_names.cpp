@@ -93,11 +93,31 @@ void backspace(QWidget* w)
 }
 
 // The reference for opening the window: a bare Qt window of the same size with the widgets it
-// shows (four tabs with a prompt and an entry each, a table of a screenful's cells from memory,
-// a panel of labels), shown and painted. What the names browse adds to it is its own work.
-double bareWindowMs(const QSize& size)
+// shows (four tabs with a prompt and an entry each, a table of a screenful's cells from memory
+// in the list's font, row height and column widths, a panel of labels), shown and painted. What
+// the names browse adds to it is its own work.
+struct ListLook {
+    QSize window;
+    QFont font;
+    int rowHeight = 0;
+    QList<int> widths;
+};
+
+ListLook lookOf(const BrowsePeople2& window)
+{
+    ListLook out{window.size(),
+                 window.list()->font(),
+                 window.list()->verticalHeader()->defaultSectionSize(),
+                 {}};
+    for (int c = 0; c < window.list()->browseModel()->columnCount(); ++c)
+        out.widths << window.list()->horizontalHeader()->sectionSize(c);
+    return out;
+}
+
+double bareWindowMs(const ListLook& like)
 {
     QList<double> times;
+    const int columns = int(like.widths.size());
     for (int i = 0; i < 5; ++i) {
         Stopwatch w;
         QWidget d;
@@ -109,13 +129,19 @@ double bareWindowMs(const QSize& size)
             row->addWidget(new QLineEdit(page));
             tabs->addTab(page, QStringLiteral("Tab %1").arg(t + 1));
         }
-        QStandardItemModel model(100, 10);
+        QStandardItemModel model(100, columns);
         for (int r = 0; r < 100; ++r)
-            for (int c = 0; c < 10; ++c)
+            for (int c = 0; c < columns; ++c)
                 model.setItem(r, c, new QStandardItem(QStringLiteral("Cell %1, %2").arg(r).arg(c)));
         auto* view = new QTableView(&d);
+        view->setFont(like.font);
         view->setModel(&model);
         view->verticalHeader()->hide();
+        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view->verticalHeader()->setMinimumSectionSize(1);
+        view->verticalHeader()->setDefaultSectionSize(like.rowHeight);
+        for (int c = 0; c < columns; ++c)
+            view->horizontalHeader()->resizeSection(c, like.widths[c]);
         auto* panel = new QFrame(&d);
         auto* grid = new QGridLayout(panel);
         for (int k = 0; k < 10; ++k)
@@ -125,7 +151,7 @@ double bareWindowMs(const QSize& size)
         layout->addWidget(tabs);
         layout->addWidget(view, 1);
         layout->addWidget(panel);
-        d.resize(size);
+        d.resize(like.window);
         d.show();
         settle();
         times << w.ms();
@@ -143,7 +169,7 @@ void namesAt(int people)
 
     QList<double> open;
     qint64 total = 0;
-    QSize size;
+    ListLook look;
     for (int i = 0; i < 5; ++i) {
         Stopwatch w;
         BrowsePeople2 window(c.ctx);
@@ -151,12 +177,12 @@ void namesAt(int people)
         settle();
         total = window.countRecords();
         open << w.ms();
-        size = window.size();
+        look = lookOf(window);
     }
     compare(QStringLiteral("names browse opens and shows its total of %1 vs a bare Qt window "
                            "(median)")
                 .arg(total),
-            median(open), bareWindowMs(size), 1.5);
+            median(open), bareWindowMs(look), 1.5);
     report(QStringLiteral("names browse opens and shows its total of %1 (median)").arg(total),
            median(open), limit);
 

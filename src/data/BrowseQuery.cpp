@@ -16,6 +16,8 @@ namespace {
 
 // Positions remembered for keyset reads; more are forgotten (a read then starts further away).
 constexpr int kAnchorsKept = 512;
+// The rows whose runs a slice of reading reads at least.
+constexpr qint64 kSliceRows = 64;
 // The rows a server's open reads with it: a list's first page.
 constexpr int kFirstRows = 100;
 
@@ -196,10 +198,14 @@ bool BrowseQuery::readGroupSlice(GroupSet& set, double budgetMs)
     Query q(m_db, server ? (after ? set.stretchSqlAfter : set.stretchSql)
                          : (after ? set.sqlAfter : set.sql));
     q.bindAll(values);
+    const qint64 from = set.starts.last();
     while (q.next()) {
         set.values.append(q.value(0));
         set.starts.append(set.starts.last() + q.integer(1));
-        if (budgetMs >= 0 && double(clock.nsecsElapsed()) / 1e6 >= budgetMs)
+        // A slice reads some dozens of rows' runs whatever the clock says, so that a short list
+        // is read in one go however busy the machine.
+        if (budgetMs >= 0 && set.starts.last() - from >= kSliceRows &&
+            double(clock.nsecsElapsed()) / 1e6 >= budgetMs)
             return false;
     }
     if (!q.ok()) {
@@ -463,7 +469,7 @@ void BrowseQuery::searchRuns(bool narrows, double budgetMs, qint64 enoughRows)
     while (!set.complete && !set.failed) {
         double left = -1;
         if (budgetMs >= 0) {
-            const double limit = m_count >= enoughRows ? budgetMs : budgetMs * 3;
+            const double limit = m_count >= enoughRows ? budgetMs : budgetMs * 2;
             left = limit - double(clock.nsecsElapsed()) / 1e6;
             if (left <= 0)
                 break;
@@ -828,7 +834,8 @@ QList<Row> BrowseQuery::rows(qint64 first, int n)
     const Anchor* from = nullptr;
     bool forward = true;
     qint64 skip = first;
-    if (const qint64 fromEnd = m_count - (first + n); fromEnd < skip) {
+    // While the count follows the first rows, the end of the list is not known yet.
+    if (const qint64 fromEnd = m_count - (first + n); fromEnd < skip && !m_countPending) {
         forward = false;
         skip = fromEnd;
     }

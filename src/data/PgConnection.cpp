@@ -273,8 +273,12 @@ std::unique_ptr<PgConnection> PgConnection::connect(const StoreLocation& spec, Q
         return nullptr;
     }
     // The server's notices ("... does not exist, skipping") are no news to a user.
+    // Byte strings are read as hex and literals as the standard has them, whatever the server's
+    // or the database's defaults: the sort keys depend on both.
     QStringList setup{QStringLiteral("SET lock_timeout = '2s'"),
-                      QStringLiteral("SET client_min_messages = warning")};
+                      QStringLiteral("SET client_min_messages = warning"),
+                      QStringLiteral("SET bytea_output = 'hex'"),
+                      QStringLiteral("SET standard_conforming_strings = on")};
     if (!spec.schema.isEmpty()) {
         const QByteArray schema = spec.schema.toUtf8();
         char* quoted = PQescapeIdentifier(c->m_conn, schema.constData(), size_t(schema.size()));

@@ -175,12 +175,29 @@ QLabel* prompt(const QString& text, QWidget* parent)
     return label;
 }
 
+// Makes a label's text selectable once the pointer comes over it: a selectable label lays its
+// text out as a document each time it changes, which the panel does at every move in the list.
+class SelectableOnHover final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Enter) {
+            static_cast<QLabel*>(watched)->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+};
+
 // A value the panel shows and the user may copy but not change.
 QLabel* shown(const QString& name, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->installEventFilter(new SelectableOnHover(label));
     label->setTextFormat(Qt::PlainText);
     label->setMinimumWidth(DialogUnits(parent->font()).x(60));
     return label;

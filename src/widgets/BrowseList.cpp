@@ -48,10 +48,10 @@ BrowseList::BrowseList(Database& db, QWidget* parent)
 
 void BrowseList::setUpFixed()
 {
+    // Its model is given once the list first scrolls sideways: a view lays out every row of the
+    // list (a million at most), which a list that never scrolls sideways need not pay twice.
     m_fixed = new QTableView(this);
     m_fixed->setObjectName(QStringLiteral("FixedColumns"));
-    m_fixed->setModel(m_model);
-    m_fixed->setSelectionModel(selectionModel());
     m_fixed->setItemDelegate(new BrowseDelegate(m_fixed));
     m_fixed->setFocusPolicy(Qt::NoFocus);
     m_fixed->setSelectionBehavior(SelectRows);
@@ -87,6 +87,7 @@ void BrowseList::setUpFixed()
                     horizontalHeader()->resizeSection(section, size);
                 placeFixed();
             });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &BrowseList::placeFixed);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int section, int, int size) {
                 if (section < m_fixedColumns &&
@@ -103,12 +104,20 @@ void BrowseList::placeFixed()
     int width = 0;
     for (int i = 0; i < m_fixedColumns; ++i)
         width += horizontalHeader()->sectionSize(i);
-    // Nothing to hold in place when every column fits, or when the fixed ones fill the list.
+    // Nothing to hold in place while the list shows its left edge, or when the fixed columns
+    // fill the list.
     const bool needed =
-        m_fixedColumns > 0 && width < viewport()->width() && horizontalScrollBar()->maximum() > 0;
-    m_fixed->setVisible(needed);
-    if (!needed)
+        m_fixedColumns > 0 && width < viewport()->width() && horizontalScrollBar()->value() > 0;
+    if (!needed) {
+        m_fixed->hide();
         return;
+    }
+    if (m_fixed->model() != m_model) {
+        m_fixed->setModel(m_model);
+        m_fixed->setSelectionModel(selectionModel());
+        formatFixed();
+    }
+    m_fixed->show();
     const int header = horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0;
     m_fixed->horizontalHeader()->setVisible(header > 0);
     m_fixed->horizontalHeader()->setFixedHeight(qMax(header, 1));
@@ -124,10 +133,11 @@ void BrowseList::updateGeometries()
 
 void BrowseList::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
-    // Rows are moved to without scrolling sideways: the columns in view stay in view.
+    // Rows are moved to without scrolling sideways: the columns in view stay in view, and a
+    // fixed column is always in view.
     const int x = horizontalScrollBar()->value();
     QTableView::scrollTo(index, hint);
-    if (index.column() == 0)
+    if (index.column() == 0 || index.column() < m_fixedColumns)
         horizontalScrollBar()->setValue(x);
 }
 
@@ -176,6 +186,15 @@ bool BrowseList::setFormat(const QString& format, QString* error)
     m_fixedColumns = 0;
     while (m_fixedColumns < m_model->columns().size() && m_model->columns()[m_fixedColumns].fixed)
         ++m_fixedColumns;
+    if (m_fixed->model() == m_model)
+        formatFixed();
+    placeFixed();
+    return true;
+}
+
+void BrowseList::formatFixed()
+{
+    QHeaderView* header = horizontalHeader();
     QHeaderView* fixedHeader = m_fixed->horizontalHeader();
     for (int i = 0; i < m_model->columns().size(); ++i) {
         m_fixed->setColumnHidden(i, i >= m_fixedColumns);
@@ -184,8 +203,6 @@ bool BrowseList::setFormat(const QString& format, QString* error)
             fixedHeader->resizeSection(i, header->sectionSize(i));
         }
     }
-    placeFixed();
-    return true;
 }
 
 void BrowseList::setLocator(Locator::Kind kind, const QString& field)

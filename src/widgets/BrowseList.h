@@ -81,8 +81,9 @@ public:
     void locate(const QString& field, const QString& text);
     // Rows that fit in the list at once.
     int pageRows() const;
-    // The leading columns marked "F" stay in place while the rest scroll sideways: they are
-    // shown by a second view over the same model and selection, laid over the list's left edge.
+    // The leading columns marked "F" stay in place while the rest scroll sideways: once the list
+    // is scrolled sideways they are shown by a second view over the same model and selection,
+    // laid over the list's left edge.
     int fixedColumns() const { return m_fixedColumns; }
     QTableView* fixedView() const { return m_fixed; }
 
@@ -108,6 +109,7 @@ private:
     void applyLocator();
     void setUpFixed();
     void placeFixed();
+    void formatFixed();
 
     BrowseModel* m_model;
     Locator m_locator;

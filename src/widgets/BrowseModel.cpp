@@ -18,7 +18,7 @@ constexpr double kPrepareSliceMs = 8;
 constexpr int kPrepareDelayMs = 40;
 // How long a keystroke of a search looks for its rows before the list shows those found; the
 // rest follow soon after, once the rows found are painted.
-constexpr double kSearchBudgetMs = 8;
+constexpr double kSearchBudgetMs = 6;
 constexpr int kSearchDelayMs = 5;
 
 Qt::Alignment alignmentOf(QChar align)
@@ -286,15 +286,23 @@ BrowseModel::Line BrowseModel::makeLine(const Row& row) const
     Line l;
     l.id = row.pos.id;
     l.fields = m_filler ? m_filler(row) : row.values;
-    l.texts.reserve(m_columns.size());
-    for (const ListColumn& c : m_columns) {
-        const QVariant v =
-            c.field >= 1 && c.field <= l.fields.size() ? l.fields[c.field - 1] : QVariant();
-        l.texts.append(c.picture.isEmpty() ? v.toString() : Picture::format(v, c.picture));
-    }
     if (m_colours)
         l.colours = m_colours(l.fields);
     return l;
+}
+
+const QString& BrowseModel::text(const Line& l, int column) const
+{
+    // Formatted when first shown: a page holds more rows than the list shows at once.
+    if (l.texts.isEmpty()) {
+        l.texts.reserve(m_columns.size());
+        for (const ListColumn& c : m_columns) {
+            const QVariant v =
+                c.field >= 1 && c.field <= l.fields.size() ? l.fields[c.field - 1] : QVariant();
+            l.texts.append(c.picture.isEmpty() ? v.toString() : Picture::format(v, c.picture));
+        }
+    }
+    return l.texts[column];
 }
 
 int BrowseModel::rowCount(const QModelIndex& parent) const
@@ -327,7 +335,7 @@ QVariant BrowseModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return index.column() < l->texts.size() ? l->texts[index.column()] : QString();
+        return text(*l, index.column());
     case Qt::DecorationRole:
         if (c.icon && m_icons && c.iconField >= 1 && c.iconField <= l->fields.size())
             return m_icons(l->fields[c.iconField - 1].toInt());

@@ -47,7 +47,7 @@ public:
         SelectedTextRole,
         SelectedBackgroundRole,
     };
-    static constexpr int kPageSize = 100;
+    static constexpr int kPageSize = 50;
 
     explicit BrowseModel(Database& db, QObject* parent = nullptr);
 
@@ -73,7 +73,7 @@ public:
     // counted() tells when the count is the whole of it (countChanged() follows).
     void setSearch(const QString& field, const QString& text);
     bool counted() const { return m_query.counted() && !m_query.countPending(); }
-    // How long a keystroke looks for rows before the list shows those found (8 ms unless set).
+    // How long a keystroke looks for rows before the list shows those found (6 ms unless set).
     void setSearchBudget(double ms) { m_searchBudgetMs = ms; }
     // Finds the rest of the search's rows at once.
     void completeCount();
@@ -124,7 +124,7 @@ private:
     struct Line {
         qint64 id = 0;
         QVariantList fields;
-        QStringList texts;
+        mutable QStringList texts; // the columns' texts, once shown
         RowColours colours;
     };
     struct Page {
@@ -134,6 +134,7 @@ private:
     const Line* line(int row) const;
     Page* loadPage(int page) const;
     Line makeLine(const Row& row) const;
+    const QString& text(const Line& line, int column) const;
     void dropPages();
     void prepareLater();
     // Runs a step of the query's reading and tells the views what it added or changed.

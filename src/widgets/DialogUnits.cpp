@@ -3,17 +3,35 @@
 #include "platform/FontTable.h"
 
 #include <QFontMetricsF>
+#include <QList>
 #include <QWidget>
 
 namespace kenby {
 
 DialogUnits::DialogUnits(const QFont& font)
 {
+    // Measuring the letters shapes them each time; a window asks for the same few fonts again
+    // and again while it is built and painted.
+    struct Measured {
+        QFont font;
+        double x;
+        double y;
+    };
+    static thread_local QList<Measured> known;
+    for (const Measured& m : std::as_const(known))
+        if (m.font == font) {
+            m_baseX = m.x;
+            m_baseY = m.y;
+            return;
+        }
     const QFontMetricsF m(font);
     static const QString letters =
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     m_baseX = m.horizontalAdvance(letters) / 52.0 / 4.0;
     m_baseY = m.height() / 8.0;
+    if (known.size() >= 8)
+        known.removeFirst();
+    known.append({font, m_baseX, m_baseY});
 }
 
 DialogUnits::DialogUnits(const QWidget* widget)

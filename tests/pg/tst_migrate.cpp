@@ -293,6 +293,31 @@ private Q_SLOTS:
                  server.scalar("SELECT count(*) FROM Log"));
     }
 
+    // A server that takes records without storing them: the counts at the end differ, and the
+    // empty card file that was there stays empty.
+    void copyShortOfRecordsStoresNothing()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        QVERIFY(Database::open(pgStore(server)).db);
+        QCOMPARE(server.exec("CREATE FUNCTION drop_log() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                             "BEGIN RETURN NULL; END $$; CREATE TRIGGER drop_log BEFORE INSERT ON "
+                             "Log FOR EACH ROW EXECUTE FUNCTION drop_log()"),
+                 QString());
+        QTemporaryDir dir;
+        makeCardFile(dir.filePath("Kenby.tps"));
+        const CliResult r =
+            runCli(dir.path(), {"migrate", "--to", "postgresql", "--host", server.host(), "--port",
+                                server.port(), "--name", server.name(), "--user", server.user()});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("does not hold as many records") &&
+                     r.err.contains("Nothing was stored there"),
+                 qPrintable(r.err));
+        for (const char* table : {"People", "Phones", "Category", "List", "Members", "Log"})
+            QCOMPARE(server.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)),
+                     QString("0"));
+    }
+
     void unreachableServerWritesNothing()
     {
         QTemporaryDir dir;

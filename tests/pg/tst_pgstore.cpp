@@ -78,6 +78,7 @@ class TestPgStore : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void sortKeysAreTheClientsBytes();
+    void serverDefaultsChangeNoKey();
     void keysOrderAsOnTheEmbeddedFile();
     void refusals_data();
     void refusals();
@@ -130,6 +131,36 @@ void TestPgStore::sortKeysAreTheClientsBytes()
     QCOMPARE(checked, texts.size());
     QCOMPARE(wrongKeys, 0);
     QCOMPARE(wrongFolds, 0);
+}
+
+// A database whose defaults write byte strings in the old escape format, and read backslashes in
+// literals as escapes: the keys and the lists in their order stay as on the embedded file.
+void TestPgStore::serverDefaultsChangeNoKey()
+{
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    QCOMPARE(pg.exec(QStringLiteral("ALTER DATABASE %1 SET bytea_output = 'escape'; ALTER "
+                                    "DATABASE %1 SET standard_conforming_strings = off")
+                         .arg(pg.name())),
+             QString());
+    auto db = openPg(pg);
+    QVERIFY(db);
+    QTemporaryDir dir;
+    auto file = Database::open(dir.filePath(QStringLiteral("Kenby.tps"))).db;
+    QVERIFY(file);
+    for (int i = 0; i < names().size(); ++i) {
+        People p{.LastName = names()[i], .CustomerNumber = i + 1};
+        QVERIFY(db->insert(p));
+        QVERIFY(file->insert(p));
+    }
+    Query q(*db, QStringLiteral("SELECT \"LastName\", \"_key_LastName\" FROM People"));
+    int wrong = 0;
+    while (q.next())
+        wrong += q.utf8(1).toByteArray() != Collation::sortKey(q.text(0));
+    QVERIFY2(q.ok(), qPrintable(q.error()));
+    QCOMPARE(wrong, 0);
+    const KeyDef* byName = Schema::key(QStringLiteral("PEO:KeyLastName"));
+    QCOMPARE(orderOf(*db, byName), orderOf(*file, byName));
 }
 
 // The same people list in the same order in every key on either store.

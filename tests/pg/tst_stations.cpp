@@ -1,3 +1,4 @@
+#include "CliTesting.h"
 #include "PgTesting.h"
 #include "TestSupport.h"
 #include "data/Database.h"
@@ -8,10 +9,13 @@
 #include "platform/StandardMessages.h"
 #include "widgets/BrowseModel.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <thread>
 
 using namespace kenby;
@@ -264,6 +268,59 @@ private Q_SLOTS:
         QCOMPARE(a.db->count(List::table()), 0);
         QCOMPARE(a.db->count(Members::table()), 0);
         QCOMPARE(a.db->count(People::table()), 1);
+    }
+
+    // Two programs, each with its own settings naming the server, import and make lists at the
+    // same moment: every person arrives with a number of their own, and of two lists that would
+    // share a name one is made and the other refused.
+    void twoProgramsAtOnce()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        QTemporaryDir dir;
+        constexpr int kEach = 300;
+        const QStringList programs{"a", "b"};
+        for (const QString& name : programs) {
+            QVERIFY(QDir(dir.path()).mkdir(name));
+            QFile ini(dir.filePath(name + "/Kenby.INI"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(QStringLiteral("[Database]\nDriver=PostgreSQL\nHost=%1\nPort=%2\nName=%3\n"
+                                     "User=%4\n")
+                          .arg(server.host(), server.port(), server.name(), server.user())
+                          .toUtf8());
+            QFile csv(dir.filePath(name + "/people.csv"));
+            QVERIFY(csv.open(QIODevice::WriteOnly));
+            for (int i = 0; i < kEach; ++i)
+                csv.write(
+                    QStringLiteral("\"%1%2\",\"%3\"\r\n").arg(name).arg(i).arg(name).toUtf8());
+        }
+        QVERIFY(Database::open(pgStore(server)).db); // made a card file before either starts
+        const auto both = [&](const std::function<QStringList(const QString&)>& args) {
+            QList<CliResult> results(programs.size());
+            std::vector<std::thread> threads;
+            for (int i = 0; i < programs.size(); ++i)
+                threads.emplace_back(
+                    [&, i] { results[i] = runCli(dir.filePath(programs[i]), args(programs[i])); });
+            for (auto& t : threads)
+                t.join();
+            return results;
+        };
+        for (const CliResult& r : both([](const QString&) {
+                 return QStringList{"import", "--assign",
+                                    "Field_1=PEO:LastName,Field_2=PEO:FirstName", "people.csv"};
+             }))
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(server.scalar("SELECT count(DISTINCT \"customernumber\") FROM People"),
+                 QString::number(2 * kEach));
+        QCOMPARE(server.scalar("SELECT count(*) FROM People WHERE firstname = 'b'"),
+                 QString::number(kEach));
+
+        const QList<CliResult> lists = both([](const QString& name) {
+            return QStringList{"list", "create", name == "a" ? "Club" : "CLUB"};
+        });
+        QCOMPARE(lists[0].code + lists[1].code, 1);
+        QVERIFY(QString(lists[0].err + lists[1].err).contains("Duplicate Key Error"));
+        QCOMPARE(server.scalar("SELECT count(*) FROM List"), QString("1"));
     }
 
     // Stations adding people at the same moment each get numbers of their own.

@@ -296,11 +296,16 @@ void TestBrowse::fixedColumnsStayInPlace()
     l->resize(DialogUnits(l->font()).size(200, 120));
     QCOMPARE(l->fixedColumns(), 2);
     QTRY_VERIFY(l->horizontalScrollBar()->maximum() > 0);
+    // At the left edge the list shows them itself.
     QTableView* fixed = l->fixedView();
+    QVERIFY(!fixed->isVisible());
+    l->horizontalScrollBar()->setValue(1);
     QTRY_VERIFY(fixed->isVisible());
     QCOMPARE(fixed->width(), l->columnWidth(0) + l->columnWidth(1));
     QVERIFY(!fixed->isColumnHidden(0) && !fixed->isColumnHidden(1));
     QVERIFY(fixed->isColumnHidden(2) && fixed->isColumnHidden(3));
+    l->horizontalScrollBar()->setValue(0);
+    QVERIFY(!fixed->isVisible());
 
     // Scrolled all the way right, the fixed columns are still what shows at the left edge.
     l->setFocus();
@@ -315,11 +320,24 @@ void TestBrowse::fixedColumnsStayInPlace()
     QVERIFY(
         fixed->viewport()->rect().intersects(fixed->visualRect(fixed->model()->index(last, 1))));
 
-    // A row picked in the fixed columns is the list's current row; a double-click changes it.
+    // A row picked in the fixed columns is the list's current row, and the list stays where it
+    // was scrolled; a double-click changes it.
     const QRect second = fixed->visualRect(fixed->model()->index(last - 1, 1));
+    QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(l->currentRow(), last - 1);
+    QCOMPARE(l->horizontalScrollBar()->value(), l->horizontalScrollBar()->maximum());
     QTest::mouseDClick(fixed->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(l->currentRow(), last - 1);
     QCOMPARE(h.calls, QStringList{QStringLiteral("change")});
+
+    // A new format applies to the fixed columns shown.
+    l->setFormat(QStringLiteral("40L(2)|F~First~@s25@60L(2)|M~Second~@s25@#1#"
+                                "200L(2)|M~Third~@s25@#1#200L(2)|M~Fourth~@s25@#1#"));
+    l->horizontalScrollBar()->setValue(l->horizontalScrollBar()->maximum());
+    QTRY_VERIFY(fixed->isVisible());
+    QCOMPARE(l->fixedColumns(), 1);
+    QVERIFY(!fixed->isColumnHidden(0) && fixed->isColumnHidden(1));
+    QCOMPARE(fixed->width(), l->columnWidth(0));
 
     // Wide enough for every column: nothing is laid over the list.
     l->resize(DialogUnits(l->font()).size(600, 120));
