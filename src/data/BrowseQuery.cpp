@@ -178,7 +178,8 @@ bool BrowseQuery::readGroupSlice(GroupSet& set, double budgetMs)
         return set.complete;
     if (set.restarts > 1)
         budgetMs = -1;
-    // Read whole (a search's first keystroke), the runs are one statement on a server too.
+    // Within a budget (a keystroke, the list's idle slices) a server reads a stretch of the
+    // index a statement; read whole, the runs are one statement there too.
     if (!set.stretchSql.isEmpty() && budgetMs >= 0)
         return readGroupStretches(set, budgetMs);
     QElapsedTimer clock;
@@ -430,9 +431,6 @@ void BrowseQuery::searchRuns(bool narrows, double budgetMs, qint64 enoughRows)
 {
     GroupSet& set = m_groupSets.at(m_groupKey);
     m_needle = Collation::fold(m_searchText);
-    // A server answers the runs in one statement faster than in stretches: read whole there.
-    if (!set.stretchSql.isEmpty())
-        budgetMs = -1;
     if (const quint64 now = dataStamp(); set.stamp != now || set.starts.isEmpty()) {
         // Read in another state of the file: begun again from the start.
         ++set.generation;

@@ -318,8 +318,8 @@ qint64 MassChgProcess::run(AppContext& ctx, QWidget* parent)
     progress.setUserText(QStringLiteral("Mass Update of Company Names"));
     progress.setPercentText(QStringLiteral("0% Completed"));
     progress.setPlacement(&ctx.ini, QStringLiteral("MassChgProcess"));
-    // The slices' changes are committed together about once a second: a commit rewrites every
-    // index page the changes touched.
+    // The slices' changes are committed together in the bulk run's groups: a commit rewrites
+    // every index page the changes touched, a few hundred milliseconds for a group of a second.
     BulkRun bulk(ctx.db);
     qint64 committed = 0; // the people changed by the groups committed so far
     bool failed = false;

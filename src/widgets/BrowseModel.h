@@ -75,6 +75,8 @@ public:
     bool counted() const { return m_query.counted() && !m_query.countPending(); }
     // How long a keystroke looks for rows before the list shows those found (6 ms unless set).
     void setSearchBudget(double ms) { m_searchBudgetMs = ms; }
+    // On a server: how many rows of the key's index one statement of runs reads (tests).
+    void setServerStretch(int rows) { m_query.setServerStretch(rows); }
     // Finds the rest of the search's rows at once.
     void completeCount();
     const QString& searchText() const { return m_query.searchText(); }

@@ -422,6 +422,7 @@ void TestBrowseQuery::searchFindsTheRestWhileTheListWaits()
     auto opened = [&] {
         q = std::make_unique<BrowseQuery>(m_tc->db());
         q->setView(v);
+        q->setServerStretch(7); // on a server, a few index rows a statement
         q->reload();
     };
     // What is listed while it looks is always the first rows of what it finds in the end.
@@ -438,19 +439,13 @@ void TestBrowseQuery::searchFindsTheRestWhileTheListWaits()
         QCOMPARE(ids(q->rows(0, int(want.size()) + 5)), want);
         QCOMPARE(q->rowOf(want.last()), want.size() - 1);
     };
-    if (m_tc->db().isPostgres()) {
-        // A server answers the runs whole at the keystroke.
-        opened();
-        q->setSearch(QStringLiteral("LastName"), QStringLiteral("e"), 0, 1);
-        QVERIFY(q->counted());
-        QCOMPARE(ids(q->rows(0, int(q->count()) + 5)), matching(QStringLiteral("e")));
-        return;
-    }
-    // No time at all: nothing is read at the keystroke, everything while the list waits.
+    // No time at all: nothing is read at the keystroke (a server reads one stretch of its index),
+    // the rest while the list waits.
     opened();
     q->setSearch(QStringLiteral("LastName"), QStringLiteral("e"), 0, 1);
     QVERIFY(!q->counted());
-    QCOMPARE(q->count(), 0);
+    if (!m_tc->db().isPostgres())
+        QCOMPARE(q->count(), 0);
     looksOn(matching(QStringLiteral("e")));
 
     // A longer text typed while it looks narrows what it found and looks on past it.

@@ -403,14 +403,13 @@ void TestBrowsePeople::backspaceWidensSearch()
 
 void TestBrowsePeople::totalShowsOnceCounted()
 {
-    if (m_tc->db().isPostgres())
-        QSKIP("on a server a search keystroke reads its runs whole");
     addSearchPeople(m_tc->db());
     Harness h(*m_tc);
     // A keystroke with no time to look: the rows come while the window waits, and the total
     // shows once it is the whole count rather than the rows found so far.
     h.list()->browseModel()->setSearchBudget(0);
-    add(m_tc->db(), {person("Mills")}); // the runs are read again
+    h.list()->browseModel()->setServerStretch(2); // a server reads a stretch of its index at least
+    add(m_tc->db(), {person("Mills")});           // the runs are read again
     typeText(h.list(), QStringLiteral("mi"));
     QCOMPARE(shownText(*h.window, "CountRecords"), QString());
     QTRY_COMPARE(shownText(*h.window, "CountRecords"), QStringLiteral("5"));

@@ -533,8 +533,6 @@ void TestBrowse::substringOverPeopleSearch()
 
 void TestBrowse::searchShowsRowsAsItFindsThem()
 {
-    if (m_tc->db().isPostgres())
-        QSKIP("on a server a search keystroke reads its runs whole");
     QList<People> people;
     QStringList withE;
     for (int i = 0; i < 300; ++i) {
@@ -555,6 +553,7 @@ void TestBrowse::searchShowsRowsAsItFindsThem()
     list.setLocator(Locator::Kind::Substring, QStringLiteral("LastName"));
     // A keystroke that finds nothing in its time: the rows come while the list waits.
     list.browseModel()->setSearchBudget(0);
+    list.browseModel()->setServerStretch(2); // a server reads a stretch of its index at least
     list.reload();
     QSignalSpy counted(&list, &BrowseList::countChanged);
     typeText(&list, QStringLiteral("e"));
