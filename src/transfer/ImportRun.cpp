@@ -328,7 +328,7 @@ People ImportRun::build(const QString& line) const
 {
     CsvFieldReader fields(line);
     return buildWith([&](QString& text) { return fields.next(text) != CsvFieldReader::NoField; },
-                     targetsBySource(), nullptr, m_clock.today(), m_clock.now());
+                     targetsBySource(), nullptr, m_clock.today(), m_clock.now(), true);
 }
 
 People ImportRun::build(const QStringList& cells) const
@@ -341,7 +341,7 @@ People ImportRun::build(const QStringList& cells) const
             text = cells[i++];
             return true;
         },
-        targetsBySource(), nullptr, m_clock.today(), m_clock.now());
+        targetsBySource(), nullptr, m_clock.today(), m_clock.now(), true);
 }
 
 QList<QList<int>> ImportRun::targetsBySource() const
@@ -356,7 +356,7 @@ QList<QList<int>> ImportRun::targetsBySource() const
 
 template <class Next>
 People ImportRun::buildWith(Next next, const QList<QList<int>>& targetsOf, bool* cut, Date today,
-                            Time now) const
+                            Time now, bool derive) const
 {
     People p;
     QString text;
@@ -379,9 +379,11 @@ People ImportRun::buildWith(Next next, const QList<QList<int>>& targetsOf, bool*
                 *cut = true;
         }
     }
-    Derived::daysOfYear(p, Dates::fromMdy(1, 1, Dates::year(today)));
     Derived::stamp(p, today, now);
-    Derived::names(p);
+    if (derive) {
+        Derived::daysOfYear(p, Dates::fromMdy(1, 1, Dates::year(today)));
+        Derived::names(p);
+    }
     return p;
 }
 
@@ -401,12 +403,12 @@ bool ImportRun::readPending()
                     text = cells[i++];
                     return true;
                 },
-                m_targetsOf, &cut, m_today, m_now);
+                m_targetsOf, &cut, m_today, m_now, false);
         } else {
             CsvFieldReader fields(line);
             m_pending = buildWith(
                 [&](QString& text) { return fields.next(text) != CsvFieldReader::NoField; },
-                m_targetsOf, &cut, m_today, m_now);
+                m_targetsOf, &cut, m_today, m_now, false);
         }
         m_notesCut += cut ? 1 : 0;
     }

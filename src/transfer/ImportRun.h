@@ -105,8 +105,10 @@ private:
     // Per source column, the targets assigned to it.
     QList<QList<int>> targetsBySource() const;
     template <class Next>
-    People buildWith(Next next, const QList<QList<int>>& targetsOf, bool* cut, Date today,
-                     Time now) const;
+    // A person of the source's fields, stamped; with derive, its derived fields too (the batch
+    // insert of a run works them out itself).
+    People buildWith(Next next, const QList<QList<int>>& targetsOf, bool* cut, Date today, Time now,
+                     bool derive) const;
     void readClock();
     OpenResult openRecords(QStringList header);
     bool readPending();
