@@ -1421,6 +1421,8 @@ bool Database::inOwnTransaction(const TableDef& table, DbError* error,
 bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
 {
     if (m_pg) {
+        // The sequence gives this row an id above those taken ahead: they would come after it.
+        m_idsAhead.remove(table.name);
         PgRows rows;
         PgParams params = paramsOf(table, row);
         QString sql = sqlFor(table).insert;
@@ -1502,28 +1504,42 @@ bool Database::insertAll(const TableDef& table, QList<Row>& rows, DbError* error
     return ok;
 }
 
-// The rows' ids first, then the rows and their search rows with those ids, in one round trip.
+namespace {
+// New ids taken from a sequence at once, for this batch and the next few: an id taken and never
+// used is only a gap, as a rolled-back insert leaves.
+constexpr int kIdsAhead = 500;
+} // namespace
+
+// The rows' ids (from those taken ahead), then the rows and their search rows with those ids, in
+// one round trip.
 bool Database::insertAllPg(const TableDef& table, QList<Row>& rows, DbError* error)
 {
     const int n = int(rows.size());
-    PgParams count;
-    count.set(1, n);
-    PgRows ids;
-    PgStatus status = m_pg->runPrepared(PgSchema::reserveIds(table), count, &ids, false);
-    if (status.ok && ids.rows() != n) {
-        status.ok = false;
-        status.text =
-            QStringLiteral("the server gave %1 new ids for %2 rows").arg(ids.rows()).arg(n);
+    QList<qint64>& ahead = m_idsAhead[table.name];
+    if (ahead.size() < n) {
+        const int wanted = std::max(n, kIdsAhead);
+        PgParams count;
+        count.set(1, wanted);
+        PgRows ids;
+        PgStatus status = m_pg->runPrepared(PgSchema::reserveIds(table), count, &ids, false);
+        if (status.ok && ids.rows() != wanted) {
+            status.ok = false;
+            status.text = QStringLiteral("the server gave %1 new ids for %2 rows")
+                              .arg(ids.rows())
+                              .arg(wanted);
+        }
+        if (!status.ok) {
+            fillPg(error, table, status);
+            return false;
+        }
+        // Those left over came before these: they are given out first.
+        for (int i = 0; i < wanted; ++i)
+            ahead.append(ids.integer(i, 0));
+        // In the order given out, so that ids follow the rows as one by one.
+        std::sort(ahead.begin(), ahead.end());
     }
-    if (!status.ok) {
-        fillPg(error, table, status);
-        return false;
-    }
-    QList<qint64> given(n);
-    for (int i = 0; i < n; ++i)
-        given[i] = ids.integer(i, 0);
-    // In the order given out, so that ids follow the rows as one by one.
-    std::sort(given.begin(), given.end());
+    const QList<qint64> given = ahead.first(n);
+    ahead.remove(0, n);
     const int width = int(table.fields.size());
     PgParams values;
     PgParams search;
@@ -1546,7 +1562,7 @@ bool Database::insertAllPg(const TableDef& table, QList<Row>& rows, DbError* err
     std::vector<PgConnection::Statement> statements{{&insert, &values}};
     if (SearchTable::follows(table))
         statements.push_back({&insertSearch, &search});
-    status = m_pg->runTogether(statements);
+    const PgStatus status = m_pg->runTogether(statements);
     if (!status.ok) {
         fillPg(error, table, status);
         return false;
@@ -1986,14 +2002,25 @@ bool Database::lockNumbering(QString* error)
 {
     if (!m_pg)
         return true;
-    return execute(
-        QStringLiteral("SELECT pg_advisory_xact_lock(%1, 1)").arg(Schema::kApplicationId), error);
+    // The lock stays until the transaction ends: taken by the transaction itself (not by a
+    // savepoint, whose rollback lets it go), asking again is a round trip for nothing.
+    if (m_numberingLockedIn && *m_numberingLockedIn == m_pg->transactionSerial() &&
+        m_pg->inTransaction())
+        return true;
+    m_numberingLockedIn.reset();
+    if (!execute(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 1)").arg(Schema::kApplicationId),
+                 error))
+        return false;
+    if (m_depth == 1 && m_pg->inTransaction())
+        m_numberingLockedIn = m_pg->transactionSerial();
+    return true;
 }
 
 bool Database::resetRowIds(QString* error)
 {
     if (!m_pg)
         return true; // the embedded file numbers on from the highest id ever stored by itself
+    m_idsAhead.clear();
     for (const TableDef* table : Schema::tables()) {
         const QString name = table->name.toLower();
         if (!execute(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '_id'), "

@@ -353,6 +353,10 @@ private:
     qint64 m_bulkCacheSize = 0;
     QByteArray m_bindBuffer;
     QList<qsizetype> m_bindOffsets;
+    // On a server: the transaction that holds the numbering lock (lockNumbering()), and ids of
+    // new rows taken from each table's sequence ahead of insertAll(), smallest first.
+    std::optional<quint64> m_numberingLockedIn;
+    QHash<QString, QList<qint64>> m_idsAhead;
 };
 
 } // namespace kenby

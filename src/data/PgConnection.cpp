@@ -624,8 +624,10 @@ void PgConnection::settle(const PgStatus& status, bool writes)
         ++m_stamp;
         m_wrote = true;
     }
-    if (PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+    if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
         m_wrote = false;
+        ++m_transactions;
+    }
     takeNotifications();
 }
 

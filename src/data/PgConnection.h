@@ -117,6 +117,9 @@ public:
     PgStatus runTogether(const std::vector<Statement>& statements);
 
     bool inTransaction() const;
+    // Moves whenever the connection is seen outside a transaction: the same value before and
+    // after tells that one transaction went on all along.
+    quint64 transactionSerial() const { return m_transactions; }
     QString lastError() const;
     // Moves when this connection writes to the card file and when another station commits a
     // change to it (each committed change is announced by a notification, sent on commit only);
@@ -165,6 +168,7 @@ private:
     std::function<void()> m_onChangeElsewhere;
     QHash<QString, QByteArray> m_prepared; // SQL text to statement name
     quint64 m_cursors = 0;
+    quint64 m_transactions = 0;
 };
 
 } // namespace kenby

@@ -118,8 +118,6 @@ QStringList functions()
                                     : QLatin1Char('[') + halfClass + QLatin1Char(']');
     if (halfCases.isEmpty())
         halfCases = QStringLiteral(" WHEN 0 THEN 0");
-    const QString upper = QStringLiteral("'ABCDEFGHIJKLMNOPQRSTUVWXYZ'");
-    const QString lower = QStringLiteral("'abcdefghijklmnopqrstuvwxyz'");
     return {
         // The units of a key as the embedded file spells them: control characters behind 0x02,
         // a character beyond the basic plane as its two UTF-16 halves of three bytes each.
@@ -172,20 +170,21 @@ QStringList functions()
             "kenby_key_units(f, false);\n"
             "END $$")
             .arg(literal(key.from), literal(key.to), literal(base.from), literal(base.to)),
-        // Plain ASCII, most of a card file, without the long maps. Not STRICT (a null still gives
-        // null), so that the server folds the body into the statement that uses it instead of
-        // running it as a little statement of its own for every row.
+        // Plain ASCII, most of a card file, without the long maps: lower() of the "C" collation
+        // folds A-Z alone, whatever the database's locale, in one pass (translate() looks every
+        // character up in its map). Not STRICT (a null still gives null), so that the server
+        // folds the body into the statement that uses it instead of running it as a little
+        // statement of its own for every row.
         QStringLiteral(
             "CREATE OR REPLACE FUNCTION kenby_key(t text) RETURNS bytea LANGUAGE sql IMMUTABLE "
             "PARALLEL SAFE AS $$ SELECT CASE WHEN t ~ '^[ -\\x7f]*$' THEN "
-            "decode(replace(rtrim(translate(t, %1, %2), ' '), '\\', '\\\\'), 'escape') ELSE "
-            "kenby_key_full(t) END $$")
-            .arg(upper, lower),
+            "decode(replace(rtrim(lower(t COLLATE \"C\"), ' '), '\\', '\\\\'), 'escape') "
+            "ELSE kenby_key_full(t) END $$"),
         QStringLiteral(
             "CREATE OR REPLACE FUNCTION kenby_fold(t text) RETURNS text LANGUAGE sql IMMUTABLE "
             "PARALLEL SAFE AS $$ SELECT CASE WHEN t ~ '^[\\x01-\\x7f]*$' THEN "
-            "translate(t, %1, %2) ELSE translate(t, %3, %4) END $$")
-            .arg(upper, lower, literal(text.from), literal(text.to)),
+            "lower(t COLLATE \"C\") ELSE translate(t, %1, %2) END $$")
+            .arg(literal(text.from), literal(text.to)),
         QStringLiteral("CREATE OR REPLACE FUNCTION instr(a text, b text) RETURNS integer "
                        "LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT strpos(a, b) $$"),
     };

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void savepointsRollBackAlone();
     void insertAllIsAllOrNone_data();
     void insertAllIsAllOrNone();
+    void idsFollowTheOrderOfInserts();
 };
 
 void TestDatabase::roundTrip()
@@ -510,6 +511,41 @@ void TestDatabase::insertAllIsAllOrNone()
     QVERIFY(s.next());
     QCOMPARE(s.integer(0), fine[0].pos.id);
     QVERIFY(!s.next());
+}
+
+// Batches and single inserts mixed, in and out of transactions: each new row's id is above every
+// one given before it, as one by one.
+void TestDatabase::idsFollowTheOrderOfInserts()
+{
+    test::TestContext t;
+    QList<qint64> ids;
+    const auto batch = [&](int n) {
+        QList<People> people;
+        for (int i = 0; i < n; ++i)
+            people << person("Batch");
+        QVERIFY(t.db().insertAll(people));
+        for (const People& p : people)
+            ids << p.pos.id;
+    };
+    const auto one = [&] {
+        People p = person("One");
+        QVERIFY(t.db().insert(p));
+        ids << p.pos.id;
+    };
+    batch(3);
+    one();
+    {
+        Transaction group(t.db());
+        batch(2);
+        one();
+        batch(4);
+        QVERIFY(group.commit());
+    }
+    batch(2);
+    QCOMPARE(ids.size(), 13);
+    for (int i = 1; i < ids.size(); ++i)
+        QVERIFY2(ids[i] > ids[i - 1], qPrintable(QString::number(i)));
+    QCOMPARE(t.db().count(People::table()), 13);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "data/Database.h"
 #include "data/Numbering.h"
+#include "data/PeopleBatch.h"
 #include "data/Records.h"
 #include "data/Relations.h"
 #include "data/StoreWatcher.h"
@@ -361,6 +362,85 @@ private Q_SLOTS:
         QCOMPARE(all.size(), kStations * kEach);
         auto db = station(server);
         QCOMPARE(db->count(People::table()), qint64(kStations * kEach));
+    }
+
+    // A transaction that numbers keeps the other stations from numbering until it ends, each
+    // transaction anew (also after an earlier one ended), and not past a savepoint's rollback.
+    void numberingStaysLockedForTheWholeTransaction()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        Station a{station(server)}, b{station(server)};
+        QVERIFY(a.db && b.db);
+        const auto lockedElsewhere = [&] {
+            Query q(*b.db, QStringLiteral("SELECT CASE WHEN pg_try_advisory_xact_lock(%1, 1) THEN "
+                                          "0 ELSE 1 END")
+                               .arg(Schema::kApplicationId));
+            return q.next() && q.integer(0) == 1;
+        };
+        for (int round = 0; round < 2; ++round) {
+            Transaction t(*a.db);
+            for (int batch = 0; batch < 2; ++batch) {
+                QList<People> people{person("A", 0), person("B", 0)};
+                QVERIFY(PeopleBatch::insert(*a.db, people, Dates::fromMdy(1, 1, 2026)).ok());
+                QVERIFY(lockedElsewhere());
+            }
+            QVERIFY(t.commit());
+            QVERIFY(!lockedElsewhere());
+        }
+        Transaction outer(*a.db);
+        {
+            Transaction inner(*a.db);
+            QVERIFY(a.db->lockNumbering());
+            QVERIFY(lockedElsewhere());
+        }
+        QVERIFY(!lockedElsewhere());
+        QVERIFY(a.db->lockNumbering());
+        QVERIFY(lockedElsewhere());
+    }
+
+    // Stations importing at once, batch after batch in transactions of several: every person
+    // stored, each with a number of their own.
+    void simultaneousImportsNeverShareACustomerNumber()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        constexpr int kStations = 3;
+        constexpr int kTransactions = 4;
+        constexpr int kBatches = 2;
+        constexpr int kEach = 25;
+        QList<QList<qint32>> numbers(kStations);
+        std::vector<std::thread> threads;
+        for (int s = 0; s < kStations; ++s) {
+            threads.emplace_back([&, s] {
+                auto db = station(server);
+                for (int t = 0; db && t < kTransactions; ++t) {
+                    Transaction group(*db);
+                    for (int b = 0; b < kBatches; ++b) {
+                        QList<People> batch;
+                        for (int i = 0; i < kEach; ++i)
+                            batch << person("Importer", 0);
+                        if (PeopleBatch::insert(*db, batch, Dates::fromMdy(1, 1, 2026)).ok())
+                            for (const People& p : batch)
+                                numbers[s] << p.CustomerNumber;
+                    }
+                    if (!group.commit())
+                        numbers[s].clear();
+                }
+            });
+        }
+        for (auto& t : threads)
+            t.join();
+        QSet<qint32> all;
+        for (int s = 0; s < kStations; ++s) {
+            QCOMPARE(numbers[s].size(), kTransactions * kBatches * kEach);
+            for (qint32 n : numbers[s])
+                all.insert(n);
+        }
+        QCOMPARE(all.size(), kStations * kTransactions * kBatches * kEach);
+        QVERIFY(!all.contains(0));
+        auto db = station(server);
+        QCOMPARE(db->count(People::table()), qint64(all.size()));
     }
 };
 
