@@ -19,7 +19,7 @@ constexpr int kAnchorsKept = 512;
 // The rows whose runs a slice of reading reads at least.
 constexpr qint64 kSliceRows = 64;
 // The rows a server's open reads with it: a list's first page.
-constexpr int kFirstRows = 100;
+constexpr int kFirstRows = 50;
 
 QString quoted(const QString& name)
 {
@@ -781,6 +781,8 @@ QList<Row> BrowseQuery::readRows(const QList<qint64>& ids)
     Query q(m_db, sql);
     for (int i = 0; i < ids.size(); ++i)
         q.bind(i + 1, ids[i]);
+    // One statement for each length of a page: planned once.
+    q.keepPrepared();
     const QVariantList empty = emptyValues();
     QHash<qint64, Row> byId;
     while (q.next()) {
@@ -1209,6 +1211,8 @@ bool BrowseQuery::readFirstRows(const QString& countKey, const QString& keptCoun
         QStringLiteral(" LIMIT %1").arg(kFirstRows + 1);
     Query q(m_db, sql);
     q.bindAll(values);
+    // The same statement at every open of the list: planned once.
+    q.keepPrepared();
     const QVariantList empty = emptyValues();
     const int keyAt = 2 + int(wanted.size() + m_view.extraColumns.size());
     const int keys = int(m_view.key->components.size());

@@ -43,13 +43,20 @@ BrowseList::BrowseList(Database& db, QWidget* parent)
         if (currentRow() < 0)
             setCurrentRow(0);
     });
-    setUpFixed();
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &BrowseList::placeFixed);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int size) {
+                if (m_fixed && section < m_fixedColumns &&
+                    m_fixed->horizontalHeader()->sectionSize(section) != size)
+                    m_fixed->horizontalHeader()->resizeSection(section, size);
+                placeFixed();
+            });
 }
 
 void BrowseList::setUpFixed()
 {
-    // Its model is given once the list first scrolls sideways: a view lays out every row of the
-    // list (a million at most), which a list that never scrolls sideways need not pay twice.
+    // Made once the list first scrolls sideways: a view lays out every row of the list (a
+    // million at most), which a list that never scrolls sideways need not pay twice.
     m_fixed = new QTableView(this);
     m_fixed->setObjectName(QStringLiteral("FixedColumns"));
     m_fixed->setItemDelegate(new BrowseDelegate(m_fixed));
@@ -87,20 +94,13 @@ void BrowseList::setUpFixed()
                     horizontalHeader()->resizeSection(section, size);
                 placeFixed();
             });
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &BrowseList::placeFixed);
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int section, int, int size) {
-                if (section < m_fixedColumns &&
-                    m_fixed->horizontalHeader()->sectionSize(section) != size)
-                    m_fixed->horizontalHeader()->resizeSection(section, size);
-                placeFixed();
-            });
+    m_fixed->setModel(m_model);
+    m_fixed->setSelectionModel(selectionModel());
+    formatFixed();
 }
 
 void BrowseList::placeFixed()
 {
-    if (!m_fixed) // still being built
-        return;
     int width = 0;
     for (int i = 0; i < m_fixedColumns; ++i)
         width += horizontalHeader()->sectionSize(i);
@@ -109,14 +109,12 @@ void BrowseList::placeFixed()
     const bool needed =
         m_fixedColumns > 0 && width < viewport()->width() && horizontalScrollBar()->value() > 0;
     if (!needed) {
-        m_fixed->hide();
+        if (m_fixed)
+            m_fixed->hide();
         return;
     }
-    if (m_fixed->model() != m_model) {
-        m_fixed->setModel(m_model);
-        m_fixed->setSelectionModel(selectionModel());
-        formatFixed();
-    }
+    if (!m_fixed)
+        setUpFixed();
     m_fixed->show();
     const int header = horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0;
     m_fixed->horizontalHeader()->setVisible(header > 0);
@@ -186,7 +184,7 @@ bool BrowseList::setFormat(const QString& format, QString* error)
     m_fixedColumns = 0;
     while (m_fixedColumns < m_model->columns().size() && m_model->columns()[m_fixedColumns].fixed)
         ++m_fixedColumns;
-    if (m_fixed->model() == m_model)
+    if (m_fixed)
         formatFixed();
     placeFixed();
     return true;

@@ -83,7 +83,7 @@ public:
     int pageRows() const;
     // The leading columns marked "F" stay in place while the rest scroll sideways: once the list
     // is scrolled sideways they are shown by a second view over the same model and selection,
-    // laid over the list's left edge.
+    // laid over the list's left edge (none until then).
     int fixedColumns() const { return m_fixedColumns; }
     QTableView* fixedView() const { return m_fixed; }
 

@@ -614,11 +614,11 @@ void TestBrowseQuery::firstRowsBeforeTheCount()
     q.reloadFirstRows();
     // Only a server's list longer than its first rows is counted after them, unless the server
     // keeps its count.
-    const bool follows = m_tc->db().isPostgres() && want.size() > 100 && !wholeTable;
+    const bool follows = m_tc->db().isPostgres() && want.size() > 50 && !wholeTable;
     QCOMPARE(q.countPending(), follows);
     if (follows) {
-        QVERIFY(q.count() > 0 && q.count() <= 100);
-        QVERIFY(joined || q.count() == 100);
+        QVERIFY(q.count() > 0 && q.count() <= 50);
+        QVERIFY(joined || q.count() == 50);
     } else {
         QCOMPARE(q.count(), want.size());
     }
@@ -652,11 +652,11 @@ void TestBrowseQuery::countThatFollowsTheFirstRows()
     QCOMPARE(model.isEmpty(), false);
     if (follows) {
         // The first rows are the list until the event loop has shown them; then the rest join.
-        QCOMPARE(model.rowCount(), 100);
+        QCOMPARE(model.rowCount(), 50);
         QVERIFY(counted.isEmpty());
         QTRY_COMPARE(counted.size(), 1);
         QCOMPARE(inserted.size(), 1);
-        QCOMPARE(inserted[0][1].toInt(), 100);
+        QCOMPARE(inserted[0][1].toInt(), 50);
         QCOMPARE(inserted[0][2].toInt(), 149);
     }
     QCOMPARE(counted.size(), 1);
@@ -673,22 +673,22 @@ void TestBrowseQuery::countThatFollowsTheFirstRows()
     QSignalSpy removed(&opened, &QAbstractItemModel::rowsRemoved);
     opened.reload();
     QList<qint64> want = expected(m_tc->db(), v);
-    for (qint64 id : want.mid(20, 60)) {
+    for (qint64 id : want.mid(20, 110)) {
         auto p = m_tc->db().template fetch<People>(id);
         QVERIFY(p);
         QVERIFY(m_tc->db().remove(*p));
     }
     want = expected(m_tc->db(), v);
-    QCOMPARE(opened.rowCount(), 100);
-    QCOMPARE(opened.count(), 90); // asked for before the event loop came by
-    QCOMPARE(opened.rowCount(), 90);
+    QCOMPARE(opened.rowCount(), 50);
+    QCOMPARE(opened.count(), 40); // asked for before the event loop came by
+    QCOMPARE(opened.rowCount(), 40);
     QCOMPARE(removed.size(), 1);
-    QCOMPARE(removed[0][1].toInt(), 90);
-    QCOMPARE(removed[0][2].toInt(), 99);
-    for (int r = 0; r < 90; ++r)
+    QCOMPARE(removed[0][1].toInt(), 40);
+    QCOMPARE(removed[0][2].toInt(), 49);
+    for (int r = 0; r < 40; ++r)
         QCOMPARE(opened.idAt(r), want[r]);
     QCOMPARE(openedCount.size(), 1);
-    QCOMPARE(openedCount[0][0].toLongLong(), 90);
+    QCOMPARE(openedCount[0][0].toLongLong(), 40);
 }
 
 QTEST_GUILESS_MAIN(TestBrowseQuery)

@@ -297,10 +297,10 @@ void TestBrowse::fixedColumnsStayInPlace()
     QCOMPARE(l->fixedColumns(), 2);
     QTRY_VERIFY(l->horizontalScrollBar()->maximum() > 0);
     // At the left edge the list shows them itself.
-    QTableView* fixed = l->fixedView();
-    QVERIFY(!fixed->isVisible());
+    QVERIFY(!l->fixedView() || !l->fixedView()->isVisible());
     l->horizontalScrollBar()->setValue(1);
-    QTRY_VERIFY(fixed->isVisible());
+    QTRY_VERIFY(l->fixedView() && l->fixedView()->isVisible());
+    QTableView* fixed = l->fixedView();
     QCOMPARE(fixed->width(), l->columnWidth(0) + l->columnWidth(1));
     QVERIFY(!fixed->isColumnHidden(0) && !fixed->isColumnHidden(1));
     QVERIFY(fixed->isColumnHidden(2) && fixed->isColumnHidden(3));
