@@ -538,14 +538,15 @@ int Query::columnCount() const
 
 // ---------------------------------------------------------------- Transaction
 
-Transaction::Transaction(Database& db)
+Transaction::Transaction(Database& db, Lock lock)
     : m_db(db)
     , m_depth(db.m_depth)
 {
     // PostgreSQL waits for each row's lock as it comes (lock_timeout, set on connecting), rather
     // than for the whole file at the start.
+    const bool immediate = lock == Lock::Immediate && !db.m_pg;
     const QString sql =
-        m_depth == 0 ? (db.m_pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))
+        m_depth == 0 ? (immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))
                      : QStringLiteral("SAVEPOINT kenby_%1").arg(m_depth);
     m_active = db.execute(sql, &m_error);
     if (m_active)
@@ -1186,7 +1187,11 @@ bool Database::setUp(bool created, QString* error)
     execute(QStringLiteral("PRAGMA cache_size=-131072"));
     execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
 
-    Transaction t(*this);
+    // A file of this version has its tables already, and making what exists writes nothing: its
+    // opening then waits for no other station's write, so Kenby starts while another station
+    // imports.
+    const bool writes = created || m_fileVersion < Schema::kVersion;
+    Transaction t(*this, writes ? Transaction::Lock::Immediate : Transaction::Lock::Deferred);
     if (!t.isActive()) {
         if (error)
             *error = t.error();

@@ -127,7 +127,10 @@ private:
 // failing operation inside a batch rolls back alone. Rolls back unless committed.
 class Transaction {
 public:
-    explicit Transaction(Database& db);
+    // Immediate takes the embedded file's write lock at once, so that a write inside never finds
+    // another station's commit in its way; Deferred takes it only when something is written.
+    enum class Lock { Immediate, Deferred };
+    explicit Transaction(Database& db, Lock lock = Lock::Immediate);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

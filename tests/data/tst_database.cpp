@@ -53,6 +53,7 @@ private Q_SLOTS:
     void foreignFilesAreNeverOverwritten_data();
     void foreignFilesAreNeverOverwritten();
     void reopenKeepsData();
+    void opensWhileAnotherStationWrites();
     void reopenAfterCrash();
     void savepointsRollBackAlone();
     void insertAllIsAllOrNone_data();
@@ -396,6 +397,27 @@ void TestDatabase::reopenKeepsData()
                                             "'Members','Log')"));
     QVERIFY(tables.next());
     QCOMPARE(tables.integer(0), 6);
+}
+
+void TestDatabase::opensWhileAnotherStationWrites()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
+    auto first = Database::open(path);
+    QVERIFY(first.db);
+    People p = person("Lee");
+    QVERIFY(first.db->insert(p));
+    // The other station is in the middle of a long write (an import's group of batches).
+    Transaction writing(*first.db);
+    QVERIFY(writing.isActive());
+    People q = person("Moe");
+    QVERIFY(first.db->insert(q));
+
+    auto second = Database::open(path);
+    QVERIFY2(second.db, qPrintable(second.error));
+    QCOMPARE(second.db->count(People::table()), 1); // what was committed before
+    QVERIFY(writing.commit());
+    QCOMPARE(second.db->count(People::table()), 2);
 }
 
 void TestDatabase::reopenAfterCrash()
