@@ -290,21 +290,108 @@ std::unique_ptr<PgConnection> PgConnection::connect(const StoreLocation& spec, Q
         setup << QStringLiteral("SET search_path = ") + QString::fromUtf8(quoted);
         PQfreemem(quoted);
     }
-    const PgStatus status = c->execute(setup.join(QStringLiteral("; ")));
+    c->m_setup = translate(setup.join(QStringLiteral("; ")));
+    if (!c->setUp(error))
+        return nullptr;
+    return c;
+}
+
+bool PgConnection::setUp(QString* error)
+{
+    const PgStatus status = collect(PQexec(m_conn, m_setup.constData()), nullptr);
     if (!status.ok) {
         if (error)
             *error = status.text;
-        return nullptr;
+        return false;
     }
     // A server that takes no LISTEN (a standby) still serves: its stamp is asked for instead.
-    c->listen();
-    return c;
+    listen();
+    return true;
+}
+
+// A new session in place of one the server or the network ended, with the settings and the
+// LISTEN of the first; what the old one had prepared is gone with it.
+bool PgConnection::renew(QString* error)
+{
+    m_prepared.clear();
+    m_listening = false;
+    m_announce.clear();
+    m_wrote = false;
+    PQreset(m_conn);
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        if (error)
+            *error = serverText(m_conn);
+        m_unready = true;
+        return false;
+    }
+    if (!setUp(error)) {
+        m_unready = true;
+        return false;
+    }
+    m_unready = false;
+    ++m_session;
+    ++m_transactions; // whatever transaction was open did not go on
+    // Whatever other stations committed meanwhile was announced to nobody here: every list is
+    // to read again.
+    ++m_stamp;
+    if (m_onChangeElsewhere)
+        m_onChangeElsewhere();
+    return true;
+}
+
+bool PgConnection::ready(PgStatus* status)
+{
+    if (m_lost) {
+        status->ok = false;
+        status->state = "08006";
+        status->text = QStringLiteral("the connection to the server was lost during the "
+                                      "transaction: none of its changes were saved");
+        return false;
+    }
+    if (m_unready || PQstatus(m_conn) == CONNECTION_BAD) {
+        QString why;
+        if (!renew(&why)) {
+            status->ok = false;
+            status->state = "08006";
+            status->text = QStringLiteral("there is no connection to the server: ") + why;
+            return false;
+        }
+    }
+    m_open = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+    return true;
+}
+
+void PgConnection::recover(PgStatus* status)
+{
+    if (PQstatus(m_conn) != CONNECTION_BAD)
+        return;
+    // The transaction died with the session; it is not begun again behind its owner's back. Nor
+    // is the statement sent again: it may have taken effect (a commit, even) before the loss.
+    m_lost = m_lost || m_open;
+    // The first line names the cause; libpq's further lines guess at it.
+    const QString cause = (status && !status->text.isEmpty() ? status->text : serverText(m_conn))
+                              .section(QLatin1Char('\n'), 0, 0)
+                              .trimmed();
+    QString why;
+    const bool renewed = renew(&why);
+    // A statement whose answer came before the loss did what it said.
+    if (!status || status->ok)
+        return;
+    status->state = "08006";
+    status->text = renewed ? QStringLiteral("the connection to the server was lost (%1); it has "
+                                            "been made again for the next action")
+                                 .arg(cause)
+                           : QStringLiteral("the connection to the server was lost (%1) and "
+                                            "could not be made again: %2")
+                                 .arg(cause, why);
 }
 
 bool PgConnection::listen()
 {
     const QByteArray sql = QByteArrayLiteral("LISTEN ") + kChannel +
                            QByteArrayLiteral("; SELECT coalesce(current_schema()::text, '')");
+    m_listening = false;
+    m_announce.clear();
     PGresult* r = PQexec(m_conn, sql.constData());
     if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
         m_payload = QByteArray(PQgetvalue(r, 0, 0));
@@ -421,6 +508,16 @@ QByteArray PgConnection::withAnnouncement(const QByteArray& text) const
 
 PgStatus PgConnection::execute(const QString& sql)
 {
+    PgStatus status;
+    const bool rollback =
+        sql.trimmed().compare(QLatin1String("ROLLBACK"), Qt::CaseInsensitive) == 0;
+    if (rollback && m_lost) {
+        // The server rolled it back when the session ended.
+        m_lost = false;
+        return status;
+    }
+    if (!ready(&status))
+        return status;
     const QByteArray text = withAnnouncement(translate(sql));
     PGresult* last = PQexec(m_conn, text.constData());
     // A transaction the server had already given up is ended by COMMIT as a rollback.
@@ -428,17 +525,22 @@ PgStatus PgConnection::execute(const QString& sql)
         last && PQresultStatus(last) == PGRES_COMMAND_OK &&
         qstrcmp(PQcmdStatus(last), "ROLLBACK") == 0 &&
         sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0;
-    PgStatus status = collect(last, nullptr);
+    status = collect(last, nullptr);
     if (rolledBack) {
         status.ok = false;
         status.text = QStringLiteral("the transaction was rolled back after an earlier failure");
     }
     settle(status, false);
+    if (rollback || (status.ok && isCommit(sql.toUtf8())))
+        m_lost = false;
     return status;
 }
 
 PgStatus PgConnection::run(const QString& sql, const PgParams& params, PgRows* rows, bool writes)
 {
+    PgStatus status;
+    if (!ready(&status))
+        return status;
     int count = 0;
     const QByteArray text = translate(sql, &count);
     return perform(nullptr, text, params, rows, writes);
@@ -452,8 +554,10 @@ const QByteArray* PgConnection::prepared(const QString& sql, PgStatus* status)
         const QByteArray text = translate(sql);
         *status =
             collect(PQprepare(m_conn, name.constData(), text.constData(), 0, nullptr), nullptr);
-        if (!status->ok)
+        if (!status->ok) {
+            recover(status);
             return nullptr;
+        }
         it = m_prepared.insert(sql, name);
     }
     return &*it;
@@ -463,6 +567,8 @@ PgStatus PgConnection::runPrepared(const QString& sql, const PgParams& params, P
                                    bool writes)
 {
     PgStatus status;
+    if (!ready(&status))
+        return status;
     const QByteArray* found = prepared(sql, &status);
     if (!found)
         return status;
@@ -478,6 +584,8 @@ PgStatus PgConnection::runTogether(const std::vector<Statement>& statements)
         status.text = QStringLiteral("statements sent together need a transaction");
         return status;
     }
+    if (!ready(&status))
+        return status;
     std::vector<QByteArray> names;
     for (const Statement& s : statements) {
         const QByteArray* name = prepared(*s.sql, &status);
@@ -617,8 +725,9 @@ PgStatus PgConnection::pipeline(const char* before, int count, const std::functi
     return status;
 }
 
-void PgConnection::settle(const PgStatus& status, bool writes)
+void PgConnection::settle(PgStatus& status, bool writes)
 {
+    recover(&status);
     if (writes && status.ok && status.changes > 0) {
         // This connection's own writes show at once, committed or not, as on the embedded file.
         ++m_stamp;
@@ -634,6 +743,8 @@ void PgConnection::settle(const PgStatus& status, bool writes)
 void PgConnection::takeNotifications()
 {
     bool elsewhere = false;
+    if (m_unready)
+        return;
     const int self = PQbackendPID(m_conn);
     while (PGnotify* n = PQnotifies(m_conn)) {
         if (qstrcmp(n->relname, kChannel) == 0 && m_payload == n->extra) {
@@ -648,21 +759,26 @@ void PgConnection::takeNotifications()
 
 PgStatus PgConnection::check(const QString& sql)
 {
+    PgStatus status;
+    if (!ready(&status))
+        return status;
     const bool inner = inTransaction();
     if (inner)
         PQclear(PQexec(m_conn, "SAVEPOINT kenby_check"));
     // The unnamed statement: the next one of its kind replaces it.
-    PgStatus status =
-        collect(PQprepare(m_conn, "", translate(sql).constData(), 0, nullptr), nullptr);
+    status = collect(PQprepare(m_conn, "", translate(sql).constData(), 0, nullptr), nullptr);
     if (inner)
         PQclear(PQexec(m_conn, status.ok ? "RELEASE SAVEPOINT kenby_check"
                                          : "ROLLBACK TO SAVEPOINT kenby_check; RELEASE SAVEPOINT "
                                            "kenby_check"));
+    recover(&status);
     return status;
 }
 
 bool PgConnection::inTransaction() const
 {
+    if (m_lost)
+        return true;
     const PGTransactionStatusType s = PQtransactionStatus(m_conn);
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
 }
@@ -674,6 +790,10 @@ QString PgConnection::lastError() const
 
 quint64 PgConnection::changeStamp()
 {
+    // A connection lost earlier is made again here, when a list asks whether to read again.
+    PgStatus status;
+    if (!m_lost && !ready(&status))
+        return m_stamp;
     if (!m_listening) {
         // Without notifications: a number that moves with every writing transaction on the
         // server, this card file's among them.
@@ -682,6 +802,7 @@ quint64 PgConnection::changeStamp()
         if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
             stamp = std::strtoull(PQgetvalue(r, 0, 0), nullptr, 10);
         PQclear(r);
+        recover(nullptr);
         return stamp + m_stamp;
     }
     // A round trip outside a transaction: the server hands over the notifications of every
@@ -690,6 +811,7 @@ quint64 PgConnection::changeStamp()
     if (!inTransaction()) {
         PGresult* r = PQexec(m_conn, "");
         PQclear(r);
+        recover(nullptr);
     }
     takeInput();
     return m_stamp;
@@ -702,8 +824,14 @@ int PgConnection::socket() const
 
 bool PgConnection::takeInput()
 {
-    if (!PQconsumeInput(m_conn))
+    if (m_unready)
         return false;
+    // A session ended while idle is made again at once, so that the news keeps coming.
+    m_open = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+    if (!PQconsumeInput(m_conn) || PQstatus(m_conn) == CONNECTION_BAD) {
+        recover(nullptr);
+        return PQstatus(m_conn) == CONNECTION_OK && !m_unready;
+    }
     takeNotifications();
     return true;
 }

@@ -116,19 +116,22 @@ public:
     };
     PgStatus runTogether(const std::vector<Statement>& statements);
 
+    // True too while a transaction lost with its connection waits for its ROLLBACK.
     bool inTransaction() const;
     // Moves whenever the connection is seen outside a transaction: the same value before and
     // after tells that one transaction went on all along.
     quint64 transactionSerial() const { return m_transactions; }
     QString lastError() const;
+    // How many times the connection has been made; a lost one is made again for the next action.
+    quint64 session() const { return m_session; }
     // Moves when this connection writes to the card file and when another station commits a
     // change to it (each committed change is announced by a notification, sent on commit only);
     // writes elsewhere on the server leave it alone. Outside a transaction it counts every change
     // committed before the call.
     quint64 changeStamp();
     // The connection's socket, readable when the server has something to say unasked (-1 when
-    // there is no connection), and what to do when it is: reads what arrived. False when the
-    // connection is lost.
+    // there is no connection), and what to do when it is: reads what arrived. A connection found
+    // lost is made again (the socket changes with it); false when that fails.
     int socket() const;
     bool takeInput();
     // Called (outside any statement) whenever a change another station committed has been heard
@@ -155,9 +158,21 @@ private:
     bool sendOne(const QByteArray* name, const QByteArray& text, const PgParams& params);
     bool listen();
     // After each statement: counts what it wrote and the notifications that came with it.
-    void settle(const PgStatus& status, bool writes);
+    void settle(PgStatus& status, bool writes);
     void takeNotifications();
     QByteArray withAnnouncement(const QByteArray& text) const;
+    bool setUp(QString* error);
+    // Before a statement: false (with the status why) when it is not to be sent at all.
+    bool ready(PgStatus* status);
+    // After a statement: when it lost the connection, says so and makes the connection again.
+    void recover(PgStatus* status);
+    bool renew(QString* error);
+
+    QByteArray m_setup;     // the session settings, made again with the connection
+    bool m_open = false;    // a transaction was open when the last statement went out
+    bool m_lost = false;    // that transaction went with its connection: only ROLLBACK ends it
+    bool m_unready = false; // lost, and not yet made again (or its settings failed)
+    quint64 m_session = 1;
 
     pg_conn* m_conn = nullptr;
     bool m_listening = false;

@@ -30,9 +30,11 @@ Q_SIGNALS:
 private:
     void heard();
     void readSocket();
+    void watchSocket();
 
     PgConnection* m_connection;
     QSocketNotifier* m_socket = nullptr;
+    quint64 m_session = 0; // the connection's session the socket belongs to
     QTimer m_settle;
 };
 

@@ -1,0 +1,174 @@
+#include "PgTesting.h"
+#include "TestSupport.h"
+#include "data/Database.h"
+#include "data/Records.h"
+#include "data/StoreWatcher.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kenby;
+using namespace kenby::test;
+
+namespace {
+
+std::unique_ptr<Database> station(const PgTestDatabase& server)
+{
+    auto opened = Database::open(pgStore(server));
+    if (!opened.db)
+        qWarning("%s", qPrintable(opened.error));
+    return std::move(opened.db);
+}
+
+QString scalar(Database& db, const QString& sql)
+{
+    Query q(db, sql);
+    return q.next() ? q.text(0) : QStringLiteral("(%1)").arg(q.error());
+}
+
+// Ends the station's session from another connection, as a restarted server or an administrator
+// would.
+void dropSession(const PgTestDatabase& server, Database& db)
+{
+    const QString pid = scalar(db, QStringLiteral("SELECT pg_backend_pid()"));
+    QCOMPARE(server.scalar(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)),
+             QStringLiteral("t"));
+    // Gone for good before the station speaks again.
+    for (int i = 0; i < 100; ++i) {
+        if (server.scalar(
+                QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid)) ==
+            QLatin1String("0"))
+            return;
+        QTest::qWait(20);
+    }
+    QFAIL("the session was not ended");
+}
+
+People person(const char* last, qint32 number)
+{
+    return People{.LastName = QString::fromUtf8(last), .CustomerNumber = number};
+}
+
+qint64 rows(const PgTestDatabase& server)
+{
+    return server.scalar(QStringLiteral("SELECT count(*) FROM people")).toLongLong();
+}
+
+bool lostMessage(const QString& text)
+{
+    return text.contains(QLatin1String("connection to the server was lost"));
+}
+
+} // namespace
+
+// A station whose server session ends (a restart, a network blip) fails the action that finds
+// out, and works again from the next one.
+class TestReconnect : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void nextActionWorksWithTheSameSettings_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("a read finds out") << false;
+        QTest::newRow("a write finds out") << true;
+    }
+    void nextActionWorksWithTheSameSettings()
+    {
+        QFETCH(bool, write);
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        auto db = station(server);
+        QVERIFY(db);
+        People first = person("Lee", 1);
+        QVERIFY(db->insert(first)); // the record statements are prepared on the session now
+        const quint64 stamp = db->changeStamp();
+        dropSession(server, *db);
+
+        if (write) {
+            People lost = person("Lost", 2);
+            DbError error;
+            QVERIFY(!db->insert(lost, &error));
+            QVERIFY2(lostMessage(error.text), qPrintable(error.text));
+        } else {
+            Query q(*db, QStringLiteral("SELECT count(*) FROM people"));
+            QVERIFY(!q.next());
+            QVERIFY2(lostMessage(q.error()), qPrintable(q.error()));
+        }
+
+        // Changes made meanwhile were announced to no one here: the lists are to read again.
+        QVERIFY(db->changeStamp() != stamp);
+        People second = person("Moe", 3);
+        QVERIFY(db->insert(second));
+        QCOMPARE(db->fetch<People>(first.pos.id)->LastName.str(), QString("Lee"));
+        QCOMPARE(rows(server), 2);
+        QCOMPARE(scalar(*db, QStringLiteral("SHOW lock_timeout")), QString("2s"));
+        QCOMPARE(scalar(*db, QStringLiteral("SHOW bytea_output")), QString("hex"));
+        QCOMPARE(scalar(*db, QStringLiteral("SHOW standard_conforming_strings")), QString("on"));
+    }
+
+    // The transaction went with the session: nothing of it is saved, its commit says so, and the
+    // statements after the loss do not run outside it.
+    void openTransactionFailsToCommit_data()
+    {
+        QTest::addColumn<bool>("writeAfter");
+        QTest::newRow("a write finds out") << true;
+        QTest::newRow("the commit finds out") << false;
+    }
+    void openTransactionFailsToCommit()
+    {
+        QFETCH(bool, writeAfter);
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        auto db = station(server);
+        QVERIFY(db);
+        {
+            Transaction t(*db);
+            QVERIFY(t.isActive());
+            People a = person("Before", 1);
+            QVERIFY(db->insert(a));
+            dropSession(server, *db);
+            if (writeAfter) {
+                People b = person("Lost", 2), c = person("After", 3);
+                DbError error;
+                QVERIFY(!db->insert(b, &error));
+                QVERIFY2(lostMessage(error.text), qPrintable(error.text));
+                QVERIFY(!db->insert(c, &error));
+                QCOMPARE(rows(server), 0);
+            }
+            QVERIFY(!t.commit());
+            QVERIFY2(t.error().contains(QLatin1String("connection to the server was lost")),
+                     qPrintable(t.error()));
+        }
+        QCOMPARE(rows(server), 0);
+
+        People d = person("Next", 4);
+        QVERIFY(db->insert(d));
+        QCOMPARE(rows(server), 1);
+        Transaction t(*db);
+        People e = person("Then", 5);
+        QVERIFY(db->insert(e));
+        QVERIFY(t.commit());
+        QCOMPARE(rows(server), 2);
+    }
+
+    // A session ended while the station idles is made again by the watcher, which goes on
+    // hearing of the other stations' changes on the new one.
+    void watcherHearsOnAfterTheLoss()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        auto a = station(server), b = station(server);
+        QVERIFY(a && b);
+        QSignalSpy heard(b->watcher(), &StoreWatcher::changedElsewhere);
+        dropSession(server, *b);
+        QVERIFY(heard.wait(5000)); // the loss itself: anything may have changed
+        heard.clear();
+        People p = person("Lee", 1);
+        QVERIFY(a->insert(p));
+        QVERIFY(heard.wait(5000));
+        QCOMPARE(scalar(*b, QStringLiteral("SELECT count(*) FROM people")), QString("1"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReconnect)
+#include "tst_reconnect.moc"
