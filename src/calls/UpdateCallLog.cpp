@@ -37,6 +37,8 @@ const FormControl<Log> kCall[] = {
     {.name = "PopCalendar",
      .at = {119, 22, 14, 12},
      .tip = "Select a new Call Date using \nthe Pop-up Calendar",
+     .field = FormField<Log>{FormEntry::None, nullptr, nullptr}, // spelled out: g++ 12 warns
+                                                                 // of the defaulted one
      .flags = TabFocus,
      .icon = "calendar"},
     {.name = "LOG:Description",

@@ -209,10 +209,10 @@ public:
                           int limit = -1);
     qint64 count(const TableDef& table, const QString& where = {}, const QVariantList& values = {});
     // A server may keep each table's count as rows come and go (PgSchema::rowCounts()): then two
-    // columns that read a table's count and how many entries hold it, for a statement that reads
-    // the count beside other things; empty where the count is not kept.
+    // columns that read a table's count and how many entries hold the counts of all tables, for
+    // a statement that reads the count beside other things; empty where the count is not kept.
     QString keptCountColumns(const TableDef& table) const;
-    // After a kept count was read from so many entries: they are folded when they are many.
+    // After a kept count was read beside so many entries: they are folded when they are many.
     void keptCountRead(qint64 entries);
     // Folds every table's entries now (after a copy that wrote row by row); outside any
     // transaction only.

@@ -332,7 +332,7 @@ QString keptCountColumns(const QString& table)
     const QString from =
         QStringLiteral(" FROM _kenby_counts WHERE name = '%1')").arg(table.toLower());
     return QStringLiteral("(SELECT coalesce(sum(delta), 0)") + from +
-           QStringLiteral(", (SELECT count(*)") + from;
+           QStringLiteral(", (SELECT count(*) FROM _kenby_counts)");
 }
 
 QString foldKeptCount()

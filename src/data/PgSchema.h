@@ -41,7 +41,8 @@ QString insertSearchRows(int count);
 // for each other), and the sum of a table's entries is its count. Made for tables that do not
 // keep one yet, each first counted once, within the caller's transaction.
 QStringList rowCounts(const QStringList& tables);
-// The sum of a table's entries and how many there are, as two columns of a statement.
+// The sum of a table's entries and how many entries all tables have, as two columns of a
+// statement.
 QString keptCountColumns(const QString& table);
 // Folds each table's entries into one, waiting for no other station: an entry another station is
 // folding meanwhile is left to it.

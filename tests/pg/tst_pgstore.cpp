@@ -428,12 +428,21 @@ void TestPgStore::keptCountFollowsEveryWrite()
     QVERIFY(left < 13);
     QCOMPARE(b->count(People::table()), left);
 
-    // Many statements leave many entries: the next count folds them into one.
-    for (People& p : people(80, 100))
+    // Many statements leave many entries: the next count folds those of every table, one apiece.
+    for (People& p : people(40, 100))
         QVERIFY(b->insert(p));
-    QVERIFY(entries() > 64);
-    QCOMPARE(a->count(People::table()), left + 80);
+    for (int i = 0; i < 40; ++i) {
+        Log call;
+        call.CustomerNum = 100;
+        QVERIFY(b->insert(call));
+    }
+    QCOMPARE(a->count(People::table()), left + 40);
     QCOMPARE(entries(), qint64(1));
+    QCOMPARE(pg.scalar(QStringLiteral("SELECT count(*) || ' ' || sum(delta) FROM _kenby_counts "
+                                      "WHERE name = 'log'")),
+             QStringLiteral("1 40"));
+    for (People& p : people(40, 200))
+        QVERIFY(b->insert(p));
     QCOMPARE(b->count(People::table()), left + 80);
     QCOMPARE(pg.exec(QStringLiteral("TRUNCATE people")), QString());
     QCOMPARE(a->count(People::table()), qint64(0));
