@@ -1352,26 +1352,6 @@ PgParams paramsOf(const TableDef& table, const Row& row)
     return params;
 }
 
-// UTF-8 of a text appended to out (as storedUtf8()); plain ASCII, most of a card file, without a
-// detour.
-void appendUtf8(QByteArray& out, const QString& s)
-{
-    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    while (i < n && p[i] < 0x80 && p[i] != 0)
-        ++i;
-    if (i == n) {
-        const qsizetype at = out.size();
-        out.resize(at + n);
-        char* d = out.data() + at;
-        for (qsizetype k = 0; k < n; ++k)
-            d[k] = char(p[k]);
-        return;
-    }
-    out += storedUtf8(s);
-}
-
 } // namespace
 
 // Binds a row's values, its texts as UTF-8 from one buffer that outlives the step, so that
@@ -1384,7 +1364,7 @@ void Database::bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row
     for (int i = 0; i < n; ++i) {
         m_bindOffsets[i] = m_bindBuffer.size();
         if (i < row.values.size() && row.values[i].typeId() == QMetaType::QString)
-            appendUtf8(m_bindBuffer, *static_cast<const QString*>(row.values[i].constData()));
+            appendStoredUtf8(m_bindBuffer, *static_cast<const QString*>(row.values[i].constData()));
     }
     m_bindOffsets[n] = m_bindBuffer.size();
     for (int i = 0; i < n; ++i) {

@@ -78,12 +78,6 @@ QByteArray storedUtf8(QStringView text)
     return out;
 }
 
-// ---------------------------------------------------------------- PgParams
-
-namespace {
-
-// The UTF-8 of a text appended to out, as storedUtf8() gives it; plain ASCII, most of a card
-// file, byte by byte without a detour.
 void appendStoredUtf8(QByteArray& out, QStringView text)
 {
     const qsizetype n = text.size();
@@ -102,7 +96,7 @@ void appendStoredUtf8(QByteArray& out, QStringView text)
     out += storedUtf8(text);
 }
 
-} // namespace
+// ---------------------------------------------------------------- PgParams
 
 void PgParams::set(int index, const QVariant& v)
 {

@@ -20,6 +20,8 @@ namespace kenby {
 // A text as either store keeps it: UTF-8 without U+0000, which a PostgreSQL text cannot hold (it
 // would end the text there) and which means nothing in a card file's texts.
 QByteArray storedUtf8(QStringView text);
+// The same appended to out; plain ASCII, most of a card file, byte by byte without a detour.
+void appendStoredUtf8(QByteArray& out, QStringView text);
 
 // What a PostgreSQL statement reported.
 struct PgStatus {
