@@ -104,11 +104,31 @@ void answerWithoutDisplay(int argc, char** argv)
     }
 }
 
+// Once the system has asked the program to end, nobody is there to answer what the exit
+// sequence still asks (a form's question whether to save, the backup's report): each is
+// answered as it comes, the way that changes nothing, until the program has ended.
+void answerUntilTheEnd()
+{
+    static QPointer<QTimer> answering;
+    if (answering)
+        return;
+    answering = new QTimer(QCoreApplication::instance());
+    answering->setInterval(50);
+    QObject::connect(answering, &QTimer::timeout, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        else if (QWidget* modal = QApplication::activeModalWidget())
+            dismiss(modal);
+    });
+    answering->start();
+}
+
 } // namespace
 
 void endAsOnExit(Main* frame)
 {
     endAsOnExit(QPointer<Main>(frame), 250);
+    answerUntilTheEnd();
 }
 
 int run(int argc, char** argv)

@@ -72,15 +72,19 @@ void TestProgram::terminatedProgramRunsItsExitSequence_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("folder"); // where the files go, under the test's folder
-    QTest::newRow("working directory") << QStringList() << QString();
-    QTest::newRow("--dir") << QStringList{"--dir", "cards/2026"} << "cards/2026";
-    QTest::newRow("--user-data") << QStringList{"--user-data"} << "xdg/kenby";
+    QTest::addColumn<bool>("backup");    // the thirty-day backup is due at exit
+    QTest::newRow("working directory") << QStringList() << QString() << false;
+    QTest::newRow("--dir") << QStringList{"--dir", "cards/2026"} << "cards/2026" << false;
+    QTest::newRow("--user-data") << QStringList{"--user-data"} << "xdg/kenby" << false;
+    // Its report at exit is a message nobody is there to read.
+    QTest::newRow("backup due") << QStringList() << QString() << true;
 }
 
 void TestProgram::terminatedProgramRunsItsExitSequence()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, folder);
+    QFETCH(bool, backup);
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/kenby");
     if (!QFile::exists(program))
         QSKIP("the kenby program is not built");
@@ -89,7 +93,8 @@ void TestProgram::terminatedProgramRunsItsExitSequence()
     QVERIFY(QDir().mkpath(data));
     QFile ini(data + QStringLiteral("/Kenby.INI"));
     QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[AutoBackup]\nEnable30D_BKUP=Off\n");
+    ini.write(backup ? "[AutoBackup]\nEnable30D_BKUP=On\nDateofNextBKUP=0\n"
+                     : "[AutoBackup]\nEnable30D_BKUP=Off\n");
     ini.close();
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
@@ -117,13 +122,14 @@ void TestProgram::terminatedProgramRunsItsExitSequence()
     // The frame saved its place and the data file was closed: one file at rest.
     QVERIFY(!QFile::exists(data + QStringLiteral("/Kenby.tps-wal")));
     QVERIFY(QFile::exists(data + QStringLiteral("/Kenby.tps")));
+    QCOMPARE(QFile::exists(data + QStringLiteral("/Kenby_BKUP.tps")), backup);
     QFile after(ini.fileName());
     QVERIFY(after.open(QIODevice::ReadOnly));
     const QByteArray text = after.readAll();
     QVERIFY(text.contains("[Main]"));
     QVERIFY(text.contains("VarHorizRpt1=0"));
     // Nothing was written anywhere else.
-    if (!folder.isEmpty())
+    if (!folder.isEmpty() && !backup)
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 }
 
