@@ -1369,8 +1369,7 @@ void Database::bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row
     m_bindOffsets[n] = m_bindBuffer.size();
     for (int i = 0; i < n; ++i) {
         if (i < row.values.size() && row.values[i].typeId() == QMetaType::QString) {
-            sqlite3_bind_text(stmt, i + 1, m_bindBuffer.constData() + m_bindOffsets[i],
-                              int(m_bindOffsets[i + 1] - m_bindOffsets[i]), SQLITE_STATIC);
+            bindBoundText(stmt, i + 1, i);
         } else if (i < row.values.size()) {
             bindValue(stmt, i + 1, row.values[i]);
         } else {
@@ -1567,14 +1566,20 @@ bool Database::insertSearchRow(qint64 id, const Row* from)
             if (from)
                 bindValue(stmt, param++, from->values.value(i, QString()));
             else
-                sqlite3_bind_text(stmt, param++, m_bindBuffer.constData() + m_bindOffsets[i],
-                                  int(m_bindOffsets[i + 1] - m_bindOffsets[i]), SQLITE_STATIC);
+                bindBoundText(stmt, param++, i);
         }
         rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
     }
     return rc == SQLITE_DONE;
+}
+
+// The text of field `field` as bindRow() put it into its buffer, bound without a copy.
+void Database::bindBoundText(sqlite3_stmt* stmt, int param, int field)
+{
+    sqlite3_bind_text(stmt, param, m_bindBuffer.constData() + m_bindOffsets[field],
+                      int(m_bindOffsets[field + 1] - m_bindOffsets[field]), SQLITE_STATIC);
 }
 
 // The search row of a changed record, from the texts bindRow() bound last.
@@ -1586,8 +1591,7 @@ bool Database::updateSearchRow(const Row& row)
         sqlite3_bind_int64(stmt, 1, row.pos.id);
         int param = 2;
         for (int i : SearchTable::sourceIndexes())
-            sqlite3_bind_text(stmt, param++, m_bindBuffer.constData() + m_bindOffsets[i],
-                              int(m_bindOffsets[i + 1] - m_bindOffsets[i]), SQLITE_STATIC);
+            bindBoundText(stmt, param++, i);
         rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);

@@ -327,6 +327,7 @@ private:
     // Why a write of the row as it was read found nothing to write.
     void notWritten(const TableDef& table, qint64 id, DbError* error);
     void bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row);
+    void bindBoundText(sqlite3_stmt* stmt, int param, int field);
     bool insertSearchRow(qint64 id, const Row* from = nullptr);
     bool inOwnTransaction(const TableDef& table, DbError* error,
                           const std::function<bool()>& write);

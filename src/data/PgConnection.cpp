@@ -160,14 +160,19 @@ void PgParams::clear()
     m_binary.clear();
 }
 
-void PgParams::point(std::vector<const char*>& values, std::vector<int>& lengths) const
+PgParams::Pointed PgParams::point() const
 {
-    const size_t n = m_offsets.size();
-    values.resize(n);
-    lengths.assign(m_lengths.begin(), m_lengths.end());
+    Pointed p;
+    p.count = count();
+    if (p.count == 0)
+        return p;
+    p.values.resize(m_offsets.size());
     const char* base = m_bytes.constData();
-    for (size_t i = 0; i < n; ++i)
-        values[i] = m_offsets[i] < 0 ? nullptr : base + m_offsets[i];
+    for (size_t i = 0; i < m_offsets.size(); ++i)
+        p.values[i] = m_offsets[i] < 0 ? nullptr : base + m_offsets[i];
+    p.lengths = m_lengths.data();
+    p.formats = m_binary.data();
+    return p;
 }
 
 // ---------------------------------------------------------------- PgRows
@@ -659,17 +664,13 @@ PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
             nullptr, 1, [&](int) { return sendOne(name, text, params); }, rows,
             m_announce.constData());
     } else {
-        const int n = params.count();
-        std::vector<const char*> values;
-        std::vector<int> lengths;
-        params.point(values, lengths);
-        const char* const* v = n ? values.data() : nullptr;
-        const int* l = n ? lengths.data() : nullptr;
-        const int* f = n ? params.m_binary.data() : nullptr;
+        const PgParams::Pointed p = params.point();
         // Without parameters, by the simple protocol, which also takes several statements.
-        PGresult* r = name ? PQexecPrepared(m_conn, name->constData(), n, v, l, f, 0)
-                      : n  ? PQexecParams(m_conn, text.constData(), n, nullptr, v, l, f, 0)
-                           : PQexec(m_conn, withAnnouncement(text).constData());
+        PGresult* r = name ? PQexecPrepared(m_conn, name->constData(), p.count, p.at(), p.lengths,
+                                            p.formats, 0)
+                      : p.count ? PQexecParams(m_conn, text.constData(), p.count, nullptr, p.at(),
+                                               p.lengths, p.formats, 0)
+                                : PQexec(m_conn, withAnnouncement(text).constData());
         status = collect(r, rows);
     }
     settle(status, writes);
@@ -678,15 +679,11 @@ PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
 
 bool PgConnection::sendOne(const QByteArray* name, const QByteArray& text, const PgParams& params)
 {
-    const int n = params.count();
-    std::vector<const char*> values;
-    std::vector<int> lengths;
-    params.point(values, lengths);
-    const char* const* v = n ? values.data() : nullptr;
-    const int* l = n ? lengths.data() : nullptr;
-    const int* f = n ? params.m_binary.data() : nullptr;
-    return (name ? PQsendQueryPrepared(m_conn, name->constData(), n, v, l, f, 0)
-                 : PQsendQueryParams(m_conn, text.constData(), n, nullptr, v, l, f, 0)) != 0;
+    const PgParams::Pointed p = params.point();
+    return (name ? PQsendQueryPrepared(m_conn, name->constData(), p.count, p.at(), p.lengths,
+                                       p.formats, 0)
+                 : PQsendQueryParams(m_conn, text.constData(), p.count, nullptr, p.at(), p.lengths,
+                                     p.formats, 0)) != 0;
 }
 
 // Reads the pipeline's results: the status is the commands' (their changes summed) and rows the

@@ -44,8 +44,16 @@ public:
 
 private:
     friend class PgConnection;
-    // Where each value is, as libpq takes them (a null's is null); valid until the next set().
-    void point(std::vector<const char*>& values, std::vector<int>& lengths) const;
+    // The values as libpq takes them (a null's is null; no arrays at all without values), valid
+    // until the next set().
+    struct Pointed {
+        int count = 0;
+        std::vector<const char*> values;
+        const int* lengths = nullptr;
+        const int* formats = nullptr;
+        const char* const* at() const { return count ? values.data() : nullptr; }
+    };
+    Pointed point() const;
 
     // Every value's bytes one after another, each ended by a zero, in one buffer: a batch of
     // rows has thousands.
