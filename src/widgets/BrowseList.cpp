@@ -197,8 +197,12 @@ void BrowseList::setTopRow(int row)
 
 void BrowseList::showTop(int top)
 {
+    // The view's bar stays short of its end unless the window ends with the list: at its end the
+    // view shows the last row whole and the top one cut.
     const int page = std::max(1, verticalScrollBar()->pageStep());
-    if (top < m_window->first() || top + page > m_window->first() + m_window->rowCount())
+    const int end = m_window->first() + m_window->rowCount();
+    if (top < m_window->first() || top + page > end ||
+        (top + page == end && end < m_model->rowCount()))
         m_window->moveTo(top - (m_window->capacity() - page) / 2);
     verticalScrollBar()->setValue(top - m_window->first());
 }
