@@ -366,6 +366,20 @@ bool Query::fetchPage()
 {
     PgQuery& q = *m_pg;
     q.row = -1;
+    if (q.session != m_db.m_pg->session()) {
+        // The cursor went with the session it lived in, which another statement found lost and
+        // made again: the rows are to be read again from the start.
+        q.cursor.clear();
+        q.rows = PgRows();
+        q.status.ok = false;
+        q.status.state = "08006";
+        q.status.text = QStringLiteral("the connection to the server was lost while the rows were "
+                                       "read; it has been made again: they are to be read again "
+                                       "from the start");
+        m_code = codeOf(q.status);
+        m_error = q.status.text;
+        return false;
+    }
     q.status = m_db.m_pg->run(QStringLiteral("FETCH %1 FROM ").arg(kPageRows) +
                                   QString::fromLatin1(q.cursor),
                               PgParams(), &q.rows, false);
@@ -380,6 +394,12 @@ void Query::closeCursor()
 {
     if (m_pg->cursor.isEmpty())
         return;
+    // A cursor of an ended session is gone with it; asked to close it, the new session would
+    // fail, and with it a transaction open there.
+    if (m_pg->session != m_db.m_pg->session()) {
+        m_pg->cursor.clear();
+        return;
+    }
     m_db.m_pg->execute(QStringLiteral("CLOSE ") + QString::fromLatin1(m_pg->cursor));
     m_pg->cursor.clear();
 }
@@ -423,6 +443,7 @@ bool Query::runPg()
                                   q.params, nullptr, false);
         if (q.status.ok) {
             q.cursor = name;
+            q.session = m_db.m_pg->session();
             return fetchPage();
         }
     } else if (q.prepared) {

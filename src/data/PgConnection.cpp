@@ -704,9 +704,16 @@ PgStatus PgConnection::pipeline(const char* before, int count, const std::functi
         sent = send(i);
     sent = sent &&
            (!after || PQsendQueryParams(m_conn, after, 0, nullptr, nullptr, nullptr, nullptr, 0));
-    sent = sent && PQpipelineSync(m_conn);
     bool failed = !sent;
     if (failed) {
+        // A command libpq refused to send (too many parameters, say): those before it still
+        // went out, and are answered only once the sync has gone too.
+        status.ok = false;
+        status.text = serverText(m_conn);
+    }
+    sent = PQpipelineSync(m_conn) != 0;
+    if (!sent && !failed) {
+        failed = true;
         status.ok = false;
         status.text = serverText(m_conn);
     }

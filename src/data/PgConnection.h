@@ -97,6 +97,7 @@ struct PgQuery {
     bool paged = false;    // read through a cursor, a page at a time
     bool prepared = false; // prepared once on the connection
     QByteArray cursor;     // the open cursor's name
+    quint64 session = 0;   // the connection's session the cursor lives in
     int row = -1;
     PgParams params;
     PgRows rows;

@@ -5,7 +5,9 @@
 #include "data/StoreWatcher.h"
 
 #include <QSignalSpy>
+
 #include <QTest>
+#include <optional>
 
 using namespace kenby;
 using namespace kenby::test;
@@ -149,6 +151,68 @@ private Q_SLOTS:
         QVERIFY(db->insert(e));
         QVERIFY(t.commit());
         QCOMPARE(rows(server), 2);
+    }
+
+    // A long read's cursor goes with its session. Its next page says that the connection was
+    // lost, also when another statement found out first and made it again (the cursor is then
+    // unknown to the new session), and the same statement reads again from its first row.
+    void longReadLosesItsCursor_data()
+    {
+        QTest::addColumn<bool>("renewedFirst");
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("the next page finds out") << false << false;
+        QTest::newRow("another statement found out") << true << false;
+        QTest::newRow("found out, then a transaction") << true << true;
+    }
+    void longReadLosesItsCursor()
+    {
+        QFETCH(bool, renewedFirst);
+        QFETCH(bool, inTransaction);
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        auto db = station(server);
+        QVERIFY(db);
+        constexpr int kPeople = 2500; // past the first page of a paged read
+        for (int i = 0; i < kPeople; i += 100) {
+            QList<People> people;
+            for (int k = i; k < i + 100; ++k)
+                people.append(person("Lee", k + 1));
+            QVERIFY(db->insertAll(people));
+        }
+
+        Query q(*db, QStringLiteral("SELECT CustomerNumber FROM people ORDER BY CustomerNumber"));
+        q.readInPages();
+        QVERIFY(q.next());
+        QCOMPARE(q.integer(0), 1);
+        dropSession(server, *db);
+        if (renewedFirst) {
+            // Another list or form reads meanwhile: it finds out, and the session is made again.
+            const QString answer = scalar(*db, QStringLiteral("SELECT 1"));
+            QVERIFY2(lostMessage(answer), qPrintable(answer));
+        }
+        std::optional<Transaction> t;
+        if (inTransaction)
+            t.emplace(*db);
+        int read = 1;
+        while (q.next())
+            ++read;
+        QVERIFY(read < kPeople);
+        QVERIFY2(lostMessage(q.error()), qPrintable(q.error()));
+        if (t) {
+            // The lost cursor is not asked about on the new session: the transaction goes on.
+            People other = person("Moe", kPeople + 1);
+            QVERIFY(db->insert(other));
+            QVERIFY2(t->commit(), qPrintable(t->error()));
+        }
+
+        q.reset();
+        QList<qint64> numbers;
+        while (q.next())
+            numbers.append(q.integer(0));
+        QVERIFY2(q.ok(), qPrintable(q.error()));
+        QCOMPARE(numbers.size(), kPeople + (inTransaction ? 1 : 0));
+        QCOMPARE(numbers.first(), 1);
+        QCOMPARE(numbers.last(), numbers.size());
     }
 
     // A session ended while the station idles is made again by the watcher, which goes on
