@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,6 +37,18 @@ QString resultText(const PGresult* result, const PGconn* conn)
 constexpr char kChannel[] = "kenby_card_file";
 
 bool s_announceChanges = true;
+
+// A server found out of reach is tried again at the next action after this long: time enough
+// for a burst of actions (a list's repaint, a window's activation) to fail at once instead of
+// each waiting the connect timeout.
+int s_retryPauseMs = 5000;
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool isCommit(const QByteArray& text)
 {
@@ -354,22 +367,36 @@ bool PgConnection::setUp(QString* error)
 // LISTEN of the first; what the old one had prepared is gone with it.
 bool PgConnection::renew(QString* error)
 {
+    if (m_unready && m_retryAt != 0 && steadyMs() < m_retryAt) {
+        if (error)
+            *error = m_unreachable;
+        return false;
+    }
     m_prepared.clear();
     m_listening = false;
     m_announce.clear();
     m_wrote = false;
     PQreset(m_conn);
-    if (PQstatus(m_conn) != CONNECTION_OK) {
+    QString why;
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        why = serverText(m_conn).section(QLatin1Char('\n'), 0, 0).trimmed();
+    else if (!setUp(&why) && why.isEmpty())
+        why = serverText(m_conn);
+    if (!why.isEmpty()) {
         if (error)
-            *error = serverText(m_conn);
+            *error = why;
         m_unready = true;
-        return false;
-    }
-    if (!setUp(error)) {
-        m_unready = true;
+        m_unreachable = why;
+        m_retryAt = steadyMs() + s_retryPauseMs;
+        if (!m_toldUnreachable && m_onUnreachable) {
+            m_toldUnreachable = true;
+            m_onUnreachable(why);
+        }
         return false;
     }
     m_unready = false;
+    m_retryAt = 0;
+    m_toldUnreachable = false;
     ++m_session;
     ++m_transactions; // whatever transaction was open did not go on
     // Whatever other stations committed meanwhile was announced to nobody here: every list is
@@ -446,6 +473,11 @@ bool PgConnection::listen()
     }
     PQclear(r);
     return m_listening;
+}
+
+void PgConnection::setRetryPause(int ms)
+{
+    s_retryPauseMs = ms;
 }
 
 void PgConnection::setAnnounceChanges(bool on)

@@ -135,9 +135,21 @@ private Q_SLOTS:
             People p{.LastName = "Guest", .CustomerNumber = 1};
             QVERIFY(station.db->insert(p));
         }
+        // The card file of an older layout, as the owner left it: the station is told who must
+        // open it, and nothing of it changes.
         QCOMPARE(server.exec("UPDATE _kenby_meta SET version = version - 1"), QString());
+        const QString layout =
+            "SELECT (SELECT version FROM _kenby_meta) || ' ' || (SELECT md5(string_agg(proname || "
+            "prosrc, '' ORDER BY proname)) FROM pg_proc WHERE pronamespace = "
+            "current_schema()::regnamespace) || ' ' || (SELECT count(*) FROM pg_class WHERE "
+            "relnamespace = current_schema()::regnamespace)";
+        const QString before = server.scalar(layout);
         why = Database::open(asGuest).error;
-        QVERIFY2(why.contains("only a login that may change its tables"), qPrintable(why));
+        QVERIFY2(why.contains("only a login that may change its tables (its owner, " +
+                              server.user() + ")") &&
+                     why.contains("the owner opens it once with this version of Kenby"),
+                 qPrintable(why));
+        QCOMPARE(server.scalar(layout), before);
         QCOMPARE(server.scalar("SELECT count(*) FROM People"), QString("1"));
         QVERIFY(Database::open(pgStore(server)).db);
         QVERIFY(Database::open(asGuest).db);
