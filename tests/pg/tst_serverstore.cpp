@@ -9,6 +9,7 @@
 #include "shell/Main.h"
 #include "shell/Session.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -81,6 +82,52 @@ private Q_SLOTS:
         auto backup = Database::open(dir.filePath("Kenby_BKUP.tps"), Database::Access::ReadOnly);
         QVERIFY2(backup.db, qPrintable(backup.error));
         QCOMPARE(dump(*backup.db), onServer);
+    }
+
+    // A server out of reach while the program runs (it takes no connections to the card file)
+    // is said once, as at the start, once the action that found out has ended; the actions after
+    // it fail without a word more, and the program still ends, its backup refused with a message.
+    void serverOutOfReachIsSaidOnce()
+    {
+        PgTestDatabase server, admin; // admin: a database to speak from while server takes none
+        KENBY_REQUIRE_PG(server);
+        KENBY_REQUIRE_PG(admin);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Kenby.INI"), iniFor(server, server.user()));
+        ScriptedPrompter prompter;
+        ScriptedFileChooser files;
+        FixedClock clock(Dates::fromMdy(6, 15, 2026), Times::fromHms(9, 0));
+        {
+            Session session(Session::Paths::in(QDir(dir.path())), prompter, files, clock);
+            QVERIFY(session.start());
+            Database& db = session.context().db;
+            Query pid(db, "SELECT pg_backend_pid()");
+            QVERIFY(pid.next());
+            QCOMPARE(admin.exec(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS false; "
+                                               "SELECT pg_terminate_backend(%2)")
+                                    .arg(server.name(), pid.text(0))),
+                     QString());
+            QTest::qWait(100);
+            for (int i = 0; i < 3; ++i) {
+                Query q(db, "SELECT count(*) FROM people");
+                QVERIFY(!q.next());
+                QCOMPARE(prompter.titles(), QStringList());
+            }
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QCOMPARE(prompter.titles(), QStringList{"File Access Error"});
+            QVERIFY2(prompter.lastText().contains(server.name()) &&
+                         prompter.lastText().contains("not currently accepting connections"),
+                     qPrintable(prompter.lastText()));
+            session.finish();
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(prompter.titles(), (QStringList{"File Access Error", "Automatic 30 Day Backup"}));
+        QVERIFY2(prompter.lastText().contains("could not be copied"),
+                 qPrintable(prompter.lastText()));
+        QVERIFY(!QFile::exists(dir.filePath("Kenby_BKUP.tps")));
+        admin.exec(
+            QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS true").arg(server.name()));
     }
 
     // A login the server refuses: its reason in the fatal message, nothing written anywhere.
