@@ -100,6 +100,7 @@ private Q_SLOTS:
         {
             Session session(Session::Paths::in(QDir(dir.path())), prompter, files, clock);
             QVERIFY(session.start());
+            Session::frameOpening(session.context());
             Database& db = session.context().db;
             Query pid(db, "SELECT pg_backend_pid()");
             QVERIFY(pid.next());
