@@ -240,6 +240,8 @@ bool BrowseQuery::readGroupStretches(GroupSet& set, double budgetMs)
         values << stretch;
         Query q(m_db, set.values.isEmpty() ? set.stretchSql : set.stretchSqlAfter);
         q.bindAll(values);
+        // Planned once: planning costs a server about as much as reading a stretch.
+        q.keepPrepared();
         QVariantList runs;
         QList<qint64> sizes;
         qint64 rows = 0;
@@ -1098,6 +1100,8 @@ qint64 BrowseQuery::rowOfInOne(qint64 id, bool* answered)
            QStringLiteral(") FROM a");
     Query q(m_db, sql);
     q.bindAll(values);
+    // A few forms for each view: planned once.
+    q.keepPrepared();
     if (!q.next()) {
         *answered = q.ok(); // not listed; a failure is asked again part by part
         return -1;
