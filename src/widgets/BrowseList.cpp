@@ -192,6 +192,10 @@ int BrowseList::topRow() const
 
 void BrowseList::setTopRow(int row)
 {
+    // Rows just added (a count that followed the first rows) are laid out first: the bar's range
+    // is the view's, which would otherwise still stop at the rows it had.
+    executeDelayedItemsLayout();
+    syncBar();
     m_bar->setValue(row);
     showTop(m_bar->value());
 }
