@@ -192,8 +192,8 @@ int BrowseList::topRow() const
 
 void BrowseList::setTopRow(int row)
 {
-    // Rows just added (a count that followed the first rows) are laid out first: the bar's range
-    // is the view's, which would otherwise still stop at the rows it had.
+    // Rows that came since the view last laid out (a count the server sent late) are not yet in
+    // its bar's range, nor then in the list's: it would stop the row short of where it was.
     executeDelayedItemsLayout();
     syncBar();
     m_bar->setValue(row);
