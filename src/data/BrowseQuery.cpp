@@ -20,6 +20,8 @@ constexpr int kAnchorsKept = 512;
 constexpr qint64 kSliceRows = 64;
 // The rows a server's open reads with it: a list's first page.
 constexpr int kFirstRows = 50;
+// The most runs a server's statement of rows reads together.
+constexpr qsizetype kRunsTogether = 64;
 
 QString quoted(const QString& name)
 {
@@ -238,6 +240,8 @@ bool BrowseQuery::readGroupStretches(GroupSet& set, double budgetMs)
         values << stretch;
         Query q(m_db, set.values.isEmpty() ? set.stretchSql : set.stretchSqlAfter);
         q.bindAll(values);
+        // Planned once: planning costs a server about as much as reading a stretch.
+        q.keepPrepared();
         QVariantList runs;
         QList<qint64> sizes;
         qint64 rows = 0;
@@ -543,24 +547,47 @@ QList<BrowseQuery::Anchor> BrowseQuery::readGroupIds(qint64 first, int n, bool e
     auto at = std::upper_bound(starts.begin(), starts.begin() + runs, first);
     qsizetype g = (at - starts.begin()) - 1;
     qint64 pos = first;
-    const QString same =
-        m_view.key->term(set.component, QStringLiteral("t")) + QStringLiteral(" = ?");
+    const QString term = m_view.key->term(set.component, QStringLiteral("t"));
+    const bool down = m_view.key->components[set.component].descending;
     const int keys = int(m_view.key->components.size());
+    // On a server each statement is a round trip: the runs the rows go on into are read by the
+    // same one. Runs that follow each other by the range of their values; the search's runs by
+    // naming them, where the index then still gives the rows in order (its first column).
+    const bool together = m_db.isPostgres() && (everyRun || set.component == 0);
     while (g >= 0 && g < runs && out.size() < n) {
         const int group = everyRun ? int(g) : m_found[g];
         const qint64 start = starts[g];
-        const qint64 size = set.starts[group + 1] - set.starts[group];
-        const int want = int(qMin<qint64>(n - out.size(), size - (pos - start)));
-        // From a record of the same run whose place is known, or from the run's start.
-        QStringList extra{same};
-        QVariantList extraValues{set.values[group]};
+        const auto sizeOf = [&](qsizetype run) {
+            const int r = everyRun ? int(run) : m_found[run];
+            return set.starts[r + 1] - set.starts[r];
+        };
+        qsizetype last = g; // the last run the statement reads
+        qint64 span = sizeOf(g) - (pos - start);
+        while (together && span < n - out.size() && last + 1 < runs && last - g < kRunsTogether)
+            span += sizeOf(++last);
+        const int want = int(qMin<qint64>(n - out.size(), span));
+        QStringList extra;
+        QVariantList extraValues;
+        if (last == g) {
+            extra << term + QStringLiteral(" = ?");
+            extraValues << set.values[group];
+        } else if (everyRun) {
+            extra << term + (down ? QStringLiteral(" <= ?") : QStringLiteral(" >= ?"))
+                  << term + (down ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?"));
+            extraValues << set.values[group] << set.values[last];
+        } else {
+            for (qsizetype r = g; r <= last; ++r)
+                extraValues << set.values[m_found[r]];
+            extra << term + QStringLiteral(" IN (") + marks(last - g + 1) + QLatin1Char(')');
+        }
+        // From a record of the first run whose place is known, or from the run's start.
         qint64 skip = pos - start;
         auto known = m_anchors.lowerBound(pos);
         if (known != m_anchors.begin()) {
             --known;
             if (known.key() >= start) {
                 skip = pos - known.key() - 1;
-                extra << keysetCondition(known.value(), true, &extraValues, 1);
+                extra << keysetCondition(known.value(), true, &extraValues, last == g ? 1 : 0);
             }
         }
         QVariantList values;
@@ -586,7 +613,7 @@ QList<BrowseQuery::Anchor> BrowseQuery::readGroupIds(qint64 first, int n, bool e
         pos += got;
         if (got < want)
             break;
-        ++g;
+        g = last + 1;
     }
     return out;
 }
@@ -639,12 +666,19 @@ QString BrowseQuery::keyColumns() const
 }
 
 QString BrowseQuery::keysetCondition(const Anchor& anchor, bool after, QVariantList* values,
-                                     int equalLead) const
+                                     int equalLead, const QStringList* anchorTerms) const
 {
     // Built from the last component outwards: "a > ? OR (a = ? AND (…))", the leading component
     // also as "a >= ?" so that the index is entered at the anchor rather than walked from the
     // start. Components fixed by the range compare equal anyway and are left out.
     const QList<KeyComponent>& parts = m_view.key->components;
+    // The anchor's values bound, or named by the terms given (then nothing is bound).
+    const auto valueOf = [&](qsizetype component) {
+        return anchorTerms ? anchorTerms->value(component) : QStringLiteral("?");
+    };
+    QVariantList unbound;
+    if (anchorTerms)
+        values = &unbound;
     const int fixed = int(qMin<qsizetype>(m_view.range.size() + equalLead, parts.size()));
     bool ascending = true;
     for (int i = fixed; i < parts.size(); ++i)
@@ -653,17 +687,22 @@ QString BrowseQuery::keysetCondition(const Anchor& anchor, bool after, QVariantL
         // One row value: the engine enters the index right at the anchor and compares no
         // further, where the nested form walks the anchor's whole run of equal leading values.
         QStringList terms;
+        QStringList anchored;
         for (int i = fixed; i < parts.size(); ++i) {
             terms << m_view.key->term(i, QStringLiteral("t"));
+            anchored << valueOf(i);
             values->append(anchor.key.value(i));
         }
         terms << QStringLiteral("t._id");
+        anchored << valueOf(parts.size());
         values->append(anchor.id);
         return QStringLiteral("(%1) %2 (%3)")
             .arg(terms.join(QStringLiteral(", ")),
-                 after ? QStringLiteral(">") : QStringLiteral("<"), marks(terms.size()));
+                 after ? QStringLiteral(">") : QStringLiteral("<"),
+                 anchored.join(QStringLiteral(", ")));
     }
-    QString inner = after ? QStringLiteral("t._id > ?") : QStringLiteral("t._id < ?");
+    QString inner =
+        (after ? QStringLiteral("t._id > ") : QStringLiteral("t._id < ")) + valueOf(parts.size());
     QVariantList innerValues{anchor.id};
     QString lead;
     QVariant leadValue;
@@ -671,13 +710,14 @@ QString BrowseQuery::keysetCondition(const Anchor& anchor, bool after, QVariantL
         // The anchor holds the terms' values as stored (sort keys), bound as they are.
         const QString term = m_view.key->term(i, QStringLiteral("t"));
         const bool up = after != parts[i].descending;
-        const QString op = up ? QStringLiteral(" > ?") : QStringLiteral(" < ?");
+        const QString op = (up ? QStringLiteral(" > ") : QStringLiteral(" < ")) + valueOf(i);
         const QVariant v = anchor.key.value(i);
         inner = QLatin1Char('(') + term + op + QStringLiteral(" OR (") + term +
-                QStringLiteral(" = ? AND ") + inner + QStringLiteral("))");
+                QStringLiteral(" = ") + valueOf(i) + QStringLiteral(" AND ") + inner +
+                QStringLiteral("))");
         innerValues.prepend(v);
         innerValues.prepend(v);
-        lead = term + (up ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?"));
+        lead = term + (up ? QStringLiteral(" >= ") : QStringLiteral(" <= ")) + valueOf(i);
         leadValue = v;
     }
     if (!lead.isEmpty()) {
@@ -935,6 +975,12 @@ qint64 BrowseQuery::rowOf(qint64 id)
     }
     if (!keyed())
         return m_ids.indexOf(id);
+    if (m_db.isPostgres()) {
+        bool answered = false;
+        const qint64 row = rowOfInOne(id, &answered);
+        if (answered)
+            return row;
+    }
     QVariantList values;
     const QString sql = QStringLiteral("SELECT t._id") + keyColumns() +
                         QStringLiteral(" FROM %1 AS t").arg(quoted(m_view.table->name)) +
@@ -1007,6 +1053,83 @@ qint64 BrowseQuery::rowOf(qint64 id)
     if (!c.next())
         return -1;
     const qint64 row = first + c.integer(0);
+    remember(row, a);
+    return row;
+}
+
+qint64 BrowseQuery::rowOfInOne(qint64 id, bool* answered)
+{
+    // The record's key values and the rows before it, in one statement: those of its run of
+    // equal values compared with it, and those of the runs before when the runs read do not
+    // say how many they hold.
+    *answered = true;
+    const TableDef& table = *m_view.table;
+    const QList<KeyComponent>& parts = m_view.key->components;
+    const int lead = int(m_view.range.size());
+    const bool free = lead < parts.size();
+    const GroupSet* runs = grouped() ? &m_groupSets.at(m_groupKey) : free ? readyGroups() : nullptr;
+    QString keys;
+    QStringList anchorTerms;
+    for (int i = 0; i < parts.size(); ++i) {
+        keys += QStringLiteral(", ") + m_view.key->term(i, QStringLiteral("t")) +
+                QStringLiteral(" AS k%1").arg(i);
+        anchorTerms << QStringLiteral("a.k%1").arg(i);
+    }
+    anchorTerms << QStringLiteral("a._id");
+    const QString from = QStringLiteral(" FROM %1 AS t").arg(quoted(table.name));
+    QVariantList values;
+    QString sql = QStringLiteral("WITH a AS (SELECT t._id") + keys + from +
+                  where(&values, {QStringLiteral("t._id = ?")}) + QStringLiteral(") SELECT a.*");
+    values << id;
+    const bool countBefore = free && !runs;
+    QStringList extra;
+    if (free) {
+        const QString term = m_view.key->term(lead, QStringLiteral("t"));
+        if (countBefore)
+            sql += QStringLiteral(", (SELECT count(*)") + from +
+                   where(&values,
+                         {term +
+                          (parts[lead].descending ? QStringLiteral(" > ") : QStringLiteral(" < ")) +
+                          anchorTerms[lead]}) +
+                   QLatin1Char(')');
+        extra << term + QStringLiteral(" = ") + anchorTerms[lead];
+    }
+    QVariantList unbound;
+    extra << keysetCondition(Anchor{}, false, &unbound, free ? 1 : 0, &anchorTerms);
+    sql += QStringLiteral(", (SELECT count(*)") + from + where(&values, extra) +
+           QStringLiteral(") FROM a");
+    Query q(m_db, sql);
+    q.bindAll(values);
+    // A few forms for each view: planned once.
+    q.keepPrepared();
+    if (!q.next()) {
+        *answered = q.ok(); // not listed; a failure is asked again part by part
+        return -1;
+    }
+    Anchor a;
+    a.id = id;
+    for (int i = 0; i < parts.size(); ++i)
+        a.key.append(q.value(1 + i));
+    const int counts = 1 + int(parts.size());
+    qint64 first = countBefore ? q.integer(counts) : 0;
+    const qint64 within = q.integer(counts + (countBefore ? 1 : 0));
+    if (runs) {
+        const int run = groupOf(*runs, a.key.value(runs->component));
+        if (grouped()) {
+            // Listed only when its run is one the search matched.
+            auto found = std::lower_bound(m_found.cbegin(), m_found.cend(), run);
+            if (run < 0 || found == m_found.cend() || *found != run)
+                return -1;
+            first = m_foundStart[found - m_found.cbegin()];
+        } else if (run >= 0) {
+            first = runs->starts[run];
+        } else {
+            // A value the runs do not hold: the rows before it are counted as they stand.
+            *answered = false;
+            return -1;
+        }
+    }
+    const qint64 row = first + within;
     remember(row, a);
     return row;
 }

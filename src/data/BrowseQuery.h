@@ -166,8 +166,10 @@ private:
     QString keyColumns() const;
     // The condition that admits the rows after (or before) an anchor in list order; equalLead
     // components after the range are fixed to the anchor's values by another condition.
+    // With anchorTerms (the components' then the id's), the anchor's values are those terms
+    // rather than bound ones.
     QString keysetCondition(const Anchor& anchor, bool after, QVariantList* values,
-                            int equalLead = 0) const;
+                            int equalLead = 0, const QStringList* anchorTerms = nullptr) const;
     // What a read of ids in list order selects: the ids and key values (from column keyAt), and
     // with rows also the rows' columns (rowColumns()) before them.
     struct IdColumns {
@@ -188,6 +190,9 @@ private:
     QList<Anchor> readIds(const Anchor* from, bool forward, qint64 skip, int n,
                           QList<Row>* rows = nullptr);
     QList<Row> readRows(const QList<qint64>& ids);
+    // rowOf() in one statement on a server; answered false when the parts are to be asked for
+    // one by one.
+    qint64 rowOfInOne(qint64 id, bool* answered);
     void remember(qint64 row, const Anchor& anchor);
     QString quotedField(const QString& field) const;
     // The statement that reads the ids of the search's matches with their folded text.
