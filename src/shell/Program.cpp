@@ -26,25 +26,38 @@ namespace kenby::Program {
 namespace {
 
 // Answers a modal window the way that changes nothing: a question gets "No" (a form asked to
-// save its changes drops them, a delete is not confirmed), a form is cancelled.
+// save its changes drops them, a delete is not confirmed), a form is cancelled. The answer is
+// given from the event loop, not from the caller's timer: a form that asks a question of its own
+// on being cancelled runs that question's loop there, and the caller's next turn answers it.
 void dismiss(QWidget* modal)
 {
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        QAbstractButton* button = box->button(QMessageBox::No);
-        if (!button)
-            button = box->escapeButton();
-        if (!button)
-            button = box->defaultButton();
-        if (button) {
-            button->click();
+    static const char* const kPending = "kenbyDismissPending";
+    if (modal->property(kPending).toBool())
+        return;
+    modal->setProperty(kPending, true);
+    QTimer::singleShot(0, modal, [modal] {
+        modal->setProperty(kPending, false);
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            QAbstractButton* button = box->button(QMessageBox::No);
+            // The program's own boxes carry buttons of their own text, known by their role.
+            for (QAbstractButton* b : box->buttons())
+                if (!button && box->buttonRole(b) == QMessageBox::NoRole)
+                    button = b;
+            if (!button)
+                button = box->escapeButton();
+            if (!button)
+                button = box->defaultButton();
+            if (button) {
+                button->click();
+                return;
+            }
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
             return;
         }
-    }
-    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-        dialog->reject();
-        return;
-    }
-    modal->close();
+        modal->close();
+    });
 }
 
 // The system asked the program to end: close as on Exit. The frame can only close once no modal

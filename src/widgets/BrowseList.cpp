@@ -3,21 +3,62 @@
 #include "data/Collation.h"
 #include "widgets/BrowseDelegate.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/RowWindow.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace kenby {
 
 BrowseList::BrowseList(Database& db, QWidget* parent)
     : QTableView(parent)
     , m_model(new BrowseModel(db, this))
+    , m_window(new RowWindow(m_model, this))
+    , m_bar(new QScrollBar(Qt::Vertical, this))
 {
     setFont(Fonts::standard());
-    setModel(m_model);
+    setModel(m_window);
+    // The view's own scroll bar goes over the window, in rows; the list's bar takes its place and
+    // goes over the whole list.
+    setVerticalScrollMode(ScrollPerItem);
+    m_bar->setObjectName(QStringLiteral("ListScrollBar"));
+    addScrollBarWidget(m_bar, Qt::AlignTop);
+    verticalScrollBar()->hide();
+    connect(m_bar, &QScrollBar::valueChanged, this, [this](int top) {
+        if (!m_moving)
+            showTop(top);
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_moving)
+            return;
+        syncBar();
+        // Scrolled near the window's edge by the view itself (a drag past the rows shown): the
+        // window follows once the view is done.
+        const int top = topRow();
+        const int margin = pageRows() + 2;
+        const int first = m_window->first();
+        const int end = first + m_window->rowCount();
+        if (!m_recentring && ((top - first < margin && first > 0) ||
+                              (end - top - pageRows() < margin && end < m_model->rowCount()))) {
+            m_recentring = true;
+            QTimer::singleShot(0, this, &BrowseList::recentre);
+        }
+    });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &BrowseList::syncBar);
+    connect(m_window, &RowWindow::aboutToMove, this, &BrowseList::windowAboutToMove);
+    connect(m_window, &RowWindow::moved, this, &BrowseList::windowMoved);
+    // Read again or searched: no row is current until the list says which.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_current = -1; });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &BrowseList::syncBar);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &BrowseList::syncBar);
     setItemDelegate(new BrowseDelegate(this));
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
@@ -94,7 +135,7 @@ void BrowseList::setUpFixed()
                     horizontalHeader()->resizeSection(section, size);
                 placeFixed();
             });
-    m_fixed->setModel(m_model);
+    m_fixed->setModel(m_window);
     m_fixed->setSelectionModel(selectionModel());
     formatFixed();
 }
@@ -126,7 +167,101 @@ void BrowseList::placeFixed()
 void BrowseList::updateGeometries()
 {
     QTableView::updateGeometries();
+    syncBar();
     placeFixed();
+}
+
+void BrowseList::syncBar()
+{
+    const QScrollBar* inner = verticalScrollBar();
+    const int rows = m_window->rowCount();
+    // The rows the view fits in (its bar's page), counted as the view counts them.
+    const int shown = rows - inner->maximum();
+    const QSignalBlocker blocker(m_bar);
+    m_bar->setRange(0, rows == 0 ? 0 : std::max(0, m_model->rowCount() - shown));
+    m_bar->setPageStep(inner->pageStep());
+    m_bar->setSingleStep(inner->singleStep());
+    m_bar->setValue(m_window->first() + inner->value());
+}
+
+int BrowseList::topRow() const
+{
+    return m_window->first() + verticalScrollBar()->value();
+}
+
+void BrowseList::setTopRow(int row)
+{
+    m_bar->setValue(row);
+    showTop(m_bar->value());
+}
+
+void BrowseList::showTop(int top)
+{
+    // The view's bar stays short of its end unless the window ends with the list: at its end the
+    // view shows the last row whole and the top one cut.
+    const int page = std::max(1, verticalScrollBar()->pageStep());
+    const int end = m_window->first() + m_window->rowCount();
+    if (top < m_window->first() || top + page > end ||
+        (top + page == end && end < m_model->rowCount()))
+        m_window->moveTo(top - (m_window->capacity() - page) / 2);
+    verticalScrollBar()->setValue(top - m_window->first());
+}
+
+void BrowseList::reach(int row)
+{
+    const int margin = pageRows() + 2;
+    const int first = m_window->first();
+    const int end = first + m_window->rowCount();
+    if (!m_window->holds(row) || (row - first < margin && first > 0) ||
+        (end - row <= margin && end < m_model->rowCount()))
+        m_window->moveTo(row - m_window->capacity() / 2);
+}
+
+void BrowseList::recentre()
+{
+    m_recentring = false;
+    const int top = topRow();
+    const int page = std::max(1, verticalScrollBar()->pageStep());
+    m_window->moveTo(top - (m_window->capacity() - page) / 2);
+}
+
+void BrowseList::windowAboutToMove()
+{
+    m_moving = true;
+    m_keptTop = topRow();
+    if (currentIndex().isValid())
+        m_currentColumn = currentIndex().column();
+}
+
+void BrowseList::windowMoved()
+{
+    // The rows are those of before in other places: the same rows stay at the top, current and
+    // selected. The view lays the window out first, or its bar would still have the old range.
+    executeDelayedItemsLayout();
+    if (m_fixed)
+        m_fixed->doItemsLayout();
+    const int first = m_window->first();
+    verticalScrollBar()->setValue(m_keptTop - first);
+    m_current = std::min(m_current, m_model->rowCount() - 1);
+    if (m_current >= 0 && m_window->holds(m_current)) {
+        const bool autoScrolls = hasAutoScroll();
+        setAutoScroll(false);
+        selectionModel()->setCurrentIndex(m_window->index(m_current - first, m_currentColumn),
+                                          QItemSelectionModel::ClearAndSelect |
+                                              QItemSelectionModel::Rows);
+        setAutoScroll(autoScrolls);
+    }
+    m_moving = false;
+    syncBar();
+}
+
+void BrowseList::wheelEvent(QWheelEvent* event)
+{
+    // Up and down, the wheel turns the list's bar, which moves the window as it goes.
+    if (std::abs(event->angleDelta().y()) >= std::abs(event->angleDelta().x()))
+        QCoreApplication::sendEvent(m_bar, event);
+    else
+        QTableView::wheelEvent(event);
 }
 
 void BrowseList::scrollTo(const QModelIndex& index, ScrollHint hint)
@@ -147,12 +282,16 @@ bool BrowseList::eventFilter(QObject* watched, QEvent* event)
             auto* e = static_cast<QMouseEvent*>(event);
             const QModelIndex i = m_fixed->indexAt(e->position().toPoint());
             if (i.isValid() && e->button() == Qt::LeftButton) {
-                setCurrentRow(i.row());
-                Q_EMIT rowDoubleClicked(i.row());
+                const int row = m_window->first() + i.row();
+                setCurrentRow(row);
+                Q_EMIT rowDoubleClicked(row);
                 return true;
             }
             break;
         }
+        case QEvent::Wheel:
+            wheelEvent(static_cast<QWheelEvent*>(event));
+            return true;
         case QEvent::MouseButtonPress:
             setFocus(Qt::MouseFocusReason);
             break;
@@ -244,8 +383,7 @@ void BrowseList::reload(qint64 id)
 
 int BrowseList::currentRow() const
 {
-    const QModelIndex i = currentIndex();
-    return i.isValid() ? i.row() : -1;
+    return std::min(m_current, m_model->rowCount() - 1);
 }
 
 void BrowseList::setCurrentRow(int row)
@@ -255,7 +393,8 @@ void BrowseList::setCurrentRow(int row)
     // Only a row past the first rows of a list still being counted waits for the count.
     const qint64 rows = row < m_model->rowCount() ? m_model->rowCount() : count();
     row = int(qBound(qint64(0), qint64(row), rows - 1));
-    const QModelIndex i = m_model->index(row, 0);
+    reach(row);
+    const QModelIndex i = m_window->index(row - m_window->first(), 0);
     selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect |
                                              QItemSelectionModel::Rows);
     scrollTo(i);
@@ -329,6 +468,15 @@ void BrowseList::keyPressEvent(QKeyEvent* event)
         setCurrentRow(key == Qt::Key_Home ? 0 : int(count() - 1));
         return;
     }
+    // The view moves within its window: the window first holds a page on either side.
+    if ((key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+         key == Qt::Key_PageDown) &&
+        !isEmpty()) {
+        if (currentRow() >= 0)
+            reach(currentRow());
+        else
+            m_window->moveTo(0);
+    }
     if (key == Qt::Key_Backspace && mods == Qt::NoModifier &&
         m_locator.kind() != Locator::Kind::None) {
         if (m_locator.backspace())
@@ -347,8 +495,9 @@ void BrowseList::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QModelIndex i = indexAt(event->position().toPoint());
     if (i.isValid() && event->button() == Qt::LeftButton) {
-        setCurrentRow(i.row());
-        Q_EMIT rowDoubleClicked(i.row());
+        const int row = m_window->first() + i.row();
+        setCurrentRow(row);
+        Q_EMIT rowDoubleClicked(row);
         return;
     }
     QTableView::mouseDoubleClickEvent(event);
@@ -367,8 +516,13 @@ void BrowseList::keyboardSearch(const QString&)
 void BrowseList::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
+    if (m_moving)
+        return; // the same row in another place of the window
+    m_current = current.isValid() ? m_window->first() + current.row() : -1;
+    if (current.isValid())
+        m_currentColumn = current.column();
     if (current.row() != previous.row() || !previous.isValid())
-        Q_EMIT currentRowChanged(current.isValid() ? current.row() : -1);
+        Q_EMIT currentRowChanged(m_current);
 }
 
 } // namespace kenby

@@ -6,6 +6,8 @@
 
 #include <QTableView>
 
+class QScrollBar;
+
 #include <optional>
 
 namespace kenby {
@@ -13,9 +15,14 @@ namespace kenby {
 // The four things a list's buttons, keys and menu ask for.
 enum class BrowseCommand { Insert, Change, Delete, Select };
 
+class RowWindow;
+
 // A list window's list: a table view over a BrowseModel, with the column format's widths and
 // headings, a locator fed by the keys typed while it has the focus, and the browse keys
 // (Insert, Delete, Ctrl+Enter; a double-click) handed on as requests to the list's buttons.
+// The view itself shows a window of a few thousand of the model's rows (model() is that window),
+// moved to wherever the user goes; its scroll bar is one over the whole list, and every row
+// number the list takes or gives is a row of the whole list.
 class BrowseList : public QTableView {
     Q_OBJECT
 public:
@@ -86,6 +93,12 @@ public:
     // laid over the list's left edge (none until then).
     int fixedColumns() const { return m_fixedColumns; }
     QTableView* fixedView() const { return m_fixed; }
+    // The scroll bar over the whole list, and the row it shows at the top.
+    QScrollBar* rowScrollBar() const { return m_bar; }
+    int topRow() const;
+    void setTopRow(int row);
+    // The window of rows the view shows.
+    RowWindow* rowWindow() const { return m_window; }
 
 Q_SIGNALS:
     void commandRequested(kenby::BrowseCommand command);
@@ -104,14 +117,29 @@ protected:
     void updateGeometries() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // Moves the window when the row is outside it or within a page of an edge it can move past.
+    void reach(int row);
+    void showTop(int row);
+    void syncBar();
+    void recentre();
+    void windowAboutToMove();
+    void windowMoved();
     void applyLocator();
     void setUpFixed();
     void placeFixed();
     void formatFixed();
 
     BrowseModel* m_model;
+    RowWindow* m_window;
+    QScrollBar* m_bar;
+    int m_current = -1; // the current row of the list, also while it is outside the window
+    int m_currentColumn = 0;
+    int m_keptTop = 0;
+    bool m_moving = false;
+    bool m_recentring = false;
     Locator m_locator;
     QTableView* m_fixed = nullptr;
     int m_fixedColumns = 0;

@@ -38,12 +38,12 @@ BrowseWindow::BrowseWindow(AppContext& ctx, const QString& procedure, Request re
     // without moving the rows the user is looking at.
     if (ctx.db.isPostgres()) {
         new ListNudge(this, ctx.db, [this] {
-            const int top = m_list->verticalScrollBar()->value();
+            const int top = m_list->topRow();
             m_list->reload();
             // The rows below the first come with the count, which a server may send later: they
             // must be there before the position is given back, or it stops at the first rows.
             m_list->count();
-            m_list->verticalScrollBar()->setValue(top);
+            m_list->setTopRow(top);
         });
     }
 }

@@ -1,6 +1,7 @@
 #include "widgets/FormBuilder.h"
 
 #include "widgets/FormLayout.h"
+#include "widgets/MemoEdit.h"
 #include "widgets/Resources.h"
 
 #include <QLabel>
@@ -24,7 +25,7 @@ QWidget* makeEntry(QWidget* page, Entry entry, unsigned flags)
 {
     switch (entry) {
     case Entry::Memo: {
-        auto* memo = new QPlainTextEdit(page);
+        auto* memo = new MemoEdit(page);
         memo->setTabChangesFocus(true);
         return memo;
     }

@@ -1,8 +1,11 @@
 #include "TestSupport.h"
+#include "platform/StandardMessages.h"
 #include "platform/TerminationSignals.h"
 #include "shell/Main.h"
 #include "shell/Program.h"
+#include "widgets/GuiPrompter.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -21,6 +24,7 @@ class TestProgram : public QObject {
 private Q_SLOTS:
     void signalsArriveOnTheEventLoop();
     void modalWindowsAreAnsweredBeforeTheFrameCloses();
+    void formThatAsksOnCancelIsAnswered();
     void terminatedProgramRunsItsExitSequence_data();
     void terminatedProgramRunsItsExitSequence();
 };
@@ -66,6 +70,46 @@ void TestProgram::modalWindowsAreAnsweredBeforeTheFrameCloses()
     QTRY_VERIFY(!frame.isVisible());
     QCOMPARE(answer, int(QMessageBox::No));
     QVERIFY(t.ini().contains(QStringLiteral("Main"), QStringLiteral("Maximize")));
+}
+
+namespace {
+
+// A form holding changes, as the program's forms do: cancelling it asks whether to save them
+// (Yes, No, Cancel), and Cancel keeps it open.
+class AskingForm final : public QDialog {
+public:
+    using QDialog::QDialog;
+    void reject() override
+    {
+        GuiPrompter prompter;
+        answer = prompter.ask(StandardMessages::saveRecord());
+        if (answer == ButtonNo)
+            QDialog::reject();
+    }
+    int answer = -1;
+};
+
+} // namespace
+
+// The form's question comes up while the form is being answered, and the program's own message
+// boxes carry buttons of their own text: it gets "No" all the same, and the frame closes.
+void TestProgram::formThatAsksOnCancelIsAnswered()
+{
+    test::TestContext t;
+    Main frame(t.ctx());
+    frame.setStartupProcedures({});
+    frame.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+
+    AskingForm form(&frame);
+    int result = -1;
+    QTimer::singleShot(0, &frame, [&] {
+        QTimer::singleShot(0, &frame, [&frame] { Program::endAsOnExit(&frame); });
+        result = form.exec();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!frame.isVisible(), 10000);
+    QCOMPARE(form.answer, int(ButtonNo));
+    QCOMPARE(result, int(QDialog::Rejected));
 }
 
 void TestProgram::terminatedProgramRunsItsExitSequence_data()

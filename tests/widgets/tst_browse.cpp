@@ -4,6 +4,7 @@
 #include "widgets/BrowseDelegate.h"
 #include "widgets/BrowseWindow.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/RowWindow.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -47,7 +48,7 @@ void addPeople(Database& db, QList<People> people)
 
 QString cell(BrowseList* list, int row, int column = 0)
 {
-    return list->model()->index(row, column).data().toString();
+    return list->browseModel()->index(row, column).data().toString();
 }
 
 QString current(BrowseList* list)
@@ -76,6 +77,8 @@ struct Harness {
         : window(tc.ctx(), QStringLiteral("TestBrowse"), request)
         , tester(window.list()->browseModel(),
                  QAbstractItemModelTester::FailureReportingMode::QtTest)
+        , windowTester(window.list()->rowWindow(),
+                       QAbstractItemModelTester::FailureReportingMode::QtTest)
     {
         list()->setView({&Category::table(), Schema::key(QStringLiteral("CAT:KeyCategory"))});
         list()->setFormat(QStringLiteral("80L(2)|M~Category~L(2)@s25@"));
@@ -94,7 +97,53 @@ struct Harness {
     BrowseList* list() { return window.list(); }
     BrowseWindow window;
     QAbstractItemModelTester tester;
+    QAbstractItemModelTester windowTester;
     QStringList calls;
+};
+
+// A list of many categories, C00000 on, whose view holds a window of 100 rows and shows 10.
+struct LongList {
+    LongList(Database& db, int rows)
+        : list(db)
+        , tester(list.rowWindow(), QAbstractItemModelTester::FailureReportingMode::QtTest)
+    {
+        QStringList names;
+        for (int i = 0; i < rows; ++i)
+            names << name(i);
+        addCategories(db, names);
+        list.rowWindow()->setCapacity(100);
+        list.setView({&Category::table(), Schema::key(QStringLiteral("CAT:KeyCategory"))});
+        list.setFormat(QStringLiteral("80L(2)|M~Category~L(2)@s25@"));
+        list.reload();
+        list.horizontalHeader()->hide();
+        list.resize(200, 10 * list.verticalHeader()->defaultSectionSize() + 2 * list.frameWidth());
+        list.show();
+        list.setFocus();
+        QCoreApplication::processEvents();
+    }
+    static QString name(int row) { return QStringLiteral("C%1").arg(row, 5, 10, QLatin1Char('0')); }
+    // The rows the view shows whole, as rows of the list.
+    QPair<int, int> shown()
+    {
+        const int first = list.rowWindow()->first();
+        const QRect area = list.viewport()->rect();
+        int top = -1;
+        int bottom = -1;
+        for (int r = 0; r < list.rowWindow()->rowCount(); ++r)
+            if (area.contains(list.visualRect(list.rowWindow()->index(r, 0)))) {
+                top = top < 0 ? first + r : top;
+                bottom = first + r;
+            }
+        return {top, bottom};
+    }
+    // What the view highlights, as a row of the list (-1 for none).
+    int highlighted()
+    {
+        const QModelIndexList rows = list.selectionModel()->selectedRows();
+        return rows.size() == 1 ? list.rowWindow()->first() + rows.first().row() : -1;
+    }
+    BrowseList list;
+    QAbstractItemModelTester tester;
 };
 
 // Sends typed text as key events carrying that text (letters outside ASCII included).
@@ -145,6 +194,10 @@ private Q_SLOTS:
 
     void searchShowsRowsAsItFindsThem();
     void pagingOverManyRows();
+    void thumbAtTheEndShowsTheLastRows();
+    void keysCrossTheWindowsEdge_data();
+    void keysCrossTheWindowsEdge();
+    void currentRowKeptWhileScrolledAway();
     void reloadKeepsCurrentRecord();
     void rangeFilterAndOptionalKey();
     void formatIconsAndColours();
@@ -598,6 +651,107 @@ void TestBrowse::pagingOverManyRows()
             QCOMPARE(cell(&list, r), QStringLiteral("C%1").arg(r, 5, 10, QLatin1Char('0')));
     QCOMPARE(list.currentRow(), 0);
     QCOMPARE(cell(&list, n), QString());
+}
+
+void TestBrowse::thumbAtTheEndShowsTheLastRows()
+{
+    LongList l(m_tc->db(), 1000);
+    QScrollBar* bar = l.list.rowScrollBar();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->maximum(), 1000 - 10);
+    QCOMPARE(bar->pageStep(), 10);
+    QCOMPARE(l.shown(), qMakePair(0, 9));
+    for (int to : {bar->maximum(), 500, 95, 0, bar->maximum()}) {
+        bar->setValue(to);
+        QCOMPARE(l.shown(), qMakePair(to, to + 9));
+        QCOMPARE(l.list.topRow(), to);
+        QCOMPARE(cell(&l.list, l.shown().second), LongList::name(to + 9));
+    }
+    QCOMPARE(l.list.rowWindow()->first(), 1000 - 100);
+    // Scrolling is not moving: the first row is still the current one.
+    QCOMPARE(l.list.currentRow(), 0);
+    // The wheel goes on from where the bar is, across the window's edge.
+    bar->setValue(l.list.rowWindow()->first() + 3);
+    for (int i = 0; i < 4; ++i) {
+        QWheelEvent wheel(QPointF(20, 20), l.list.viewport()->mapToGlobal(QPointF(20, 20)), {},
+                          QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(l.list.viewport(), &wheel);
+    }
+    QVERIFY(bar->value() < 900);
+    QCOMPARE(l.shown().first, bar->value());
+}
+
+void TestBrowse::keysCrossTheWindowsEdge_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("step");
+    QTest::newRow("Down") << int(Qt::Key_Down) << 0 << 1;
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 0 << 10;
+    QTest::newRow("Up") << int(Qt::Key_Up) << 999 << -1;
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp) << 999 << -10;
+}
+
+void TestBrowse::keysCrossTheWindowsEdge()
+{
+    QFETCH(int, key);
+    QFETCH(int, start);
+    QFETCH(int, step);
+    LongList l(m_tc->db(), 1000);
+    l.list.setCurrentRow(start);
+    QSignalSpy moves(&l.list, &BrowseList::currentRowChanged);
+    int row = start;
+    // Across two windows' worth of rows: each key moves as far as in a short list, and the row
+    // it moves to is shown, highlighted and current.
+    for (int i = 0; i < 250 / std::abs(step); ++i) {
+        QTest::keyClick(&l.list, Qt::Key(key));
+        row += step;
+        QCOMPARE(l.list.currentRow(), row);
+        QCOMPARE(l.highlighted(), row);
+        const auto [top, bottom] = l.shown();
+        QVERIFY2(top <= row && row <= bottom, qPrintable(QString::number(row)));
+        QCOMPARE(current(&l.list), LongList::name(row));
+    }
+    QCOMPARE(moves.size(), 250 / std::abs(step));
+    QCOMPARE(moves.last().at(0).toInt(), row);
+    QVERIFY(!l.list.rowWindow()->holds(start));
+}
+
+void TestBrowse::currentRowKeptWhileScrolledAway()
+{
+    LongList l(m_tc->db(), 1000);
+    l.list.setCurrentRow(5);
+    QSignalSpy moves(&l.list, &BrowseList::currentRowChanged);
+    // Dragged far away and back: the window moves twice, the highlight stays on its row.
+    l.list.rowScrollBar()->setValue(600);
+    QVERIFY(!l.list.rowWindow()->holds(5));
+    QCOMPARE(l.list.currentRow(), 5);
+    QCOMPARE(current(&l.list), LongList::name(5));
+    l.list.rowScrollBar()->setValue(2);
+    QCOMPARE(l.shown(), qMakePair(2, 11));
+    QCOMPARE(l.highlighted(), 5);
+    QVERIFY(moves.isEmpty());
+    // Moved away again, a key goes on from the current row and shows it.
+    l.list.rowScrollBar()->setValue(700);
+    QTest::keyClick(&l.list, Qt::Key_Down);
+    QCOMPARE(l.list.currentRow(), 6);
+    QCOMPARE(l.highlighted(), 6);
+    QVERIFY(l.shown().first <= 6 && 6 <= l.shown().second);
+    // A row picked far away (as the locator does) is reached at once; a reload keeps it.
+    l.list.setCurrentRow(777);
+    QCOMPARE(l.highlighted(), 777);
+    QVERIFY(l.shown().first <= 777 && 777 <= l.shown().second);
+    l.list.reload();
+    QCOMPARE(l.list.currentRow(), 777);
+    QCOMPARE(l.highlighted(), 777);
+    QCOMPARE(moves.size(), 3);
+    // End and Home.
+    QTest::keyClick(&l.list, Qt::Key_End);
+    QCOMPARE(l.shown(), qMakePair(990, 999));
+    QCOMPARE(l.highlighted(), 999);
+    QTest::keyClick(&l.list, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(l.shown(), qMakePair(0, 9));
+    QCOMPARE(l.highlighted(), 0);
 }
 
 void TestBrowse::reloadKeepsCurrentRecord()

@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -192,6 +193,8 @@ private Q_SLOTS:
     void everyEntryIsNamed_data();
     void everyEntryIsNamed();
     void entryLimitKeepsWholeCharacters();
+    void memoPastesNothingFromEmptyClipboard_data();
+    void memoPastesNothingFromEmptyClipboard();
 
 private:
     std::unique_ptr<test::TestContext> m_tc;
@@ -694,6 +697,44 @@ void TestForm::everyEntryIsNamed()
         QVERIFY2(!a->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(entry->objectName()));
     }
     QVERIFY(entries > 0);
+}
+
+void TestForm::memoPastesNothingFromEmptyClipboard_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("memo");
+    QTest::newRow("notes") << "UpdatePeople"
+                           << "PEO:Memo";
+    QTest::newRow("comments") << "UpdatePeople"
+                              << "PEO:Notes";
+    QTest::newRow("call") << "UpdateCallLog"
+                          << "LOG:Notes";
+}
+
+// The clipboard of a program that has since ended offers no format at all: the paste brings
+// nothing and keeps what was typed (the toolkit's own paste read past the empty list).
+void TestForm::memoPastesNothingFromEmptyClipboard()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, memo);
+    People person{.LastName = "Lee"};
+    QVERIFY(m_tc->db().insert(person));
+    Log call;
+    std::unique_ptr<QWidget> w;
+    if (form == QLatin1String("UpdatePeople"))
+        w = std::make_unique<UpdatePeople>(m_tc->ctx(), Request::Change, person);
+    else
+        w = std::make_unique<UpdateCallLog>(m_tc->ctx(), Request::Insert, call);
+    activate(w.get());
+    auto* box = test::control<QPlainTextEdit>(w.get(), memo);
+    box->setPlainText(QStringLiteral("kept"));
+    box->moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setMimeData(new QMimeData);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(box->toPlainText(), QStringLiteral("kept"));
+    QApplication::clipboard()->setText(QStringLiteral(" and more"));
+    box->paste();
+    QCOMPARE(box->toPlainText(), QStringLiteral("kept and more"));
 }
 
 QTEST_MAIN(TestForm)
