@@ -1387,7 +1387,7 @@ PgParams paramsOf(const TableDef& table, const Row& row)
 void Database::bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row)
 {
     const int n = int(table.fields.size());
-    m_bindBuffer.clear();
+    m_bindBuffer.resize(0); // keeps its capacity for the next record
     m_bindOffsets.resize(n + 1);
     for (int i = 0; i < n; ++i) {
         m_bindOffsets[i] = m_bindBuffer.size();
@@ -1403,6 +1403,26 @@ void Database::bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row
         } else {
             bindValue(stmt, i + 1, Schema::emptyValue(table.fields[i]));
         }
+    }
+}
+
+// As bindRow(), from the record itself.
+void Database::bindRecord(sqlite3_stmt* stmt, const TableDef& table, const RecordValues& values)
+{
+    const int n = int(table.fields.size());
+    m_bindBuffer.resize(0);
+    m_bindOffsets.resize(n + 1);
+    for (int i = 0; i < n; ++i) {
+        m_bindOffsets[i] = m_bindBuffer.size();
+        if (const QString* text = values.text(i))
+            appendStoredUtf8(m_bindBuffer, *text);
+    }
+    m_bindOffsets[n] = m_bindBuffer.size();
+    for (int i = 0; i < n; ++i) {
+        if (values.text(i))
+            bindBoundText(stmt, i + 1, i);
+        else
+            sqlite3_bind_int64(stmt, i + 1, values.number(i));
     }
 }
 
@@ -1448,21 +1468,46 @@ bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
         row.pos.version = 1;
         return true;
     }
+    return insertBound(
+        table, [&](sqlite3_stmt* stmt) { bindRow(stmt, table, row); }, row.pos, error);
+}
+
+bool Database::insertRecord(const TableDef& table, const RecordValues& values, RecordPosition& pos,
+                            DbError* error)
+{
+    return insertBound(
+        table, [&](sqlite3_stmt* stmt) { bindRecord(stmt, table, values); }, pos, error);
+}
+
+sqlite3_stmt* Database::cachedInsert(const TableDef& table)
+{
+    if (sqlite3_stmt* stmt = m_inserts.value(&table))
+        return stmt;
+    sqlite3_stmt* stmt = cached(sqlFor(table).insert);
+    if (stmt)
+        m_inserts.insert(&table, stmt);
+    return stmt;
+}
+
+bool Database::insertBound(const TableDef& table, const std::function<void(sqlite3_stmt*)>& bind,
+                           RecordPosition& pos, DbError* error)
+{
     if (SearchTable::follows(table) && !inTransaction()) {
-        if (inOwnTransaction(table, error, [&] { return insertRow(table, row, error); }))
+        if (inOwnTransaction(table, error, [&] { return insertBound(table, bind, pos, error); }))
             return true;
-        row.pos = {};
+        pos = {};
         return false;
     }
-    sqlite3_stmt* stmt = cached(sqlFor(table).insert);
+    sqlite3_stmt* stmt = cachedInsert(table);
     if (!stmt) {
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
         return false;
     }
-    bindRow(stmt, table, row);
+    // Every parameter is bound again (the sort keys name the fields' own): the statement is
+    // only reset after its step, its bindings not cleared.
+    bind(stmt);
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
     if (rc != SQLITE_DONE) {
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
         return false;
@@ -1480,8 +1525,8 @@ bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
         }
         return false;
     }
-    row.pos.id = id;
-    row.pos.version = 1;
+    pos.id = id;
+    pos.version = 1;
     return true;
 }
 
@@ -2071,6 +2116,7 @@ void Database::close()
     for (sqlite3_stmt* stmt : std::as_const(m_cache))
         sqlite3_finalize(stmt);
     m_cache.clear();
+    m_inserts.clear();
     for (sqlite3_stmt* stmt : std::as_const(m_keptQueries))
         sqlite3_finalize(stmt);
     m_keptQueries.clear();

@@ -65,6 +65,35 @@ template <class R> R fromRow(const Row& row)
     return r;
 }
 
+// A record's values as the embedded engine binds them, read from the record field by field in
+// record order: writing many records makes no row of QVariants for each.
+class RecordValues {
+public:
+    virtual ~RecordValues() = default;
+    // The text of a text or memo field; null for a field that holds a number.
+    virtual const QString* text(int field) const = 0;
+    virtual qint64 number(int field) const = 0;
+};
+
+template <class R> class RecordFields final : public RecordValues {
+public:
+    explicit RecordFields(const R& record)
+        : m_record(record)
+        , m_fields(R::fields())
+    {
+    }
+    const QString* text(int field) const override
+    {
+        const auto& f = m_fields[field];
+        return f.text ? &f.text(m_record) : nullptr;
+    }
+    qint64 number(int field) const override { return m_fields[field].number(m_record); }
+
+private:
+    const R& m_record;
+    const QList<FieldAccess<R>>& m_fields;
+};
+
 // A prepared statement on the data file. Values are bound, never spliced into the text.
 class Query {
 public:
@@ -220,6 +249,8 @@ public:
 
     template <class R> bool insert(R& record, DbError* error = nullptr)
     {
+        if (!m_pg)
+            return insertRecord(R::table(), RecordFields<R>(record), record.pos, error);
         Row row = toRow(record);
         const bool ok = insertRow(R::table(), row, error);
         record.pos = row.pos;
@@ -327,6 +358,13 @@ private:
     // Why a write of the row as it was read found nothing to write.
     void notWritten(const TableDef& table, qint64 id, DbError* error);
     void bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row);
+    void bindRecord(sqlite3_stmt* stmt, const TableDef& table, const RecordValues& values);
+    // The embedded file's insert of a record as bind binds it, with its search row.
+    bool insertBound(const TableDef& table, const std::function<void(sqlite3_stmt*)>& bind,
+                     RecordPosition& pos, DbError* error);
+    bool insertRecord(const TableDef& table, const RecordValues& values, RecordPosition& pos,
+                      DbError* error);
+    sqlite3_stmt* cachedInsert(const TableDef& table);
     void bindBoundText(sqlite3_stmt* stmt, int param, int field);
     bool insertSearchRow(qint64 id, const Row* from = nullptr);
     bool inOwnTransaction(const TableDef& table, DbError* error,
@@ -346,6 +384,8 @@ private:
     int m_fileVersion = 0;
     int m_depth = 0;
     QHash<QString, sqlite3_stmt*> m_cache;
+    // The insert statements of m_cache by their table: their text is long to look up each time.
+    QHash<const TableDef*, sqlite3_stmt*> m_inserts;
     // Statements of kept queries (Query::keepPrepared) between their uses: a query takes its
     // statement out while it lives, so that two queries never share one.
     QHash<QString, sqlite3_stmt*> m_keptQueries;

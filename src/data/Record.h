@@ -26,6 +26,12 @@ template <class R> struct FieldAccess {
     FieldInfo info;
     std::function<QVariant(const R&)> get;
     std::function<void(R&, const QVariant&)> set;
+    // The value without a QVariant, for the engine's binding and an import's filling of a
+    // record's many fields: text and setText for a text or memo field (empty otherwise), number
+    // for any other.
+    std::function<const QString&(const R&)> text;
+    std::function<void(R&, const QString&)> setText;
+    std::function<qint64(const R&)> number;
 };
 
 template <class R> class FieldListBuilder {
@@ -35,18 +41,23 @@ public:
         add(
             name, FieldType::Text, N, [m](const R& r) { return QVariant((r.*m).str()); },
             [m](R& r, const QVariant& v) { r.*m = v.toString(); });
+        fields.last().text = [m](const R& r) -> const QString& { return (r.*m).str(); };
+        fields.last().setText = [m](R& r, const QString& v) { r.*m = v; };
     }
     template <int N> void operator()(const char* name, MemoText<N> R::*m)
     {
         add(
             name, FieldType::Memo, N, [m](const R& r) { return QVariant((r.*m).str()); },
             [m](R& r, const QVariant& v) { r.*m = v.toString(); });
+        fields.last().text = [m](const R& r) -> const QString& { return (r.*m).str(); };
+        fields.last().setText = [m](R& r, const QString& v) { r.*m = v; };
     }
     template <class I> void operator()(const char* name, I R::*m, FieldType type, int width = 0)
     {
         add(
             name, type, width, [m](const R& r) { return QVariant(qint64(r.*m)); },
             [m](R& r, const QVariant& v) { r.*m = I(v.toLongLong()); });
+        fields.last().number = [m](const R& r) { return qint64(r.*m); };
     }
 
     QList<FieldAccess<R>> fields;
@@ -55,7 +66,8 @@ private:
     void add(const char* name, FieldType type, int width, std::function<QVariant(const R&)> get,
              std::function<void(R&, const QVariant&)> set)
     {
-        fields.append({{QString::fromLatin1(name), type, width}, std::move(get), std::move(set)});
+        fields.append(
+            {{QString::fromLatin1(name), type, width}, std::move(get), std::move(set), {}, {}, {}});
     }
 };
 

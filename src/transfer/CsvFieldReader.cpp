@@ -15,7 +15,17 @@ void CsvFieldReader::reset(const QString& line)
 
 CsvFieldReader::Kind CsvFieldReader::next(QString& value)
 {
-    value.clear();
+    QStringView view;
+    const Kind kind = next(view, value);
+    // Undone quotes are in value already.
+    if (view.constData() != value.constData() || view.size() != value.size())
+        value = view.toString();
+    return kind;
+}
+
+CsvFieldReader::Kind CsvFieldReader::next(QStringView& value, QString& scratch)
+{
+    value = {};
     const qsizetype n = m_line.size();
     if (m_pos < 0)
         return NoField;
@@ -28,6 +38,7 @@ CsvFieldReader::Kind CsvFieldReader::next(QString& value)
     }
     p = m_pos;
     const QChar* s = m_line.constData();
+    const QStringView line(m_line);
     if (s[p] == QLatin1Char('"')) {
         qsizetype q = p + 1;
         bool doubled = false;
@@ -44,22 +55,26 @@ CsvFieldReader::Kind CsvFieldReader::next(QString& value)
             break;
         }
         if (q >= n) {
-            value = m_line.mid(p + 1);
+            value = line.sliced(p + 1);
             m_pos = -1;
         } else {
-            value = m_line.mid(p + 1, q - p - 1);
+            value = line.sliced(p + 1, q - p - 1);
             m_pos = q + 2 > n ? -1 : q + 2;
         }
-        if (doubled)
-            value.replace(QLatin1String("\"\""), QLatin1String("\""));
+        if (doubled) {
+            scratch.resize(0);
+            scratch.append(value);
+            scratch.replace(QLatin1String("\"\""), QLatin1String("\""));
+            value = scratch;
+        }
         return Quoted;
     }
     const qsizetype k = m_line.indexOf(QLatin1Char(','), p);
     if (k < 0) {
-        value = m_line.mid(p);
+        value = line.sliced(p);
         m_pos = -1;
     } else {
-        value = m_line.mid(p, k - p);
+        value = line.sliced(p, k - p);
         m_pos = k + 1;
     }
     return Unquoted;

@@ -23,6 +23,9 @@ public:
     void reset(const QString& line);
     // ReadCsvField: the next field into value.
     Kind next(QString& value);
+    // The same field without a copy: a view into the line, or into scratch where doubled quotes
+    // had to be undone; valid while the line and scratch are left alone.
+    Kind next(QStringView& value, QString& scratch);
     bool atEnd() const { return m_pos < 0; }
 
 private:

@@ -106,9 +106,27 @@ QString CsvLineReader::decodeLatin(const QByteArray& bytes)
     return text;
 }
 
+void CsvLineReader::decodeInto(QString& line, const char* data, qsizetype size)
+{
+    // A line of plain ASCII without tabs, as most are, is widened into the line's own buffer,
+    // which keeps its capacity from line to line.
+    const auto* s = reinterpret_cast<const unsigned char*>(data);
+    qsizetype i = 0;
+    while (i < size && s[i] < 0x80 && s[i] != '\t')
+        ++i;
+    if (i < size) {
+        line = decode(data, size);
+        return;
+    }
+    line.resize(size);
+    char16_t* d = reinterpret_cast<char16_t*>(line.data());
+    for (qsizetype k = 0; k < size; ++k)
+        d[k] = s[k];
+}
+
 CsvLineReader::Status CsvLineReader::readLine(QString& line, qint64* bytes)
 {
-    line.clear();
+    line.resize(0);
     if (bytes)
         *bytes = 0;
     m_in.skipByteOrderMark(bytes);
@@ -154,7 +172,7 @@ CsvLineReader::Status CsvLineReader::readLine(QString& line, qint64* bytes)
         return Status::TooLong;
     if (std::memchr(start, 0, size_t(content)))
         return Status::NotText;
-    line = decode(start, content);
+    decodeInto(line, start, content);
     const qsizetype taken = hasEnd ? len + 1 : len;
     m_in.pos += taken;
     ++m_lines;

@@ -27,6 +27,7 @@ public:
     explicit CsvLineReader(QIODevice* device = nullptr);
     void setDevice(QIODevice* device);
 
+    // The line into line, whose buffer is used again when it is not shared.
     Status readLine(QString& line, qint64* bytes = nullptr);
     // Back to the first line.
     bool rewind();
@@ -42,6 +43,8 @@ public:
     static QString decodeLatin(const QByteArray& bytes);
 
 private:
+    static void decodeInto(QString& line, const char* data, qsizetype size);
+
     CsvByteSource m_in;
     qint64 m_lines = 0;
 };

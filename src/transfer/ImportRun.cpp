@@ -10,7 +10,9 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace kenby {
 
@@ -327,15 +329,17 @@ bool ImportRun::anyAssigned() const
 People ImportRun::build(const QString& line) const
 {
     CsvFieldReader fields(line);
-    return buildWith([&](QString& text) { return fields.next(text) != CsvFieldReader::NoField; },
-                     targetsBySource(), nullptr, m_clock.today(), m_clock.now(), true);
+    QString scratch;
+    return buildWith(
+        [&](QStringView& text) { return fields.next(text, scratch) != CsvFieldReader::NoField; },
+        targetsBySource(), nullptr, m_clock.today(), m_clock.now(), true);
 }
 
 People ImportRun::build(const QStringList& cells) const
 {
     qsizetype i = 0;
     return buildWith(
-        [&](QString& text) {
+        [&](QStringView& text) {
             if (i >= cells.size())
                 return false;
             text = cells[i++];
@@ -359,23 +363,36 @@ People ImportRun::buildWith(Next next, const QList<QList<int>>& targetsOf, bool*
                             Time now, bool derive) const
 {
     People p;
-    QString text;
+    QStringView text;
     const auto& all = TransferFields::all();
-    for (int s = 0; s < m_sources.size(); ++s) {
-        const ImportSourceEntry& source = m_sources[s];
+    const qsizetype sources = std::min(m_sources.size(), targetsOf.size());
+    // Past the last column assigned nothing more is stored: the rest of the line is not read.
+    qsizetype last = sources;
+    while (last > 0 && targetsOf[last - 1].isEmpty())
+        --last;
+    for (qsizetype s = 0; s < last; ++s) {
         if (!next(text))
             break;
-        QVariant value = text;
-        bool converted = false;
-        for (int t : targetsOf.value(s)) {
-            if (!converted && converts(source.SourcePicture)) {
-                bool ok = false;
-                const QVariant parsed = Picture::parse(text, source.SourcePicture, &ok);
-                value = ok ? parsed : QVariant(qint64(0));
-            }
-            converted = true;
-            all[t].store(p, value);
-            if (cut && all[t].info().type == FieldType::Memo && text.size() > kMemoSize)
+        const QList<int>& targets = targetsOf[s];
+        if (targets.isEmpty())
+            continue;
+        const ImportSourceEntry& source = m_sources[s];
+        // A converting picture's value, worked out once for all the column's targets.
+        std::optional<QVariant> parsed;
+        if (converts(source.SourcePicture)) {
+            bool ok = false;
+            const QVariant value = Picture::parse(text.toString(), source.SourcePicture, &ok);
+            parsed = ok ? value : QVariant(qint64(0));
+        }
+        for (int t : targets) {
+            const TransferField& field = all[t];
+            if (parsed)
+                field.store(p, *parsed);
+            else if (field.info().isText())
+                field.storeText(p, text);
+            else
+                field.store(p, text.toString());
+            if (cut && field.info().type == FieldType::Memo && text.size() > kMemoSize)
                 *cut = true;
         }
     }
@@ -389,26 +406,28 @@ People ImportRun::buildWith(Next next, const QList<QList<int>>& targetsOf, bool*
 
 bool ImportRun::readPending()
 {
-    QString line;
-    QStringList cells;
-    m_hasPending = readRow(line, cells);
+    m_hasPending = readRow(m_line, m_cells);
     if (m_hasPending) {
         bool cut = false;
         if (m_recordMode) {
             qsizetype i = 0;
             m_pending = buildWith(
-                [&](QString& text) {
-                    if (i >= cells.size())
+                [&](QStringView& text) {
+                    if (i >= m_cells.size())
                         return false;
-                    text = cells[i++];
+                    text = m_cells[i++];
                     return true;
                 },
                 m_targetsOf, &cut, m_today, m_now, false);
         } else {
-            CsvFieldReader fields(line);
+            m_fields.reset(m_line);
             m_pending = buildWith(
-                [&](QString& text) { return fields.next(text) != CsvFieldReader::NoField; },
+                [&](QStringView& text) {
+                    return m_fields.next(text, m_scratch) != CsvFieldReader::NoField;
+                },
                 m_targetsOf, &cut, m_today, m_now, false);
+            // The line's buffer is the next line's: nothing else may hold it.
+            m_fields.reset(QString());
         }
         m_notesCut += cut ? 1 : 0;
     }
@@ -446,7 +465,9 @@ ImportRun::Step ImportRun::step(int maxPeople)
     // The tick's people go in through the batch insert of every other bulk write (numbering,
     // derived fields, keys), in one transaction of their own.
     readClock();
-    QList<People> batch;
+    // The batch's list is the last tick's, its people gone and its room kept.
+    QList<People>& batch = m_batch;
+    batch.clear();
     batch.reserve(maxPeople);
     bool more = true;
     while (m_hasPending && batch.size() < maxPeople) {

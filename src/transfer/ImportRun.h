@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Records.h"
+#include "transfer/CsvFieldReader.h"
 #include "transfer/CsvLayout.h"
 #include "transfer/CsvLineReader.h"
 #include "transfer/CsvRecordReader.h"
@@ -142,6 +143,12 @@ private:
     QList<ImportTargetEntry> m_targets;
     QList<QList<int>> m_targetsOf; // the run's targetsBySource(), worked out once per run
     People m_pending;
+    // What reading each line uses, kept from line to line.
+    QString m_line;
+    QStringList m_cells;
+    CsvFieldReader m_fields;
+    QString m_scratch;
+    QList<People> m_batch;
     Date m_today = 0; // the clock when the tick began
     Time m_now = 0;
     bool m_hasPending = false;

@@ -98,6 +98,14 @@ void TransferField::store(People& p, const QVariant& value) const
     access.set(p, n);
 }
 
+void TransferField::storeText(People& p, QStringView text) const
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == QLatin1Char(' '))
+        --n;
+    People::fields()[field].setText(p, text.first(n).toString());
+}
+
 namespace TransferFields {
 
 const QList<TransferField>& all()

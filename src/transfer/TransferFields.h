@@ -23,6 +23,8 @@ struct TransferField {
     // Stores an imported text (trailing spaces cut): strings cut to their width, memos to their
     // size, dates take the text as a whole number.
     void store(People& p, const QVariant& value) const;
+    // As store() for a text or memo field, from the text itself.
+    void storeText(People& p, QStringView text) const;
 };
 
 namespace TransferFields {
