@@ -573,6 +573,8 @@ void Transaction::rollback()
 {
     if (!m_active)
         return;
+    // What was numbered inside may be gone with it.
+    m_db.m_numberAfter.reset();
     if (m_depth == 0) {
         m_db.execute(QStringLiteral("ROLLBACK"));
     } else {
@@ -2073,6 +2075,23 @@ bool Database::lockNumbering(QString* error)
     if (m_depth == 1 && m_pg->inTransaction())
         m_numberingLockedIn = m_pg->transactionSerial();
     return true;
+}
+
+qint32 Database::numberAfterBatch() const
+{
+    if (!m_pg || !m_numberAfter || !m_pg->inTransaction() ||
+        m_numberAfter->transaction != m_pg->transactionSerial() ||
+        m_numberAfter->stamp != m_pg->stampSeen())
+        return 0;
+    return m_numberAfter->next;
+}
+
+void Database::setNumberAfterBatch(qint32 next)
+{
+    m_numberAfter.reset();
+    if (m_pg && m_pg->inTransaction() && m_numberingLockedIn &&
+        *m_numberingLockedIn == m_pg->transactionSerial())
+        m_numberAfter = NumberAfter{next, m_pg->transactionSerial(), m_pg->stampSeen()};
 }
 
 bool Database::resetRowIds(QString* error)

@@ -111,6 +111,7 @@ private Q_SLOTS:
     void keptCountMadeForAnOlderCardFile();
     void olderCardFileGetsTheCheaperKeyFunction();
     void batchWritesTheKeysTheServerWould();
+    void batchesNumberOnAsOneByOne();
     void olderLayoutIsUpgradedInPlace_data();
     void olderLayoutIsUpgradedInPlace();
 };
@@ -563,6 +564,45 @@ void TestPgStore::batchWritesTheKeysTheServerWould()
     QVERIFY(PeopleBatch::insert(*db, batch, 0).ok());
     QCOMPARE(db->count(People::table()), qint64(texts.size()));
     QCOMPARE(test::sortKeysDisagree(*db), QString());
+}
+
+// The batches of one transaction number on from each other without asking the server, but not
+// past people rolled back, nor over a number written in between, here or by another station.
+void TestPgStore::batchesNumberOnAsOneByOne()
+{
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    auto db = openPg(pg);
+    auto other = openPg(pg);
+    QVERIFY(db && other);
+    const auto numbers = [&](int n) {
+        QList<People> batch(n);
+        const BatchOutcome outcome = PeopleBatch::insert(*db, batch, 0);
+        QStringList out;
+        for (const People& p : batch)
+            out << QString::number(p.CustomerNumber);
+        return outcome.ok() ? out.join(u' ')
+                            : outcome.fatal + QString::number(outcome.failed.size());
+    };
+    Transaction outer(*db);
+    QVERIFY(outer.isActive());
+    QCOMPARE(numbers(3), QStringLiteral("1 2 3"));
+    {
+        Transaction inner(*db);
+        QCOMPARE(numbers(2), QStringLiteral("4 5"));
+        inner.rollback();
+    }
+    QCOMPARE(numbers(2), QStringLiteral("4 5"));
+    People own{.CustomerNumber = 6};
+    QVERIFY(db->insert(own));
+    QCOMPARE(numbers(2), QStringLiteral("7 8"));
+    // Another station's write that took no numbering lock: the batch finds its number taken.
+    People elsewhere{.CustomerNumber = 9};
+    QVERIFY(other->insert(elsewhere));
+    QCOMPARE(numbers(2), QStringLiteral("10 11"));
+    QVERIFY(outer.commit());
+    QCOMPARE(numbers(2), QStringLiteral("12 13"));
+    QCOMPARE(db->count(People::table()), qint64(13));
 }
 
 // A card file of the layouts whose server computed the sort keys is brought up to date in place
