@@ -185,6 +185,9 @@ void namesAt(int people)
             median(open), bareWindowMs(look), 1.5);
     report(QStringLiteral("names browse opens and shows its total of %1 (median)").arg(total),
            median(open), limit);
+    // KENBY_BENCH_OPEN_ONLY=1 measures the open alone, for a profile of it.
+    if (!qEnvironmentVariableIsEmpty("KENBY_BENCH_OPEN_ONLY"))
+        return;
 
     BrowsePeople2 window(c.ctx);
     window.show();

@@ -231,7 +231,7 @@ std::unique_ptr<Database> serverCopy(PgCluster& cluster, Database& embedded, int
 }
 
 // The keystrokes of a search, each with its count and a screenful: the worst one.
-double keystrokeMs(Database& db)
+double keystrokeMs(Database& db, int* keystrokes = nullptr)
 {
     struct Keys {
         const char* key;
@@ -252,6 +252,8 @@ double keystrokeMs(Database& db)
             (void)model.count();
             show(model);
             worst = std::max(worst, w.ms());
+            if (keystrokes)
+                ++*keystrokes;
         }
     }
     return worst;
@@ -304,6 +306,21 @@ void browseFigures(PgCluster& cluster, int people)
     if (!server)
         return;
     const QString at = QStringLiteral(" at %1 people").arg(people);
+    {
+        // What one open and the keystrokes ask of the server, each wait for its answer counted.
+        const quint64 start = server->serverRoundTrips();
+        BrowseModel model(*server);
+        configure(model, "PEO:KeyLastName");
+        model.reload();
+        show(model);
+        (void)model.count();
+        const quint64 opened = server->serverRoundTrips();
+        int keystrokes = 0;
+        (void)keystrokeMs(*server, &keystrokes);
+        std::printf("  (round trips: an open %llu, %d keystrokes %llu)\n",
+                    static_cast<unsigned long long>(opened - start), keystrokes,
+                    static_cast<unsigned long long>(server->serverRoundTrips() - opened));
+    }
     const OpenTimes serverOpen = openMs(*server);
     const OpenTimes fileOpen = openMs(embedded);
     compare(

@@ -531,9 +531,11 @@ void BrowseQuery::searchRows()
     m_count = m_matches.size();
 }
 
-QList<BrowseQuery::Anchor> BrowseQuery::readGroupIds(qint64 first, int n, bool everyRun)
+QList<BrowseQuery::Anchor> BrowseQuery::readGroupIds(qint64 first, int n, bool everyRun,
+                                                     QList<Row>* rows)
 {
     QList<Anchor> out;
+    const IdColumns columns = idColumns(rows != nullptr);
     const GroupSet& set = m_groupSets.at(m_groupKey);
     // Every run starts where the set says; the search's runs follow each other.
     const QList<qint64>& starts = everyRun ? set.starts : m_foundStart;
@@ -562,10 +564,7 @@ QList<BrowseQuery::Anchor> BrowseQuery::readGroupIds(qint64 first, int n, bool e
             }
         }
         QVariantList values;
-        const QString sql = QStringLiteral("SELECT t._id") + keyColumns() +
-                            QStringLiteral(" FROM %1 AS t").arg(quoted(m_view.table->name)) +
-                            where(&values, extra) + QStringLiteral(" ORDER BY ") + orderBy(false) +
-                            QStringLiteral(" LIMIT %1 OFFSET %2").arg(want).arg(skip);
+        const QString sql = columns.sql(where(&values, extra), orderBy(false), want, skip);
         values += extraValues;
         Query q(m_db, sql);
         q.bindAll(values);
@@ -574,8 +573,10 @@ QList<BrowseQuery::Anchor> BrowseQuery::readGroupIds(qint64 first, int n, bool e
             Anchor a;
             a.id = q.integer(0);
             for (int i = 0; i < keys; ++i)
-                a.key.append(q.value(1 + i));
+                a.key.append(q.value(columns.keyAt + i));
             out.append(a);
+            if (rows)
+                rows->append(readRow(q, columns.wanted, columns.empty, 0));
             ++got;
         }
         if (got == 0)
@@ -695,9 +696,46 @@ void BrowseQuery::remember(qint64 row, const Anchor& anchor)
     m_anchors.insert(row, anchor);
 }
 
-QList<BrowseQuery::Anchor> BrowseQuery::readIds(const Anchor* from, bool forward, qint64 skip,
-                                                int n)
+bool BrowseQuery::rowsWithIds() const
 {
+    // A server answers each statement by a round trip: the rows come with their ids, where ids
+    // and then their rows would take two. A join may match a record twice, which a statement
+    // that counts its rows by LIMIT cannot tell apart.
+    return m_db.isPostgres() && m_view.join.isEmpty();
+}
+
+BrowseQuery::IdColumns BrowseQuery::idColumns(bool rows) const
+{
+    IdColumns c;
+    c.rows = rows;
+    c.from = QStringLiteral(" FROM %1 AS t").arg(quoted(m_view.table->name));
+    if (rows) {
+        c.select = QStringLiteral("SELECT ") + rowColumns(&c.wanted) + keyColumns() + c.from;
+        c.keyAt = 2 + int(c.wanted.size() + m_view.extraColumns.size());
+        c.empty = emptyValues();
+    } else {
+        c.select = QStringLiteral("SELECT t._id") + keyColumns() + c.from;
+    }
+    return c;
+}
+
+QString BrowseQuery::IdColumns::sql(const QString& where, const QString& order, int n,
+                                    qint64 skip) const
+{
+    const QString tail = QStringLiteral(" ORDER BY ") + order;
+    const QString limit = QStringLiteral(" LIMIT %1 OFFSET %2").arg(n).arg(skip);
+    if (!rows || skip == 0)
+        return select + where + tail + limit;
+    // The rows skipped are passed over in the key's index alone: the rows themselves, read from
+    // the table, are only those wanted.
+    return select + QStringLiteral(" WHERE t._id IN (SELECT t._id") + from + where + tail + limit +
+           QLatin1Char(')') + tail;
+}
+
+QList<BrowseQuery::Anchor> BrowseQuery::readIds(const Anchor* from, bool forward, qint64 skip,
+                                                int n, QList<Row>* rows)
+{
+    const IdColumns columns = idColumns(rows != nullptr);
     QVariantList values;
     QStringList extra;
     const QString base = where(&values);
@@ -706,11 +744,8 @@ QList<BrowseQuery::Anchor> BrowseQuery::readIds(const Anchor* from, bool forward
         extra << keysetCondition(*from, forward, &keyValues);
         values += keyValues;
     }
-    QString sql = QStringLiteral("SELECT t._id") + keyColumns() +
-                  QStringLiteral(" FROM %1 AS t").arg(quoted(m_view.table->name)) +
-                  alsoWhere(base, extra.join(QStringLiteral(" AND ")));
-    sql += QStringLiteral(" ORDER BY ") + orderBy(!forward) +
-           QStringLiteral(" LIMIT %1 OFFSET %2").arg(n).arg(skip);
+    const QString sql = columns.sql(alsoWhere(base, extra.join(QStringLiteral(" AND "))),
+                                    orderBy(!forward), n, skip);
     Query q(m_db, sql);
     q.bindAll(values);
     QList<Anchor> out;
@@ -720,8 +755,10 @@ QList<BrowseQuery::Anchor> BrowseQuery::readIds(const Anchor* from, bool forward
         a.id = q.integer(0);
         a.key.reserve(keys);
         for (int i = 0; i < keys; ++i)
-            a.key.append(q.value(1 + i));
+            a.key.append(q.value(columns.keyAt + i));
         out.append(a);
+        if (rows)
+            rows->append(readRow(q, columns.wanted, columns.empty, 0));
     }
     if (!q.ok())
         qWarning() << "browse of" << m_view.table->name << "could not be read:" << q.error();
@@ -815,10 +852,12 @@ QList<Row> BrowseQuery::rows(qint64 first, int n)
     }
     QList<qint64> ids;
     ids.reserve(n);
+    const bool whole = rowsWithIds();
+    QList<Row> read;
     if (grouped()) {
-        for (const Anchor& a : readGroupIds(first, n, false))
+        for (const Anchor& a : readGroupIds(first, n, false, whole ? &read : nullptr))
             ids.append(a.id);
-        return readRows(ids);
+        return whole ? read : readRows(ids);
     }
     if (!m_searchText.isEmpty()) {
         for (qint64 r = first; r < first + n && r < m_matches.size(); ++r)
@@ -858,24 +897,27 @@ QList<Row> BrowseQuery::rows(qint64 first, int n)
     if (const GroupSet* runs = skip > 0 ? readyGroups() : nullptr) {
         auto run = std::upper_bound(runs->starts.cbegin(), runs->starts.cend() - 1, first);
         if (run != runs->starts.cbegin() && first - *(run - 1) < skip) {
-            for (const Anchor& a : readGroupIds(first, n, true))
+            for (const Anchor& a : readGroupIds(first, n, true, whole ? &read : nullptr))
                 ids.append(a.id);
-            return readRows(ids);
+            return whole ? read : readRows(ids);
         }
     }
     const Anchor start = from ? *from : Anchor{};
-    QList<Anchor> read = readIds(from ? &start : nullptr, forward, skip, n);
-    if (!forward)
+    QList<Anchor> anchors =
+        readIds(from ? &start : nullptr, forward, skip, n, whole ? &read : nullptr);
+    if (!forward) {
+        std::reverse(anchors.begin(), anchors.end());
         std::reverse(read.begin(), read.end());
-    if (read.isEmpty())
+    }
+    if (anchors.isEmpty())
         return {};
     // Read backwards short of the start: the rows are the first ones after all.
-    const qint64 at = forward ? first : first + n - read.size();
-    remember(at, read.first());
-    remember(at + read.size() - 1, read.last());
-    for (const Anchor& a : read)
+    const qint64 at = forward ? first : first + n - anchors.size();
+    remember(at, anchors.first());
+    remember(at + anchors.size() - 1, anchors.last());
+    for (const Anchor& a : anchors)
         ids.append(a.id);
-    QList<Row> out = readRows(ids);
+    QList<Row> out = whole ? std::move(read) : readRows(ids);
     if (at > first)
         out = QList<Row>(at - first) + out;
     return out;

@@ -168,8 +168,25 @@ private:
     // components after the range are fixed to the anchor's values by another condition.
     QString keysetCondition(const Anchor& anchor, bool after, QVariantList* values,
                             int equalLead = 0) const;
-    // Ids (and key values) in list order from an anchor (or the start or end of the list).
-    QList<Anchor> readIds(const Anchor* from, bool forward, qint64 skip, int n);
+    // What a read of ids in list order selects: the ids and key values (from column keyAt), and
+    // with rows also the rows' columns (rowColumns()) before them.
+    struct IdColumns {
+        bool rows = false;
+        QString select; // up to the FROM clause's end
+        QString from;
+        int keyAt = 1;
+        QList<int> wanted;
+        QVariantList empty;
+        // The statement of n of them in an order from position skip on, under a WHERE clause.
+        QString sql(const QString& where, const QString& order, int n, qint64 skip) const;
+    };
+    IdColumns idColumns(bool rows) const;
+    // Whether reads of ids bring their rows along (rows given to the reads below).
+    bool rowsWithIds() const;
+    // Ids (and key values) in list order from an anchor (or the start or end of the list); with
+    // rows, the rows too.
+    QList<Anchor> readIds(const Anchor* from, bool forward, qint64 skip, int n,
+                          QList<Row>* rows = nullptr);
     QList<Row> readRows(const QList<qint64>& ids);
     void remember(qint64 row, const Anchor& anchor);
     QString quotedField(const QString& field) const;
@@ -198,8 +215,9 @@ private:
     void matchNewRuns();
     // The search answered by its matching rows rather than runs.
     void searchRows();
-    // Ids from position first on, run by run: the search's matching runs, or every run.
-    QList<Anchor> readGroupIds(qint64 first, int n, bool everyRun);
+    // Ids from position first on, run by run: the search's matching runs, or every run; with
+    // rows, the rows too.
+    QList<Anchor> readGroupIds(qint64 first, int n, bool everyRun, QList<Row>* rows = nullptr);
     // The run of a value of the sorted field; -1 when it is not one of them.
     int groupOf(const GroupSet& set, const QVariant& value) const;
     quint64 dataStamp() const;

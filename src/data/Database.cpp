@@ -2002,6 +2002,11 @@ bool Database::checkpoint(QString* error)
     return execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), error);
 }
 
+quint64 Database::serverRoundTrips() const
+{
+    return m_pg ? m_pg->roundTrips() : 0;
+}
+
 quint64 Database::changeStamp()
 {
     if (m_pg)

@@ -318,6 +318,8 @@ public:
     // A number that moves when this connection or another one has written since (not every
     // move means a change): a list compares it to know when to read again.
     quint64 changeStamp();
+    // How many times a server's connection has waited for an answer (0 on the embedded file).
+    quint64 serverRoundTrips() const;
     // Follows the changes other stations commit, for lists that read again when they hear of one
     // (a server's card file only: the watcher of the embedded file never signals). Made on first
     // use, on the thread that uses it; it lives as long as the connection.

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,6 +37,11 @@ QString resultText(const PGresult* result, const PGconn* conn)
 constexpr char kChannel[] = "kenby_card_file";
 
 bool s_announceChanges = true;
+
+// Moves whenever a connection of this program has ended a transaction that wrote (or written on
+// its own): a connection that has heard from its server since the last move knows of every
+// change this program made, and needs no round trip to learn of them.
+std::atomic<quint64> s_commits{0};
 
 bool isCommit(const QByteArray& text)
 {
@@ -339,6 +345,7 @@ std::unique_ptr<PgConnection> PgConnection::connect(const StoreLocation& spec, Q
 
 bool PgConnection::setUp(QString* error)
 {
+    trip();
     const PgStatus status = collect(PQexec(m_conn, m_setup.constData()), nullptr);
     if (!status.ok) {
         if (error)
@@ -433,6 +440,7 @@ bool PgConnection::listen()
                            QByteArrayLiteral("; SELECT coalesce(current_schema()::text, '')");
     m_listening = false;
     m_announce.clear();
+    trip();
     PGresult* r = PQexec(m_conn, sql.constData());
     if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
         m_payload = QByteArray(PQgetvalue(r, 0, 0));
@@ -445,12 +453,27 @@ bool PgConnection::listen()
         }
     }
     PQclear(r);
+    heardFromServer();
     return m_listening;
+}
+
+void PgConnection::heardFromServer()
+{
+    // Outside a transaction, the server hands over with each answer the notifications of every
+    // commit that had ended when the question went out.
+    if (!m_unready && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+        m_heardAt = m_sentAt;
 }
 
 void PgConnection::setAnnounceChanges(bool on)
 {
     s_announceChanges = on;
+}
+
+void PgConnection::trip()
+{
+    ++m_roundTrips;
+    m_sentAt = s_commits.load();
 }
 
 PgConnection::~PgConnection()
@@ -560,6 +583,7 @@ PgStatus PgConnection::execute(const QString& sql)
     if (!ready(&status))
         return status;
     const QByteArray text = withAnnouncement(translate(sql));
+    trip();
     PGresult* last = PQexec(m_conn, text.constData());
     // A transaction the server had already given up is ended by COMMIT as a rollback.
     const bool rolledBack =
@@ -593,6 +617,7 @@ const QByteArray* PgConnection::prepared(const QString& sql, PgStatus* status)
     if (it == m_prepared.constEnd()) {
         const QByteArray name = "k" + QByteArray::number(m_prepared.size() + 1);
         const QByteArray text = translate(sql);
+        trip();
         *status =
             collect(PQprepare(m_conn, name.constData(), text.constData(), 0, nullptr), nullptr);
         if (!status->ok) {
@@ -638,9 +663,11 @@ PgStatus PgConnection::runTogether(const std::vector<Statement>& statements)
         "SAVEPOINT kenby_together", int(statements.size()),
         [&](int i) { return sendOne(&names[size_t(i)], {}, *statements[size_t(i)].params); },
         nullptr, "RELEASE SAVEPOINT kenby_together");
-    if (!status.ok)
+    if (!status.ok) {
+        trip();
         PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT kenby_together; RELEASE SAVEPOINT "
                                "kenby_together"));
+    }
     settle(status, true);
     return status;
 }
@@ -654,9 +681,11 @@ PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
         status = pipeline(
             "SAVEPOINT kenby_statement", 1, [&](int) { return sendOne(name, text, params); }, rows,
             "RELEASE SAVEPOINT kenby_statement");
-        if (!status.ok)
+        if (!status.ok) {
+            trip();
             PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT kenby_statement; RELEASE SAVEPOINT "
                                    "kenby_statement"));
+        }
     } else if (writes && !m_announce.isEmpty() && s_announceChanges) {
         // A write on its own: it and its announcement commit together, as one implicit
         // transaction up to the pipeline's sync, in one round trip.
@@ -665,6 +694,7 @@ PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
             m_announce.constData());
     } else {
         const PgParams::Pointed p = params.point();
+        trip();
         // Without parameters, by the simple protocol, which also takes several statements.
         PGresult* r = name ? PQexecPrepared(m_conn, name->constData(), p.count, p.at(), p.lengths,
                                             p.formats, 0)
@@ -692,6 +722,7 @@ PgStatus PgConnection::pipeline(const char* before, int count, const std::functi
                                 PgRows* rows, const char* after)
 {
     PgStatus status;
+    trip();
     if (!PQenterPipelineMode(m_conn)) {
         status.ok = false;
         status.text = serverText(m_conn);
@@ -759,6 +790,13 @@ void PgConnection::settle(PgStatus& status, bool writes)
         m_wrote = true;
     }
     if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+        heardFromServer();
+        if (m_wrote) {
+            // This connection's own commit: heard of as it is made.
+            const quint64 before = s_commits.fetch_add(1);
+            if (m_heardAt == before)
+                m_heardAt = before + 1;
+        }
         m_wrote = false;
         ++m_transactions;
     }
@@ -788,14 +826,19 @@ PgStatus PgConnection::check(const QString& sql)
     if (!ready(&status))
         return status;
     const bool inner = inTransaction();
-    if (inner)
+    if (inner) {
+        trip();
         PQclear(PQexec(m_conn, "SAVEPOINT kenby_check"));
+    }
     // The unnamed statement: the next one of its kind replaces it.
+    trip();
     status = collect(PQprepare(m_conn, "", translate(sql).constData(), 0, nullptr), nullptr);
-    if (inner)
+    if (inner) {
+        trip();
         PQclear(PQexec(m_conn, status.ok ? "RELEASE SAVEPOINT kenby_check"
                                          : "ROLLBACK TO SAVEPOINT kenby_check; RELEASE SAVEPOINT "
                                            "kenby_check"));
+    }
     recover(&status);
     return status;
 }
@@ -822,6 +865,7 @@ quint64 PgConnection::changeStamp()
     if (!m_listening) {
         // Without notifications: a number that moves with every writing transaction on the
         // server, this card file's among them.
+        trip();
         PGresult* r = PQexec(m_conn, "SELECT pg_snapshot_xmax(pg_current_snapshot())::text");
         quint64 stamp = 0;
         if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
@@ -830,13 +874,17 @@ quint64 PgConnection::changeStamp()
         recover(nullptr);
         return stamp + m_stamp;
     }
-    // A round trip outside a transaction: the server hands over the notifications of every
-    // commit that ended before it, so that a change another station has saved is counted by
-    // this station's next read, not only a moment later.
-    if (!inTransaction()) {
+    // Outside a transaction, an idle session passes on each notification as it comes, so that
+    // what has arrived tells of every commit but those of the last moment. A commit this program
+    // made since the server last answered is not left to that moment: a round trip then has the
+    // server hand over the notifications of every commit that ended before it, so that a change
+    // another station has saved is counted by this station's next read, not only a moment later.
+    if (!inTransaction() && m_heardAt != s_commits.load()) {
+        trip();
         PGresult* r = PQexec(m_conn, "");
         PQclear(r);
         recover(nullptr);
+        heardFromServer();
     }
     takeInput();
     return m_stamp;

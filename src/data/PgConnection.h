@@ -143,7 +143,9 @@ public:
     // Moves when this connection writes to the card file and when another station commits a
     // change to it (each committed change is announced by a notification, sent on commit only);
     // writes elsewhere on the server leave it alone. Outside a transaction it counts every change
-    // committed before the call.
+    // this program committed before the call, and those of other programs as their news arrives
+    // (a moment after their commit); it asks the server only when this program has committed
+    // since the server last answered, or to make a lost connection again.
     quint64 changeStamp();
     // The same as far as this connection has seen, without asking the server.
     quint64 stampSeen() const { return m_stamp; }
@@ -163,6 +165,8 @@ public:
     PgStatus check(const QString& sql);
     // A name for a new cursor of this connection.
     QByteArray cursorName() { return "kenby_rows_" + QByteArray::number(++m_cursors); }
+    // The times this connection has waited for the server's answer.
+    quint64 roundTrips() const { return m_roundTrips; }
 
 private:
     PgConnection() = default;
@@ -185,6 +189,10 @@ private:
     // After a statement: when it lost the connection, says so and makes the connection again.
     void recover(PgStatus* status);
     bool renew(QString* error);
+    // Before each question that waits for its answer.
+    void trip();
+    // After an answer: notes that every commit of this program before the question is heard of.
+    void heardFromServer();
 
     QByteArray m_setup;     // the session settings, made again with the connection
     bool m_open = false;    // a transaction was open when the last statement went out
@@ -202,6 +210,9 @@ private:
     QHash<QString, QByteArray> m_prepared; // SQL text to statement name
     quint64 m_cursors = 0;
     quint64 m_transactions = 0;
+    quint64 m_roundTrips = 0;
+    quint64 m_sentAt = 0;      // this program's commits when the last question went out
+    quint64 m_heardAt = ~0ull; // those the notifications received tell of
 };
 
 } // namespace kenby

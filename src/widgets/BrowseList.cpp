@@ -30,6 +30,7 @@ BrowseList::BrowseList(Database& db, QWidget* parent)
     // goes over the whole list.
     setVerticalScrollMode(ScrollPerItem);
     m_bar->setObjectName(QStringLiteral("ListScrollBar"));
+    m_bar->setFocusPolicy(Qt::NoFocus);
     addScrollBarWidget(m_bar, Qt::AlignTop);
     verticalScrollBar()->hide();
     connect(m_bar, &QScrollBar::valueChanged, this, [this](int top) {
@@ -96,8 +97,8 @@ BrowseList::BrowseList(Database& db, QWidget* parent)
 
 void BrowseList::setUpFixed()
 {
-    // Made once the list first scrolls sideways: a view lays out every row of the list (a
-    // million at most), which a list that never scrolls sideways need not pay twice.
+    // Made once the list first scrolls sideways: a list that never does need not lay out its
+    // window of rows twice. It shows the list's window, with the list's selection.
     m_fixed = new QTableView(this);
     m_fixed->setObjectName(QStringLiteral("FixedColumns"));
     m_fixed->setItemDelegate(new BrowseDelegate(m_fixed));

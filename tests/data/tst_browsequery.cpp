@@ -623,6 +623,16 @@ void TestBrowseQuery::firstRowsBeforeTheCount()
         QCOMPARE(q.count(), want.size());
     }
     const qint64 first = q.count();
+    if (m_tc->db().isPostgres()) {
+        // Opened again, with nothing changed meanwhile: one question to the server.
+        const quint64 asked = m_tc->db().serverRoundTrips();
+        BrowseQuery again(m_tc->db());
+        again.setView(v);
+        again.reloadFirstRows();
+        QCOMPARE(m_tc->db().serverRoundTrips(), asked + 1);
+        QCOMPARE(again.count(), first);
+        QCOMPARE(ids(again.rows(0, int(first))), want.mid(0, first));
+    }
     QCOMPARE(ids(q.rows(0, int(first))), want.mid(0, first));
     QCOMPARE(q.exactCount(), want.size());
     q.settleCount(q.exactCount());

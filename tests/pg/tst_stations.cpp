@@ -98,6 +98,48 @@ private Q_SLOTS:
         }
     }
 
+    // The stamp is the news already come in: the server is asked only when this program has
+    // committed since it last answered, so that an open list reads in one round trip.
+    void stampAsksTheServerOnlyAfterThisProgramCommitted()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        Station a{station(server)}, b{station(server)};
+        QVERIFY(a.db && b.db);
+        QCOMPARE(listed(*b.db), 0);
+        const quint64 before = b.db->changeStamp();
+        const quint64 asked = b.db->serverRoundTrips();
+        QCOMPARE(b.db->changeStamp(), before);
+        QCOMPARE(b.db->serverRoundTrips(), asked);
+
+        // Another program's commit (a connection of no station of this one) as its news comes.
+        QString schema;
+        {
+            Query q(*b.db, QStringLiteral("SELECT current_schema()"));
+            QVERIFY(q.next());
+            schema = q.text(0);
+        }
+        const quint64 read = b.db->serverRoundTrips();
+        server.exec(QStringLiteral("NOTIFY kenby_card_file, '%1'").arg(schema));
+        QTRY_COMPARE(b.db->changeStamp(), before + 1);
+        QCOMPARE(b.db->serverRoundTrips(), read);
+
+        // This program's: counted by the next call, which asks once, and then no more. The
+        // station that wrote knows of its own write without asking.
+        const quint64 own = a.db->changeStamp();
+        People p = person("Here", 1);
+        QVERIFY(a.db->insert(p));
+        const quint64 ownAsked = a.db->serverRoundTrips();
+        QVERIFY(a.db->changeStamp() != own);
+        QCOMPARE(a.db->serverRoundTrips(), ownAsked);
+        QVERIFY(b.db->changeStamp() > before + 1);
+        QCOMPARE(b.db->serverRoundTrips(), read + 1);
+        const quint64 after = b.db->changeStamp();
+        QCOMPARE(b.db->serverRoundTrips(), read + 1);
+        QCOMPARE(listed(*b.db), 1);
+        QCOMPARE(b.db->changeStamp(), after);
+    }
+
     // A change another station commits reaches this station's stamp and its watcher; what is
     // rolled back, only read, or written to another card file on the server is not heard.
     void onlyCommittedChangesToThisCardFileAreHeard_data()

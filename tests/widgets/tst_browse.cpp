@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
 
@@ -198,6 +199,7 @@ private Q_SLOTS:
     void keysCrossTheWindowsEdge_data();
     void keysCrossTheWindowsEdge();
     void currentRowKeptWhileScrolledAway();
+    void windowFollowsItsSource();
     void reloadKeepsCurrentRecord();
     void rangeFilterAndOptionalKey();
     void formatIconsAndColours();
@@ -752,6 +754,54 @@ void TestBrowse::currentRowKeptWhileScrolledAway()
     QTest::keyClick(&l.list, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(l.shown(), qMakePair(0, 9));
     QCOMPARE(l.highlighted(), 0);
+}
+
+void TestBrowse::windowFollowsItsSource()
+{
+    QStandardItemModel source(0, 1);
+    const auto append = [&source](int rows) {
+        for (int i = 0; i < rows; ++i)
+            source.appendRow(new QStandardItem(QString::number(source.rowCount())));
+    };
+    append(2);
+    RowWindow window(&source);
+    QAbstractItemModelTester tester(&window,
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    window.setCapacity(4);
+    const auto rows = [&window] {
+        QStringList out;
+        for (int r = 0; r < window.rowCount(); ++r)
+            out << window.index(r, 0).data().toString();
+        return out.join(u' ');
+    };
+    QSignalSpy moved(&window, &RowWindow::moved);
+    QSignalSpy inserted(&window, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&window, &QAbstractItemModel::rowsRemoved);
+
+    // Rows added at the end fill the window, then only the list grows.
+    append(3);
+    QCOMPARE(rows(), QStringLiteral("0 1 2 3"));
+    QCOMPARE(inserted.size(), 2);
+    append(6);
+    QCOMPARE(rows(), QStringLiteral("0 1 2 3"));
+    QCOMPARE(inserted.size(), 2);
+    // Moved past the end, it stops at the last rows.
+    QVERIFY(window.moveTo(20));
+    QCOMPARE(window.first(), 7);
+    QCOMPARE(rows(), QStringLiteral("7 8 9 10"));
+    QVERIFY(!window.moveTo(9));
+    // A change of the list's rows shows in the window's.
+    source.item(8)->setText(QStringLiteral("eight"));
+    QCOMPARE(window.index(1, 0).data().toString(), QStringLiteral("eight"));
+    // Rows removed at the end take the window's last rows with them; rows removed before the
+    // window move it back.
+    source.removeRows(9, 2);
+    QCOMPARE(rows(), QStringLiteral("7 eight"));
+    QCOMPARE(removed.size(), 1);
+    source.removeRows(0, 5);
+    QCOMPARE(window.first(), 0);
+    QCOMPARE(rows(), QStringLiteral("5 6 7 eight"));
+    QCOMPARE(moved.size(), 2); // the move and the removal before the window
 }
 
 void TestBrowse::reloadKeepsCurrentRecord()
