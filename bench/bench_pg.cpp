@@ -13,6 +13,7 @@
 #include "platform/FileChooser.h"
 #include "platform/ProfileFile.h"
 #include "platform/Prompter.h"
+#include "shell/Backup.h"
 #include "transfer/ExportRun.h"
 #include "transfer/ImportRun.h"
 #include "transfer/TransferFields.h"
@@ -394,4 +395,69 @@ KENBY_BENCH(pg_import)
     local.db->close();
     for (const QString& f : {csv, file})
         QFile::remove(f);
+}
+
+// kenby-cli migrate's copies of a card file of 100,000 people: into an empty card file on the
+// server, and from there into a new data file, each against the import of the same people on the
+// server by the import's own run.
+KENBY_BENCH(pg_migrate)
+{
+    PgCluster cluster;
+    if (!cluster.ok()) {
+        std::printf("  PostgreSQL skipped: %s\n", qPrintable(cluster.error()));
+        return;
+    }
+    Database& source = sharedCardFile(100000);
+    const qint64 records = StoreCopy::total(source);
+    const QString csv = exportAll(source);
+    const auto importSpec = cluster.database(QStringLiteral("kenby_migrate_import"));
+    const auto copySpec = cluster.database(QStringLiteral("kenby_migrate"));
+    if (csv.isEmpty() || !importSpec || !copySpec)
+        return;
+    qint64 imported = 0;
+    double importedMs = 0;
+    {
+        auto target = Database::open(*importSpec);
+        if (!target.db) {
+            std::printf("  migrate skipped: %s\n", qPrintable(target.error));
+            return;
+        }
+        importedMs = importMs(*target.db, csv, &imported);
+        target.db->close();
+    }
+    cluster.drop(QStringLiteral("kenby_migrate_import"));
+    QFile::remove(csv);
+
+    // As the command runs it: the tables made in the copy's own transaction.
+    Stopwatch toWatch;
+    auto server = Database::open(*copySpec, Database::Access::Fill);
+    QString error;
+    if (!server.db || !StoreCopy::copy(source, *server.db, &error)) {
+        std::printf("  migrate to PostgreSQL failed: %s\n",
+                    qPrintable(server.db ? error : server.error));
+        return;
+    }
+    const double toMs = toWatch.ms();
+    compare(QStringLiteral("migrate to PostgreSQL, %1 records of 100,000 people: vs the import of "
+                           "%2 lines on PostgreSQL")
+                .arg(records)
+                .arg(imported),
+            toMs, importedMs, 1.0);
+
+    const QString file = scratch(QStringLiteral("pg-migrate-back.tps"));
+    QFile::remove(file);
+    Stopwatch backWatch;
+    const bool back = Backup::writeNewEmbeddedCopy(*server.db, file, &error);
+    const double backMs = backWatch.ms();
+    if (!back)
+        std::printf("  migrate from PostgreSQL failed: %s\n", qPrintable(error));
+    else
+        compare(QStringLiteral("migrate from PostgreSQL to a new data file, %1 records: vs the "
+                               "import of %2 lines on PostgreSQL")
+                    .arg(records)
+                    .arg(imported),
+                backMs, importedMs, 1.0);
+    server.db->close();
+    cluster.drop(QStringLiteral("kenby_migrate"));
+    QFile::remove(file);
 }

@@ -361,6 +361,20 @@ bool Query::fetchPage()
 {
     PgQuery& q = *m_pg;
     q.row = -1;
+    if (q.session != m_db.m_pg->session()) {
+        // The cursor went with the session it lived in, which another statement found lost and
+        // made again: the rows are to be read again from the start.
+        q.cursor.clear();
+        q.rows = PgRows();
+        q.status.ok = false;
+        q.status.state = "08006";
+        q.status.text = QStringLiteral("the connection to the server was lost while the rows were "
+                                       "read; it has been made again: they are to be read again "
+                                       "from the start");
+        m_code = codeOf(q.status);
+        m_error = q.status.text;
+        return false;
+    }
     q.status = m_db.m_pg->run(QStringLiteral("FETCH %1 FROM ").arg(kPageRows) +
                                   QString::fromLatin1(q.cursor),
                               PgParams(), &q.rows, false);
@@ -375,6 +389,12 @@ void Query::closeCursor()
 {
     if (m_pg->cursor.isEmpty())
         return;
+    // A cursor of an ended session is gone with it; asked to close it, the new session would
+    // fail, and with it a transaction open there.
+    if (m_pg->session != m_db.m_pg->session()) {
+        m_pg->cursor.clear();
+        return;
+    }
     m_db.m_pg->execute(QStringLiteral("CLOSE ") + QString::fromLatin1(m_pg->cursor));
     m_pg->cursor.clear();
 }
@@ -418,6 +438,7 @@ bool Query::runPg()
                                   q.params, nullptr, false);
         if (q.status.ok) {
             q.cursor = name;
+            q.session = m_db.m_pg->session();
             return fetchPage();
         }
     } else if (q.prepared) {
@@ -885,7 +906,9 @@ bool Database::checkOwnerPg(bool* created, QString* error)
         *error = QStringLiteral("it is not a Kenby data file");
         return false;
     }
-    Query meta(*this, QStringLiteral("SELECT application_id, version FROM _kenby_meta"));
+    Query meta(*this, QStringLiteral("SELECT application_id, version, (SELECT tableowner FROM "
+                                     "pg_tables WHERE schemaname = current_schema() AND "
+                                     "tablename = '_kenby_meta') FROM _kenby_meta"));
     if (!meta.next()) {
         *error = meta.ok() ? QStringLiteral("it is not a Kenby data file") : meta.error();
         return false;
@@ -895,6 +918,7 @@ bool Database::checkOwnerPg(bool* created, QString* error)
         return false;
     }
     m_fileVersion = int(meta.integer(1));
+    m_pgOwner = meta.text(2);
     if (m_fileVersion > Schema::kVersion) {
         *error = QStringLiteral("it was written by a newer version of Kenby");
         return false;
@@ -945,7 +969,11 @@ bool Database::setUpPg(bool created, QString* error)
                                                "may make tables in it (its owner) can make one")
                               : QStringLiteral("it was written by an older version of Kenby, and "
                                                "only a login that may change its tables (its "
-                                               "owner) can bring it up to date")) +
+                                               "owner%1) can bring it up to date: the owner "
+                                               "opens it once with this version of Kenby, then "
+                                               "every station can. Nothing was changed")
+                                    .arg(m_pgOwner.isEmpty() ? QString()
+                                                             : QStringLiteral(", ") + m_pgOwner)) +
                      QStringLiteral(" (") + status.text + QLatin1Char(')');
         return status.ok;
     };
@@ -1744,6 +1772,92 @@ bool Database::restoreRow(const TableDef& table, const Row& row, DbError* error)
     return true;
 }
 
+namespace {
+// The values of one statement of a copy: the server takes up to 65,535, and a statement of
+// some hundred rows already costs little more than its rows.
+constexpr int kRestoreValues = 16000;
+} // namespace
+
+bool Database::restoreAll(const TableDef& table, const QList<Row>& rows, DbError* error,
+                          qsizetype* failedAt)
+{
+    const auto oneByOne = [&](qsizetype from) {
+        for (qsizetype i = from; i < rows.size(); ++i) {
+            if (!restoreRow(table, rows[i], error)) {
+                if (failedAt)
+                    *failedAt = i;
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!m_pg || rows.size() < 2 || !m_pg->inTransaction())
+        return oneByOne(0);
+    const int width = int(table.fields.size()) + 2;
+    // The sort keys follow the fields, made here as a batch insert makes them.
+    const QList<int>& keyed = PgSchema::keyedFields(table);
+    const int rowWidth = width + int(keyed.size());
+    const bool search = SearchTable::follows(table);
+    const int searchWidth = int(SearchTable::sourceIndexes().size()) + 1;
+    const int perStatement =
+        std::max(1, kRestoreValues / (search ? std::max(rowWidth, searchWidth) : rowWidth));
+    const qsizetype statements = (rows.size() + perStatement - 1) / perStatement;
+    // Held apart so that the pointers handed to the connection stay put.
+    std::vector<QString> sql;
+    std::vector<PgParams> params;
+    sql.reserve(size_t(statements) * 2);
+    params.reserve(size_t(statements) * 2);
+    for (qsizetype first = 0; first < rows.size(); first += perStatement) {
+        const int n = int(std::min<qsizetype>(perStatement, rows.size() - first));
+        QString marks;
+        marks.reserve(n * (rowWidth * 3 + 4));
+        for (int i = 0; i < n; ++i) {
+            marks += i ? QStringLiteral(", (?") : QStringLiteral("(?");
+            for (int f = 1; f < rowWidth; ++f)
+                marks += QStringLiteral(", ?");
+            marks += QLatin1Char(')');
+        }
+        sql.push_back(QStringLiteral("INSERT INTO %1 (_id, _version, %2%3) VALUES %4")
+                          .arg(quoted(table.name), table.columnList(), keyColumns(table), marks));
+        PgParams& values = params.emplace_back();
+        PgParams* folded = search ? &params.emplace_back() : nullptr;
+        if (search)
+            sql.push_back(PgSchema::insertSearchRows(n));
+        int at = 0;
+        int searchAt = 0;
+        for (int i = 0; i < n; ++i) {
+            const Row& row = rows[first + i];
+            values.set(++at, row.pos.id);
+            values.set(++at, row.pos.version);
+            for (int f = 0; f < width - 2; ++f)
+                values.set(++at, f < row.values.size() ? row.values[f]
+                                                       : Schema::emptyValue(table.fields[f]));
+            for (int f : keyed)
+                values.set(++at, storedSortKey(row.values.value(f).toString()));
+            if (folded) {
+                folded->set(++searchAt, row.pos.id);
+                addSearchParams(*folded, searchAt, row);
+                searchAt += searchWidth - 1;
+            }
+        }
+    }
+    std::vector<PgConnection::Statement> together;
+    together.reserve(sql.size());
+    for (size_t i = 0; i < sql.size(); ++i)
+        together.push_back({&sql[i], &params[i]});
+    const PgStatus status = m_pg->runTogether(together);
+    if (status.ok)
+        return true;
+    // Nothing of the page stands: row by row, the one the server refuses is named.
+    if (status.state == "08006") {
+        fillPg(error, table, status);
+        if (failedAt)
+            *failedAt = 0;
+        return false;
+    }
+    return oneByOne(0);
+}
+
 bool Database::updateRow(const TableDef& table, Row& row, bool checkVersion, DbError* error)
 {
     if (m_pg) {
@@ -2113,6 +2227,18 @@ bool Database::resetRowIds(QString* error)
             return false;
     }
     return true;
+}
+
+void Database::retryServer()
+{
+    if (m_pg)
+        m_pg->retryNow();
+}
+
+void Database::setOnServerUnreachable(std::function<void(const QString&)> handler)
+{
+    if (m_pg)
+        m_pg->setOnUnreachable(std::move(handler));
 }
 
 StoreWatcher* Database::watcher()

@@ -231,6 +231,11 @@ public:
     // Stores a row copied from another card file as it stands there: its id and version too, so
     // that a copy is the same card file. Ids given out later follow the largest one stored.
     bool restoreRow(const TableDef& table, const Row& row, DbError* error = nullptr);
+    // Rows copied so, as restoreRow() stores each: on a server many to a statement, a page of
+    // them in one round trip. Inside a transaction; on a failure, failedAt (when given) is the
+    // index of the row that could not be stored, and the rows before it may be stored.
+    bool restoreAll(const TableDef& table, const QList<Row>& rows, DbError* error = nullptr,
+                    qsizetype* failedAt = nullptr);
     std::optional<Row> fetchRow(const TableDef& table, qint64 id);
     // Rows that satisfy a condition (with bound values), in a key's order or the table's.
     QList<Row> selectRows(const TableDef& table, const QString& where = {},
@@ -344,6 +349,13 @@ public:
     // batch of an import a round trip.
     qint32 numberAfterBatch() const;
     void setNumberAfterBatch(qint32 next);
+    // A server found out of reach is tried again only after a pause (PgConnection::retryNow()):
+    // this asks for a try at the next action, as a command the user chooses does. No-op on the
+    // embedded file.
+    void retryServer();
+    // Called once when the server is found out of reach after its connection was lost, with
+    // the reason; again only after it was reached since.
+    void setOnServerUnreachable(std::function<void(const QString& reason)> handler);
     // After rows were written with their own ids (a copy of another card file): new rows get
     // ids above every one there.
     bool resetRowIds(QString* error = nullptr);
@@ -389,6 +401,7 @@ private:
     std::unique_ptr<Transaction> m_opening; // opened to Fill: the tables' making, uncommitted
     bool m_readOnly = false;
     bool m_keptCounts = false; // the server keeps the tables' counts
+    QString m_pgOwner;         // the login that owns a server's card file
     int m_fileVersion = 0;
     int m_depth = 0;
     QHash<QString, sqlite3_stmt*> m_cache;

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -37,6 +38,18 @@ QString resultText(const PGresult* result, const PGconn* conn)
 constexpr char kChannel[] = "kenby_card_file";
 
 bool s_announceChanges = true;
+
+// A server found out of reach is tried again at the next action after this long: time enough
+// for a burst of actions (a list's repaint, a window's activation) to fail at once instead of
+// each waiting the connect timeout.
+int s_retryPauseMs = 5000;
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Moves whenever a connection of this program has ended a transaction that wrote (or written on
 // its own): a connection that has heard from its server since the last move knows of every
@@ -361,22 +374,36 @@ bool PgConnection::setUp(QString* error)
 // LISTEN of the first; what the old one had prepared is gone with it.
 bool PgConnection::renew(QString* error)
 {
+    if (m_unready && m_retryAt != 0 && steadyMs() < m_retryAt) {
+        if (error)
+            *error = m_unreachable;
+        return false;
+    }
     m_prepared.clear();
     m_listening = false;
     m_announce.clear();
     m_wrote = false;
     PQreset(m_conn);
-    if (PQstatus(m_conn) != CONNECTION_OK) {
+    QString why;
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        why = serverText(m_conn).section(QLatin1Char('\n'), 0, 0).trimmed();
+    else if (!setUp(&why) && why.isEmpty())
+        why = serverText(m_conn);
+    if (!why.isEmpty()) {
         if (error)
-            *error = serverText(m_conn);
+            *error = why;
         m_unready = true;
-        return false;
-    }
-    if (!setUp(error)) {
-        m_unready = true;
+        m_unreachable = why;
+        m_retryAt = steadyMs() + s_retryPauseMs;
+        if (!m_toldUnreachable && m_onUnreachable) {
+            m_toldUnreachable = true;
+            m_onUnreachable(why);
+        }
         return false;
     }
     m_unready = false;
+    m_retryAt = 0;
+    m_toldUnreachable = false;
     ++m_session;
     ++m_transactions; // whatever transaction was open did not go on
     // Whatever other stations committed meanwhile was announced to nobody here: every list is
@@ -455,6 +482,11 @@ bool PgConnection::listen()
     PQclear(r);
     heardFromServer();
     return m_listening;
+}
+
+void PgConnection::setRetryPause(int ms)
+{
+    s_retryPauseMs = ms;
 }
 
 void PgConnection::heardFromServer()
@@ -735,9 +767,16 @@ PgStatus PgConnection::pipeline(const char* before, int count, const std::functi
         sent = send(i);
     sent = sent &&
            (!after || PQsendQueryParams(m_conn, after, 0, nullptr, nullptr, nullptr, nullptr, 0));
-    sent = sent && PQpipelineSync(m_conn);
     bool failed = !sent;
     if (failed) {
+        // A command libpq refused to send (too many parameters, say): those before it still
+        // went out, and are answered only once the sync has gone too.
+        status.ok = false;
+        status.text = serverText(m_conn);
+    }
+    sent = PQpipelineSync(m_conn) != 0;
+    if (!sent && !failed) {
+        failed = true;
         status.ok = false;
         status.text = serverText(m_conn);
     }

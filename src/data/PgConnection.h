@@ -97,6 +97,7 @@ struct PgQuery {
     bool paged = false;    // read through a cursor, a page at a time
     bool prepared = false; // prepared once on the connection
     QByteArray cursor;     // the open cursor's name
+    quint64 session = 0;   // the connection's session the cursor lives in
     int row = -1;
     PgParams params;
     PgRows rows;
@@ -163,6 +164,17 @@ public:
     // Whether the server takes the statement as it stands (its names, its syntax), without
     // running it; within a transaction, a refusal leaves the transaction as it was.
     PgStatus check(const QString& sql);
+    // A lost connection that could not be made again is not tried again for every action: the
+    // actions of the next moments fail at once with the reason the last try gave, until the
+    // pause is over or retryNow() (a command the user chose) asks for a try at the next action.
+    void retryNow() { m_retryAt = 0; }
+    static void setRetryPause(int ms);
+    // Called once when the server is found out of reach (the reason as libpq gives it), and
+    // again only after it was reached since.
+    void setOnUnreachable(std::function<void(const QString&)> handler)
+    {
+        m_onUnreachable = std::move(handler);
+    }
     // A name for a new cursor of this connection.
     QByteArray cursorName() { return "kenby_rows_" + QByteArray::number(++m_cursors); }
     // The times this connection has waited for the server's answer.
@@ -209,6 +221,10 @@ private:
     std::function<void()> m_onChangeElsewhere;
     QHash<QString, QByteArray> m_prepared; // SQL text to statement name
     quint64 m_cursors = 0;
+    qint64 m_retryAt = 0;  // no new try before this moment (ms of a steady clock)
+    QString m_unreachable; // the reason the last try gave
+    bool m_toldUnreachable = false;
+    std::function<void(const QString&)> m_onUnreachable;
     quint64 m_transactions = 0;
     quint64 m_roundTrips = 0;
     quint64 m_sentAt = 0;      // this program's commits when the last question went out

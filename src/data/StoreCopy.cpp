@@ -7,7 +7,8 @@ namespace kenby::StoreCopy {
 
 namespace {
 
-// Records are read in pages by id, so that a card file of any size copies in little memory.
+// Records are read in pages by id, so that a card file of any size copies in little memory, and
+// stored a page at a time.
 constexpr int kPage = 2000;
 
 bool fail(QString* error, const QString& why)
@@ -104,14 +105,14 @@ bool copy(Database& from, Database& to, QString* error,
         for (;;) {
             const QList<Row> rows =
                 from.selectRows(table, QStringLiteral("_id > ?"), {last}, nullptr, kPage);
-            for (const Row& row : rows) {
-                DbError e;
-                if (!to.restoreRow(table, row, &e))
-                    return fail(error, QStringLiteral("record %1 of %2 could not be stored (%3)")
-                                           .arg(row.pos.id)
-                                           .arg(table.name, e.text));
-                last = row.pos.id;
-            }
+            DbError e;
+            qsizetype failed = 0;
+            if (!to.restoreAll(table, rows, &e, &failed))
+                return fail(error, QStringLiteral("record %1 of %2 could not be stored (%3)")
+                                       .arg(rows.value(failed).pos.id)
+                                       .arg(table.name, e.text));
+            if (!rows.isEmpty())
+                last = rows.last().pos.id;
             n += rows.size();
             copied += rows.size();
             if (progress && !rows.isEmpty())

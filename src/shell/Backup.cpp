@@ -10,12 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kenby::Backup {
@@ -181,6 +183,67 @@ bool writeEmbeddedCopy(Database& from, const QString& path, QString* error)
     return putInPlace(temp, path, QFile::ReadOwner | QFile::WriteOwner, error);
 }
 
+namespace {
+
+// Whether a program has the card file at path open: the engine keeps a read lock in its lock
+// range for as long as a connection to a file in write-ahead mode lasts.
+bool openElsewhere(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return true; // cannot tell: left alone
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000000; // the engine's lock bytes
+    probe.l_len = 512;
+    const bool held = ::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// A copy of ours left by a run that was killed: a card file of this user's under the name such a
+// run gives (the target's name, ".tmp-" and six letters or digits), its header already written
+// (the copy is begun only once it is), and open in no program.
+bool isStaleCopy(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    file.close();
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return false;
+    const auto byte = [&](int i) { return quint32(quint8(header[i])); };
+    const quint32 application = byte(68) << 24 | byte(69) << 16 | byte(70) << 8 | byte(71);
+    return application == Schema::kApplicationId && !openElsewhere(name);
+}
+
+void removeStaleNewCopies(const QFileInfo& target)
+{
+    QDir dir = target.absoluteDir();
+    const QRegularExpression ours(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(target.fileName()) + QStringLiteral("\\.tmp-[A-Za-z0-9]{6}")));
+    const QStringList names =
+        dir.entryList({target.fileName() + QStringLiteral(".tmp-*")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        if (!ours.match(name).hasMatch() || !isStaleCopy(dir.filePath(name)))
+            continue;
+        dir.remove(name);
+        for (const char* side : {"-wal", "-shm"}) {
+            const QFileInfo sidecar(dir.filePath(name + QLatin1String(side)));
+            if (sidecar.isFile() && !sidecar.isSymLink())
+                dir.remove(sidecar.fileName());
+        }
+    }
+}
+
+} // namespace
+
 bool writeNewEmbeddedCopy(Database& from, const QString& path, QString* error)
 {
     auto fail = [error](const QString& why) {
@@ -191,7 +254,8 @@ bool writeNewEmbeddedCopy(Database& from, const QString& path, QString* error)
     if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
         return fail(QStringLiteral("%1 already exists: it is left as it is")
                         .arg(QDir::toNativeSeparators(path)));
-    // A name nobody else has, made here: whatever lies beside the target stays untouched.
+    removeStaleNewCopies(QFileInfo(path));
+    // A name nobody else has, made here: whatever else lies beside the target stays untouched.
     QByteArray pattern = QFile::encodeName(path + QStringLiteral(".tmp-XXXXXX"));
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
@@ -203,6 +267,16 @@ bool writeNewEmbeddedCopy(Database& from, const QString& path, QString* error)
         if (!opened.db) {
             QFile::remove(temp);
             return fail(opened.error);
+        }
+        // The header, with the mark of a Kenby card file, goes into the file itself before any
+        // record: a copy left by a kill is then known for ours (removeStaleNewCopies()).
+        QString why;
+        if (!opened.db->checkpoint(&why)) {
+            opened.db->close();
+            QFile::remove(temp);
+            QFile::remove(temp + QStringLiteral("-wal"));
+            QFile::remove(temp + QStringLiteral("-shm"));
+            return fail(why);
         }
         const bool copied = StoreCopy::copy(from, *opened.db, error);
         opened.db->close();

@@ -470,6 +470,8 @@ bool Main::start(const QString& procedure)
 {
     if (!ProcedureRegistry::find(procedure))
         return false;
+    // A command the user chose tries a server found out of reach again at once.
+    m_context.db.retryServer();
     launch(procedure);
     return true;
 }

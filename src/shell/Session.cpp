@@ -9,6 +9,8 @@
 #include "shell/Backup.h"
 #include "shell/Settings.h"
 
+#include <QCoreApplication>
+
 namespace kenby {
 
 Session::Paths Session::Paths::in(const QDir& dir)
@@ -49,6 +51,22 @@ bool Session::start()
         return false;
     }
     m_db = std::move(opened.db);
+    if (m_store.postgres) {
+        // A server lost later and out of reach is said once, as at the start, once the action
+        // that found out has ended; what needs no server goes on working.
+        std::weak_ptr<bool> alive = m_alive;
+        Prompter* prompter = &m_prompter;
+        const QString label = m_store.label(m_paths.data);
+        m_db->setOnServerUnreachable([alive, prompter, label](const QString& reason) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [alive, prompter, label, reason] {
+                    if (!alive.expired())
+                        prompter->ask(StandardMessages::fileAccessError(label, reason));
+                },
+                Qt::QueuedConnection);
+        });
+    }
     if (m_db->readOnly()) {
         // Said now rather than at the first save that fails: reading still works.
         Message m;

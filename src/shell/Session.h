@@ -51,6 +51,7 @@ private:
     StoreSettings m_store;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<AppContext> m_context;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // while the session lasts
     bool m_dragWasOn = false;
 };
 

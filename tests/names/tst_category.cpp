@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "context/ProcedureRegistry.h"
+#include "data/Schema.h"
 #include "names/BrowseCategory.h"
 #include "names/SelectCategory.h"
 #include "names/UpdateCategory.h"
@@ -95,6 +96,8 @@ private Q_SLOTS:
     void deleteLeavesPeople_data();
     void deleteLeavesPeople();
     void browseKeysCallTheForm();
+    void goneElsewhere_data();
+    void goneElsewhere();
     void selectButtonOnlyWhenSelecting();
     void emptyListSelectsNothing();
     void selectApis();
@@ -276,6 +279,52 @@ void TestCategory::browseKeysCallTheForm()
     });
     QTest::keyClick(browse.list(), Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(categories(m_tc->db()), (QStringList{"Acquaintances", "Clients", "Family"}));
+}
+
+void TestCategory::goneElsewhere_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("delete") << int(Qt::Key_Delete) << int(Qt::NoModifier);
+    QTest::newRow("change") << int(Qt::Key_Return) << int(Qt::ControlModifier);
+}
+
+// The list still shows a category another station has deleted since it was read: a change or a
+// delete of it says so and shows the list as it now stands, instead of doing nothing at all.
+void TestCategory::goneElsewhere()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    addCategories(m_tc->db(), {"Family", "Friends"});
+    BrowseCategory browse(m_tc->ctx());
+    browse.show();
+    browse.list()->setCurrentRow(1);
+    QCOMPARE(current(browse), QStringLiteral("Friends"));
+    {
+        auto other = m_tc->openAgain();
+        auto gone = other->fetchByKey<Category>(*Schema::key(QStringLiteral("CAT:KeyCategory")),
+                                                {QStringLiteral("Friends")});
+        QVERIFY(gone);
+        QVERIFY(other->remove(*gone));
+    }
+    // No form may open over it: one that did is closed at once, and noted.
+    bool formOpened = false;
+    QTimer guard;
+    guard.setInterval(20);
+    connect(&guard, &QTimer::timeout, [&formOpened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            formOpened = true;
+            modal->close();
+        }
+    });
+    guard.start();
+    QTest::keyClick(browse.list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    guard.stop();
+    QVERIFY(!formOpened);
+    QCOMPARE(m_tc->prompter().titles(), QStringList{"Record Was Not Updated"});
+    QCOMPARE(browse.list()->count(), 1);
+    QCOMPARE(current(browse), QStringLiteral("Family"));
+    QCOMPARE(categories(m_tc->db()), QStringList{"Family"});
 }
 
 void TestCategory::selectButtonOnlyWhenSelecting()

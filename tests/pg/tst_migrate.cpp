@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -157,6 +158,10 @@ private Q_SLOTS:
         QVERIFY2(to.code == 0, qPrintable(to.err));
         QVERIFY2(to.out.contains("3 People"), qPrintable(to.out));
         QCOMPARE(server.scalar("SELECT count(*) FROM People"), QString("3"));
+        // The copy's sort keys are the server's own.
+        QCOMPARE(server.scalar("SELECT count(*) FROM People WHERE _key_LastName <> "
+                               "kenby_key(LastName) OR _key_CompanyName <> kenby_key(CompanyName)"),
+                 QString("0"));
 
         const CliResult again =
             runCli(dir.path(), QStringList{"migrate", "--to", "postgresql"} + where);
@@ -178,6 +183,67 @@ private Q_SLOTS:
         auto copy = Database::open(dir.filePath("back.tps"), Database::Access::ReadOnly);
         QVERIFY2(copy.db, qPrintable(copy.error));
         QCOMPARE(dump(*copy.db), original);
+    }
+
+    // A copy back left half-written by a killed run is removed by the next run to the same file;
+    // what is not such a copy stays as it is: a file of the user's under a name the copy could
+    // have given, another program's database, and a copy another run is still writing.
+    void staleCopiesOfOursAreRemoved()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        {
+            auto opened = Database::open(pgStore(server));
+            QVERIFY2(opened.db, qPrintable(opened.error));
+            fillSample(*opened.db);
+        }
+        QTemporaryDir dir;
+        const auto cardFile = [&](const QString& name) {
+            makeCardFile(dir.filePath(name));
+            return dir.filePath(name);
+        };
+        const auto write = [&](const QString& name, const QByteArray& bytes) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        cardFile("back.tps.tmp-Ab12Cd");
+        write("back.tps.tmp-Ab12Cd-wal", "log of the killed run");
+        write("back.tps.tmp-Ab12Cd-shm", "index of the killed run");
+        write("back.tps.tmp-mine12", "mine");
+        {
+            QByteArray other = contents(cardFile("back.tps.tmp-Zz99Zz"));
+            other.replace(68, 4, QByteArray(4, '\0'));
+            write("back.tps.tmp-Zz99Zz", other);
+        }
+        cardFile("back.tps.tmp-Held01");
+        QProcess holder; // another program with the copy open
+        holder.setWorkingDirectory(dir.path());
+        holder.start("sqlite3", {"back.tps.tmp-Held01"});
+        QVERIFY(holder.waitForStarted());
+        holder.write("SELECT count(*) FROM People;\n");
+        QVERIFY(holder.waitForReadyRead(10000));
+        const QStringList kept{"back.tps.tmp-Held01", "back.tps.tmp-Zz99Zz", "back.tps.tmp-mine12"};
+        QHash<QString, QByteArray> before;
+        for (const QString& name : kept)
+            before[name] = contents(dir.filePath(name));
+
+        const CliResult back =
+            runCli(dir.path(),
+                   {"migrate", "--from", "postgresql", "--host", server.host(), "--port",
+                    server.port(), "--name", server.name(), "--user", server.user(), "back.tps"});
+        QVERIFY2(back.code == 0, qPrintable(back.err));
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(10000));
+        QStringList present = QDir(dir.path()).entryList({"back.tps*"}, QDir::Files);
+        present.removeAll("back.tps.tmp-Held01-wal");
+        present.removeAll("back.tps.tmp-Held01-shm");
+        QStringList expected = QStringList{"back.tps"} + kept;
+        present.sort();
+        expected.sort();
+        QCOMPARE(present, expected);
+        for (const QString& name : kept)
+            QCOMPARE(contents(dir.filePath(name)), before[name]);
     }
 
     // Moved to the server and back, every list shows the same people in the same order, and a

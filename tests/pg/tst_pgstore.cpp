@@ -106,6 +106,7 @@ private Q_SLOTS:
     void stationsNeverShareACustomerNumber();
     void lockedRowIsBusyAfterTheWait();
     void failedStatementLeavesTheBatchGoing();
+    void batchTheServerCannotTakeFailsAtOnce();
     void longStatementReadsInPages();
     void keptCountFollowsEveryWrite();
     void keptCountMadeForAnOlderCardFile();
@@ -369,6 +370,28 @@ void TestPgStore::failedStatementLeavesTheBatchGoing()
     QVERIFY(db->insert(last));
     QVERIFY(t.commit());
     QCOMPARE(db->count(People::table()), qint64(2));
+}
+
+// A batch of more values than one statement may carry is refused by the client library after
+// the statements before it went out: the answer comes (it waited for ever), nothing of the batch
+// stays, and the connection goes on.
+void TestPgStore::batchTheServerCannotTakeFailsAtOnce()
+{
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    auto db = openPg(pg);
+    QVERIFY(db);
+    QList<People> many(70000 / int(People::fields().size()));
+    for (qsizetype i = 0; i < many.size(); ++i)
+        many[i].CustomerNumber = qint32(i + 1);
+    DbError error;
+    QVERIFY(!db->insertAll(many, &error));
+    QVERIFY(!error.text.isEmpty());
+    QCOMPARE(db->count(People::table()), qint64(0));
+    People one;
+    one.CustomerNumber = 1;
+    QVERIFY(db->insert(one));
+    QCOMPARE(db->count(People::table()), qint64(1));
 }
 
 // A statement over the whole card file comes a page at a time, in order, with other statements

@@ -1,11 +1,15 @@
 #include "PgTesting.h"
 #include "TestSupport.h"
 #include "data/Database.h"
+#include "data/PgConnection.h"
 #include "data/Records.h"
 #include "data/StoreWatcher.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
+
 #include <QTest>
+#include <optional>
 
 using namespace kenby;
 using namespace kenby::test;
@@ -149,6 +153,126 @@ private Q_SLOTS:
         QVERIFY(db->insert(e));
         QVERIFY(t.commit());
         QCOMPARE(rows(server), 2);
+    }
+
+    // A long read's cursor goes with its session. Its next page says that the connection was
+    // lost, also when another statement found out first and made it again (the cursor is then
+    // unknown to the new session), and the same statement reads again from its first row.
+    void longReadLosesItsCursor_data()
+    {
+        QTest::addColumn<bool>("renewedFirst");
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("the next page finds out") << false << false;
+        QTest::newRow("another statement found out") << true << false;
+        QTest::newRow("found out, then a transaction") << true << true;
+    }
+    void longReadLosesItsCursor()
+    {
+        QFETCH(bool, renewedFirst);
+        QFETCH(bool, inTransaction);
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        auto db = station(server);
+        QVERIFY(db);
+        constexpr int kPeople = 2500; // past the first page of a paged read
+        for (int i = 0; i < kPeople; i += 100) {
+            QList<People> people;
+            for (int k = i; k < i + 100; ++k)
+                people.append(person("Lee", k + 1));
+            QVERIFY(db->insertAll(people));
+        }
+
+        Query q(*db, QStringLiteral("SELECT CustomerNumber FROM people ORDER BY CustomerNumber"));
+        q.readInPages();
+        QVERIFY(q.next());
+        QCOMPARE(q.integer(0), 1);
+        dropSession(server, *db);
+        if (renewedFirst) {
+            // Another list or form reads meanwhile: it finds out, and the session is made again.
+            const QString answer = scalar(*db, QStringLiteral("SELECT 1"));
+            QVERIFY2(lostMessage(answer), qPrintable(answer));
+        }
+        std::optional<Transaction> t;
+        if (inTransaction)
+            t.emplace(*db);
+        int read = 1;
+        while (q.next())
+            ++read;
+        QVERIFY(read < kPeople);
+        QVERIFY2(lostMessage(q.error()), qPrintable(q.error()));
+        if (t) {
+            // The lost cursor is not asked about on the new session: the transaction goes on.
+            People other = person("Moe", kPeople + 1);
+            QVERIFY(db->insert(other));
+            QVERIFY2(t->commit(), qPrintable(t->error()));
+        }
+
+        q.reset();
+        QList<qint64> numbers;
+        while (q.next())
+            numbers.append(q.integer(0));
+        QVERIFY2(q.ok(), qPrintable(q.error()));
+        QCOMPARE(numbers.size(), kPeople + (inTransaction ? 1 : 0));
+        QCOMPARE(numbers.first(), 1);
+        QCOMPARE(numbers.last(), numbers.size());
+    }
+
+    // A server out of reach after the loss (here: it takes no connections to the card file):
+    // the action that finds out gives the reason, and it is said once; the actions of the next
+    // moments fail at once with the same reason instead of each trying (and waiting) again; a
+    // command the user chooses tries at once, and after the pause the next action tries too.
+    void unreachableServerIsTriedAfterAPause()
+    {
+        PgTestDatabase server, admin; // admin: a database to speak from while server takes none
+        KENBY_REQUIRE_PG(server);
+        KENBY_REQUIRE_PG(admin);
+        PgConnection::setRetryPause(60000);
+        const auto restore = qScopeGuard([] { PgConnection::setRetryPause(5000); });
+        auto db = station(server);
+        QVERIFY(db);
+        QStringList told;
+        db->setOnServerUnreachable([&](const QString& reason) { told << reason; });
+        People first = person("Lee", 1);
+        QVERIFY(db->insert(first));
+        const auto shutOut = [&](bool out) {
+            const QString pid = out ? scalar(*db, QStringLiteral("SELECT pg_backend_pid()")) : "0";
+            QCOMPARE(admin.exec(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS %2; "
+                                               "SELECT pg_terminate_backend(%3)")
+                                    .arg(server.name(), out ? "false" : "true", pid)),
+                     QString());
+            QTest::qWait(100); // the session gone before the station speaks again
+        };
+        const auto count = [&] {
+            Query q(*db, QStringLiteral("SELECT count(*) FROM people"));
+            return q.next() ? q.text(0) : q.error();
+        };
+        const QString refusal = QStringLiteral("not currently accepting connections");
+
+        shutOut(true);
+        DbError error;
+        People lost = person("Lost", 2);
+        QVERIFY(!db->insert(lost, &error));
+        QVERIFY2(lostMessage(error.text) && error.text.contains(refusal), qPrintable(error.text));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(refusal), qPrintable(told.first()));
+
+        shutOut(false);
+        // Within the pause nothing is tried: the server would have answered.
+        QString answer = count();
+        QVERIFY2(answer.contains(refusal), qPrintable(answer));
+        db->changeStamp();
+        QCOMPARE(told.size(), 1);
+        db->retryServer();
+        QCOMPARE(count(), QString("1"));
+
+        PgConnection::setRetryPause(200);
+        shutOut(true);
+        answer = count();
+        QVERIFY2(answer.contains(refusal), qPrintable(answer));
+        QCOMPARE(told.size(), 2); // reached in between: said again
+        shutOut(false);
+        QTest::qWait(300);
+        QCOMPARE(count(), QString("1"));
     }
 
     // A session ended while the station idles is made again by the watcher, which goes on

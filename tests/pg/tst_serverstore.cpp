@@ -9,6 +9,7 @@
 #include "shell/Main.h"
 #include "shell/Session.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -83,6 +84,53 @@ private Q_SLOTS:
         QCOMPARE(dump(*backup.db), onServer);
     }
 
+    // A server out of reach while the program runs (it takes no connections to the card file)
+    // is said once, as at the start, once the action that found out has ended; the actions after
+    // it fail without a word more, and the program still ends, its backup refused with a message.
+    void serverOutOfReachIsSaidOnce()
+    {
+        PgTestDatabase server, admin; // admin: a database to speak from while server takes none
+        KENBY_REQUIRE_PG(server);
+        KENBY_REQUIRE_PG(admin);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Kenby.INI"), iniFor(server, server.user()));
+        ScriptedPrompter prompter;
+        ScriptedFileChooser files;
+        FixedClock clock(Dates::fromMdy(6, 15, 2026), Times::fromHms(9, 0));
+        {
+            Session session(Session::Paths::in(QDir(dir.path())), prompter, files, clock);
+            QVERIFY(session.start());
+            Session::frameOpening(session.context());
+            Database& db = session.context().db;
+            Query pid(db, "SELECT pg_backend_pid()");
+            QVERIFY(pid.next());
+            QCOMPARE(admin.exec(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS false; "
+                                               "SELECT pg_terminate_backend(%2)")
+                                    .arg(server.name(), pid.text(0))),
+                     QString());
+            QTest::qWait(100);
+            for (int i = 0; i < 3; ++i) {
+                Query q(db, "SELECT count(*) FROM people");
+                QVERIFY(!q.next());
+                QCOMPARE(prompter.titles(), QStringList());
+            }
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QCOMPARE(prompter.titles(), QStringList{"File Access Error"});
+            QVERIFY2(prompter.lastText().contains(server.name()) &&
+                         prompter.lastText().contains("not currently accepting connections"),
+                     qPrintable(prompter.lastText()));
+            session.finish();
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(prompter.titles(), (QStringList{"File Access Error", "Automatic 30 Day Backup"}));
+        QVERIFY2(prompter.lastText().contains("could not be copied"),
+                 qPrintable(prompter.lastText()));
+        QVERIFY(!QFile::exists(dir.filePath("Kenby_BKUP.tps")));
+        admin.exec(
+            QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS true").arg(server.name()));
+    }
+
     // A login the server refuses: its reason in the fatal message, nothing written anywhere.
     void refusedLoginWritesNothing()
     {
@@ -135,9 +183,21 @@ private Q_SLOTS:
             People p{.LastName = "Guest", .CustomerNumber = 1};
             QVERIFY(station.db->insert(p));
         }
+        // The card file of an older layout, as the owner left it: the station is told who must
+        // open it, and nothing of it changes.
         QCOMPARE(server.exec("UPDATE _kenby_meta SET version = version - 1"), QString());
+        const QString layout =
+            "SELECT (SELECT version FROM _kenby_meta) || ' ' || (SELECT md5(string_agg(proname || "
+            "prosrc, '' ORDER BY proname)) FROM pg_proc WHERE pronamespace = "
+            "current_schema()::regnamespace) || ' ' || (SELECT count(*) FROM pg_class WHERE "
+            "relnamespace = current_schema()::regnamespace)";
+        const QString before = server.scalar(layout);
         why = Database::open(asGuest).error;
-        QVERIFY2(why.contains("only a login that may change its tables"), qPrintable(why));
+        QVERIFY2(why.contains("only a login that may change its tables (its owner, " +
+                              server.user() + ")") &&
+                     why.contains("the owner opens it once with this version of Kenby"),
+                 qPrintable(why));
+        QCOMPARE(server.scalar(layout), before);
         QCOMPARE(server.scalar("SELECT count(*) FROM People"), QString("1"));
         QVERIFY(Database::open(pgStore(server)).db);
         QVERIFY(Database::open(asGuest).db);
