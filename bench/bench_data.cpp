@@ -18,6 +18,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -70,6 +72,18 @@ double insertPeople(Database& db, int from, int to, quint32 seed = 20261220)
     Stopwatch w;
     run.finish();
     ms += w.ms();
+    if (!qEnvironmentVariableIsEmpty("KENBY_BENCH_CACHE")) {
+        // Where a run's pages came from, for finding what grows with the file.
+        auto status = [&](int op) {
+            int current = 0;
+            int highest = 0;
+            sqlite3_db_status(db.handle(), op, &current, &highest, 0);
+            return current;
+        };
+        std::printf("  %d people: cache hits %d, misses %d, writes %d, spills %d\n", to - from,
+                    status(SQLITE_DBSTATUS_CACHE_HIT), status(SQLITE_DBSTATUS_CACHE_MISS),
+                    status(SQLITE_DBSTATUS_CACHE_WRITE), status(SQLITE_DBSTATUS_CACHE_SPILL));
+    }
     return ms;
 }
 
@@ -181,7 +195,14 @@ KENBY_BENCH(data_bulk_insert)
 
     // Growth: the cost of a person at 100,000 (and 1,000,000 when asked for) against that at
     // 10,000, each beside the shell's at the same size.
-    const InsertRun small = insertAndImport(10000, QStringLiteral("bulk-10k"));
+    // The small run is over in a second, so one busy moment would decide the growth figures: the
+    // best of three.
+    InsertRun small;
+    for (int i = 0; i < 3; ++i) {
+        const InsertRun run = insertAndImport(10000, QStringLiteral("bulk-10k"));
+        small.ms = i == 0 ? run.ms : qMin(small.ms, run.ms);
+        small.shell = i == 0 ? run.shell : qMin(small.shell, run.shell);
+    }
     auto perPerson = [](double ms, int n) { return ms * 1000.0 / n; };
     std::printf("  per person (us): 10,000: %.1f (shell %.1f), 100,000: %.1f (shell %.1f)\n",
                 perPerson(small.ms, 10000), perPerson(small.shell, 10000),

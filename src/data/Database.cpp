@@ -579,6 +579,11 @@ bool Transaction::commit()
 {
     if (!m_active)
         return false;
+    // A file is never committed without its keys.
+    if (m_depth == 0 && m_db.keysDeferred() && !m_db.buildDeferredKeys(&m_error)) {
+        rollback();
+        return false;
+    }
     const QString sql =
         m_depth == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE kenby_%1").arg(m_depth);
     if (!m_db.execute(sql, &m_error)) {
@@ -598,6 +603,8 @@ void Transaction::rollback()
     m_db.m_numberAfter.reset();
     if (m_depth == 0) {
         m_db.execute(QStringLiteral("ROLLBACK"));
+        // The rollback took back the dropping of deferred keys too.
+        m_db.m_deferredKeys.clear();
     } else {
         m_db.execute(QStringLiteral("ROLLBACK TO kenby_%1").arg(m_depth));
         m_db.execute(QStringLiteral("RELEASE kenby_%1").arg(m_depth));
@@ -609,6 +616,20 @@ void Transaction::rollback()
 // ---------------------------------------------------------------- Database
 
 namespace {
+
+// What the system can still give without swapping (0 when it does not say).
+qint64 availableMemoryKiB()
+{
+    QFile info(QStringLiteral("/proc/meminfo"));
+    if (!info.open(QIODevice::ReadOnly))
+        return 0;
+    while (!info.atEnd()) {
+        const QByteArray line = info.readLine();
+        if (line.startsWith("MemAvailable:"))
+            return line.mid(13).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
 
 QString systemError(int code)
 {
@@ -2147,15 +2168,95 @@ bool Database::beginBulk(int checkpointPages, int cacheKiB)
     m_bulkCacheSize = cache.integer(0);
     if (!execute(QStringLiteral("PRAGMA synchronous=NORMAL")))
         return false;
-    // The cache is taken as pages are read, so a small card file never uses it all.
+    // The cache is taken as pages are read, so a small card file never uses it all; a large one
+    // takes no more than a quarter of the memory the system has left.
+    if (const qint64 available = availableMemoryKiB(); available > 0)
+        cacheKiB = int(qMin<qint64>(cacheKiB, available / 4));
     if (cacheKiB > 0)
         execute(QStringLiteral("PRAGMA cache_size=-%1").arg(cacheKiB));
     sqlite3_wal_autocheckpoint(m_handle, checkpointPages);
+    m_bulk = true;
+    m_bulkDeferTried = false;
     return true;
+}
+
+bool Database::deferKeys(const TableDef& table)
+{
+    if (m_pg || !m_bulk || m_bulkDeferTried || m_depth != 1 || !inTransaction())
+        return false;
+    // Once a run: a later transaction of the run would build the keys over the whole table again
+    // for a few rows.
+    m_bulkDeferTried = true;
+    QList<std::pair<QString, QString>> found;
+    {
+        // Both statements end before the dropping, which a statement still reading would lock.
+        Query rows(*this, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT %2)")
+                              .arg(quoted(table.name))
+                              .arg(kDeferKeysBelow));
+        if (!rows.next() || rows.integer(0) >= kDeferKeysBelow)
+            return false;
+        // Unique keys stay: each new row is checked against them as it comes.
+        Query keys(*this, QStringLiteral("SELECT m.name, m.sql FROM sqlite_master AS m JOIN "
+                                         "pragma_index_list(?1) AS k ON k.name = m.name WHERE "
+                                         "m.type = 'index' AND m.sql IS NOT NULL AND k.\"unique\" "
+                                         "= 0 AND k.origin = 'c' ORDER BY m.rowid"));
+        keys.bind(1, table.name);
+        while (keys.next())
+            found.append({keys.text(0), keys.text(1)});
+        if (!keys.ok())
+            return false;
+    }
+    for (const auto& [name, sql] : std::as_const(found)) {
+        if (!execute(QStringLiteral("DROP INDEX %1").arg(quoted(name))))
+            break;
+        m_deferredKeys << sql;
+    }
+    return keysDeferred();
+}
+
+bool Database::buildDeferredKeys(QString* error)
+{
+    const QStringList keys = std::exchange(m_deferredKeys, {});
+    // The engine gave the transaction up by itself (a full disk can): the keys came back with it.
+    if (!inTransaction())
+        return true;
+    // The engine sorts each key's entries in runs the size of the page cache. Sorted all at once
+    // in memory, a million entries are a list spread over memory that every step of the sort
+    // misses the processor's cache on; in runs that fit it, written to temporary files and
+    // merged, the sort takes half the time. The table's pages are read once a key either way.
+    qint64 cacheSize = 0;
+    int tempStore = 2;
+    {
+        Query cache(*this, QStringLiteral("PRAGMA cache_size"));
+        Query temp(*this, QStringLiteral("PRAGMA temp_store"));
+        if (cache.next())
+            cacheSize = cache.integer(0);
+        if (temp.next())
+            tempStore = int(temp.integer(0));
+    }
+    const bool inFiles = execute(QStringLiteral("PRAGMA temp_store=FILE"));
+    if (inFiles)
+        execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kSortRunKiB));
+    bool ok = true;
+    for (const QString& sql : keys) {
+        ok = execute(sql, error);
+        // No room for the runs in the temporary folder: in memory then.
+        if (!ok && inFiles && inTransaction() &&
+            execute(QStringLiteral("PRAGMA temp_store=MEMORY")))
+            ok = execute(sql, error);
+        if (!ok)
+            break;
+    }
+    if (inFiles) {
+        execute(QStringLiteral("PRAGMA cache_size=%1").arg(cacheSize));
+        execute(QStringLiteral("PRAGMA temp_store=%1").arg(tempStore));
+    }
+    return ok;
 }
 
 void Database::endBulk()
 {
+    m_bulk = false;
     if (m_pg || !m_handle)
         return;
     sqlite3_wal_autocheckpoint(m_handle, m_bulkAutoCheckpoint);

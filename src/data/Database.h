@@ -339,6 +339,17 @@ public:
     // How many times this connection's page cache was full of pages not yet committed and the
     // engine wrote some out before their commit (0 on PostgreSQL).
     qint64 cacheSpills() const;
+    // A bulk run's first load into a table of fewer than kDeferKeysBelow rows: takes the table's
+    // keys that are not unique off until the transaction (opened, with no savepoint inside)
+    // commits, and builds them again from all its rows just before. Kept up to date row by row,
+    // every new row is a search through each of those keys, which grows with the file; built at
+    // the end they cost one sort each. Another station sees the file with its keys, as it was
+    // before or as it is after; a rollback brings them back as they were. Once a run, embedded
+    // file only; true when the keys are now off.
+    static constexpr int kDeferKeysBelow = 10000;
+    static constexpr int kSortRunKiB = 2048;
+    bool deferKeys(const TableDef& table);
+    bool keysDeferred() const { return !m_deferredKeys.isEmpty(); }
     // Inside a transaction: waits until no other station is numbering people, and keeps them
     // waiting until this transaction ends, so that a number read as free stays free. The embedded
     // file's transactions already hold the whole file.
@@ -410,6 +421,11 @@ private:
     // Statements of kept queries (Query::keepPrepared) between their uses: a query takes its
     // statement out while it lives, so that two queries never share one.
     QHash<QString, sqlite3_stmt*> m_keptQueries;
+    bool m_bulk = false;           // inside beginBulk() and endBulk()
+    bool m_bulkDeferTried = false; // the run has had its chance to defer keys
+    // The keys taken off by deferKeys(), as made, to build again before the commit.
+    QStringList m_deferredKeys;
+    bool buildDeferredKeys(QString* error);
     int m_bulkSynchronous = 2;
     int m_bulkAutoCheckpoint = 1000;
     qint64 m_bulkCacheSize = 0;

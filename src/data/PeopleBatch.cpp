@@ -50,6 +50,8 @@ BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear)
     }
     if (!db.lockNumbering(&out.fatal))
         return out;
+    // A load into an empty card file builds its keys once at the end.
+    db.deferKeys(People::table());
     // A number taken meanwhile all the same (by a write that took no lock) is found taken by the
     // insert, and the people go in one by one on from the highest.
     qint32 next = db.numberAfterBatch();
@@ -144,7 +146,10 @@ bool BulkRun::commitIfDue(bool force)
 {
     if (!m_group)
         return true;
-    if (!force && m_opened.elapsed() < m_commitMs && m_db.cacheSpills() == m_spills)
+    // With the keys deferred the cache spills only pages written once, and a commit would build
+    // the keys: only the time ends such a group early.
+    if (!force && m_opened.elapsed() < m_commitMs &&
+        (m_db.keysDeferred() || m_db.cacheSpills() == m_spills))
         return true;
     const bool ok = m_group->commit();
     if (!ok)

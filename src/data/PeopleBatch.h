@@ -37,9 +37,12 @@ BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear);
 // - commits do not wait for the disk (the file stays consistent; what the run wrote is made
 //   durable by the checkpoint at its end), since thousands of commits each waiting for the disk
 //   cost more than the writes;
-// - the page cache is large enough to hold the keys of a million people (kCacheKiB; pages are
-//   taken as they are read, so a small card file uses little of it): once the keys outgrow the
-//   cache, every insert reads back the pages of nine indexes;
+// - the page cache is larger (kCacheKiB, at most a quarter of the memory the system has left;
+//   pages are taken as they are read, so a small card file uses little of it): once the keys
+//   outgrow the cache, every insert reads back the pages of nine indexes;
+// - a load into an empty or small card file (Database::deferKeys()) leaves the People keys that
+//   are not unique off until its first group commits, which builds them from all the rows: such
+//   a group ends only at its time or when forced, since its cache spills pages written once;
 // - the write-ahead log is folded back into the file only when it has grown past a bound
 //   (kCheckpointPages), not after every commit and not never: a million people in one log would
 //   fill the disk;
@@ -56,7 +59,7 @@ BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear);
 class BulkRun {
 public:
     static constexpr int kCheckpointPages = 262144; // 1 GB of log at 4 KB pages
-    static constexpr int kCacheKiB = 1048576;
+    static constexpr int kCacheKiB = 262144;
     static constexpr int kCommitMs = 60000;
 
     // Made outside any transaction; inside one (a caller's batch) it changes nothing.

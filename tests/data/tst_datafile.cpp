@@ -124,6 +124,8 @@ private Q_SLOTS:
     void searchRowsFollowEveryWrite();
     void bulkRunGroupsAndRestores();
     void bulkGroupCommitsWhenCacheIsFull();
+    void bulkLoadBuildsKeysAtItsCommit_data();
+    void bulkLoadBuildsKeysAtItsCommit();
     void fullDiskLosesNothing();
 };
 
@@ -836,6 +838,13 @@ void TestDataFile::bulkGroupCommitsWhenCacheIsFull()
     test::TestContext t;
     Database& db = t.db();
     BulkRun run(db, 60000, 512);
+    // The run's first group, a load into an empty file, builds its keys when it commits: it ends
+    // only by time or when forced.
+    QVERIFY(run.begin());
+    QList<People> first{person(QStringLiteral("First"))};
+    QVERIFY(PeopleBatch::insert(db, first, Dates::fromMdy(1, 1, 2026)).ok());
+    QVERIFY(db.keysDeferred());
+    QVERIFY(run.commitIfDue(true));
     QVERIFY(run.begin());
     QList<People> small{person(QStringLiteral("Alone"))};
     QVERIFY(PeopleBatch::insert(db, small, Dates::fromMdy(1, 1, 2026)).ok());
@@ -852,7 +861,92 @@ void TestDataFile::bulkGroupCommitsWhenCacheIsFull()
     QVERIFY(run.commitIfDue());
     QVERIFY(!run.groupOpen());
     QVERIFY(run.finish());
-    QCOMPARE(db.count(People::table()), 601);
+    QCOMPARE(db.count(People::table()), 602);
+}
+
+void TestDataFile::bulkLoadBuildsKeysAtItsCommit_data()
+{
+    QTest::addColumn<int>("present"); // people in the file before the load
+    QTest::addColumn<bool>("commit");
+    QTest::addColumn<bool>("deferred");
+    QTest::newRow("empty file, committed") << 0 << true << true;
+    QTest::newRow("empty file, rolled back") << 0 << false << true;
+    QTest::newRow("file of many people") << int(Database::kDeferKeysBelow) << true << false;
+}
+
+// A bulk load into an empty card file takes its keys that are not unique off and builds them as
+// its group commits: another station sees the file with its keys all along, the unique key holds
+// throughout, a rollback brings the keys back as they were, and a file already holding many
+// people keeps them on.
+void TestDataFile::bulkLoadBuildsKeysAtItsCommit()
+{
+    KENBY_EMBEDDED_ONLY();
+    QFETCH(int, present);
+    QFETCH(bool, commit);
+    QFETCH(bool, deferred);
+    test::TestContext t;
+    Database& db = t.db();
+    if (present > 0) {
+        // Copies of one stored person, each with a number of its own.
+        QList<People> one{person(QStringLiteral("Old"))};
+        QVERIFY(PeopleBatch::insert(db, one, Dates::fromMdy(1, 1, 2026)).ok());
+        QStringList columns;
+        Query names(db, QStringLiteral("SELECT name FROM pragma_table_info('People') WHERE name "
+                                       "NOT IN ('_id', 'CustomerNumber')"));
+        while (names.next())
+            columns << QLatin1Char('"') + names.text(0) + QLatin1Char('"');
+        Query fill(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                      "FROM n WHERE i < ?1) INSERT INTO People (%1, "
+                                      "CustomerNumber) SELECT %1, CustomerNumber + i FROM People, "
+                                      "n")
+                           .arg(columns.join(u',')));
+        fill.bind(1, present - 1);
+        QVERIFY2(fill.exec(), qPrintable(fill.error()));
+    }
+    const auto keys = [](Database& d) {
+        QStringList out;
+        Query q(d, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
+                                  "tbl_name = 'People' ORDER BY name"));
+        while (q.next())
+            out << q.text(0) + QLatin1Char(' ') + q.text(1);
+        return out;
+    };
+    const QStringList before = keys(db);
+    auto other = openDb(db.path());
+    QVERIFY(other);
+    QList<People> load{person(QStringLiteral("Cole")), person(QStringLiteral("Ames")),
+                       person(QStringLiteral("Baker"))};
+    {
+        BulkRun run(db);
+        QVERIFY(run.begin());
+        QVERIFY(PeopleBatch::insert(db, load, Dates::fromMdy(1, 1, 2026)).ok());
+        QCOMPARE(db.keysDeferred(), deferred);
+        QCOMPARE(keys(db).size() < before.size(), deferred);
+        People twin = person(QStringLiteral("Twin"));
+        twin.CustomerNumber = load[0].CustomerNumber;
+        DbError error;
+        QVERIFY(!db.insert(twin, &error));
+        QVERIFY(error.duplicate);
+        QCOMPARE(keys(*other), before);
+        if (commit)
+            QVERIFY(run.finish());
+        else
+            run.rollback();
+    }
+    QVERIFY(!db.keysDeferred());
+    QCOMPARE(keys(db), before);
+    QCOMPARE(keys(*other), before);
+    QCOMPARE(db.count(People::table()), qint64(present + (commit ? 3 : 0)));
+    QCOMPARE(Database::checkIntegrity(db.path()), QString());
+    // The keys built serve the other station's reads in their order.
+    QStringList names;
+    Query q(*other, QStringLiteral("SELECT LastName FROM People INDEXED BY PEO_KeyLastName WHERE "
+                                   "LastName <> 'Old' ORDER BY _key_LastName"));
+    while (q.next())
+        names << q.text(0);
+    const QStringList stored{QStringLiteral("Ames"), QStringLiteral("Baker"),
+                             QStringLiteral("Cole")};
+    QCOMPARE(names, commit ? stored : QStringList());
 }
 
 // A full disk (a file at the page limit the engine is given) fails the batch with the engine's
