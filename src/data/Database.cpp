@@ -2314,18 +2314,68 @@ void Database::setNumberAfterBatch(qint32 next)
         m_numberAfter = NumberAfter{next, m_pg->transactionSerial(), m_pg->stampSeen()};
 }
 
-bool Database::resetRowIds(QString* error)
+std::optional<QHash<QString, qint64>> Database::rowIdsGiven(QString* error)
 {
-    if (!m_pg)
-        return true; // the embedded file numbers on from the highest id ever stored by itself
-    m_idsAhead.clear();
+    QHash<QString, qint64> out;
     for (const TableDef* table : Schema::tables()) {
-        const QString name = table->name.toLower();
-        if (!execute(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '_id'), "
-                                    "coalesce((SELECT max(_id) FROM %1), 0) + 1, false)")
-                         .arg(name),
-                     error))
+        // The embedded file counts in sqlite_sequence, the server in the table's sequence (which
+        // ids taken ahead have moved too); a table whose rows were stored with their own ids may
+        // hold one above either.
+        Query q(*this, m_pg ? QStringLiteral("SELECT greatest(coalesce(pg_sequence_last_value("
+                                             "pg_get_serial_sequence('%1', '_id')::regclass), 0), "
+                                             "coalesce((SELECT max(_id) FROM %1), 0))")
+                                  .arg(table->name.toLower())
+                            : QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence "
+                                             "WHERE name = ?1), 0), coalesce((SELECT max(_id) "
+                                             "FROM %1), 0))")
+                                  .arg(quoted(table->name)));
+        if (!m_pg)
+            q.bind(1, table->name);
+        if (!q.next()) {
+            if (error)
+                *error =
+                    QStringLiteral("the ids of %1 cannot be read (%2)").arg(table->name, q.error());
+            return std::nullopt;
+        }
+        out.insert(table->name, q.integer(0));
+    }
+    return out;
+}
+
+bool Database::resetRowIds(const QHash<QString, qint64>& given, QString* error)
+{
+    if (m_pg)
+        m_idsAhead.clear();
+    for (const TableDef* table : Schema::tables()) {
+        const qint64 floor = given.value(table->name, 0);
+        if (m_pg) {
+            const QString name = table->name.toLower();
+            if (!execute(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '_id'), "
+                                        "greatest(coalesce((SELECT max(_id) FROM %1), 0), %2) + 1, "
+                                        "false)")
+                             .arg(name)
+                             .arg(floor),
+                         error))
+                return false;
+            continue;
+        }
+        // The embedded file numbers on from the highest id it stored itself; the source's
+        // counter may stand above that (its last rows deleted).
+        if (floor <= 0)
+            continue;
+        Query up(*this, QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE "
+                                       "name = ?1"));
+        up.bind(1, table->name).bind(2, floor);
+        Query add(*this, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?1, ?2 "
+                                        "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE "
+                                        "name = ?1)"));
+        add.bind(1, table->name).bind(2, floor);
+        if (!up.exec() || !add.exec()) {
+            if (error)
+                *error = QStringLiteral("the ids of %1 cannot be carried over (%2)")
+                             .arg(table->name, up.ok() ? add.error() : up.error());
             return false;
+        }
     }
     return true;
 }

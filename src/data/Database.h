@@ -367,9 +367,12 @@ public:
     // Called once when the server is found out of reach after its connection was lost, with
     // the reason; again only after it was reached since.
     void setOnServerUnreachable(std::function<void(const QString& reason)> handler);
+    // The highest id each table has ever given, by table name (a deleted row's included):
+    // a copy of the card file carries them, so that no id is given twice there either.
+    std::optional<QHash<QString, qint64>> rowIdsGiven(QString* error = nullptr);
     // After rows were written with their own ids (a copy of another card file): new rows get
-    // ids above every one there.
-    bool resetRowIds(QString* error = nullptr);
+    // ids above every one there and above those the source had given (`given`, by table name).
+    bool resetRowIds(const QHash<QString, qint64>& given = {}, QString* error = nullptr);
 
 private:
     friend class Query;

@@ -89,6 +89,9 @@ bool copy(Database& from, Database& to, QString* error,
         return fail(error, QStringLiteral("the target already holds %1 records: a card file is "
                                           "only copied into an empty one")
                                .arg(present));
+    const std::optional<QHash<QString, qint64>> given = from.rowIdsGiven(error);
+    if (!given)
+        return false;
     qint64 all = 0;
     for (qint64 n : expected)
         all += n;
@@ -126,9 +129,10 @@ bool copy(Database& from, Database& to, QString* error,
                                    .arg(expected[i])
                                    .arg(table.name));
     }
-    // Rows added later get ids above every copied one.
+    // Rows added later get ids above every one the source ever gave: a row deleted there does
+    // not see its id given again to somebody else.
     QString why;
-    if (!to.resetRowIds(&why))
+    if (!to.resetRowIds(*given, &why))
         return fail(error, why);
     // What arrived is counted where it arrived, before it is committed.
     const QList<qint64> stored = counts(to, error);

@@ -289,6 +289,52 @@ private Q_SLOTS:
         }
     }
 
+    // An id the source gave and then lost with its row (the last person added and deleted) is
+    // not given again on the copy, either way: an older read of that person elsewhere must never
+    // match somebody new.
+    void idsOnceGivenAreNotGivenAgain()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        QTemporaryDir dir;
+        const auto addAndDelete = [](Database& db) {
+            People p{.LastName = "Brief", .CustomerNumber = 90};
+            if (!db.insert(p) || !db.remove(p))
+                return qint64(0);
+            return p.pos.id;
+        };
+        qint64 gone = 0;
+        {
+            auto opened = Database::open(dir.filePath("Kenby.tps"));
+            QVERIFY(opened.db);
+            fillSample(*opened.db);
+            gone = addAndDelete(*opened.db);
+            QVERIFY(gone > 0);
+        }
+        const QStringList where{"--host", server.host(), "--port", server.port(),
+                                "--name", server.name(), "--user", server.user()};
+        const CliResult to =
+            runCli(dir.path(), QStringList{"migrate", "--to", "postgresql"} + where);
+        QVERIFY2(to.code == 0, qPrintable(to.err));
+        {
+            auto onServer = Database::open(pgStore(server));
+            QVERIFY2(onServer.db, qPrintable(onServer.error));
+            People p{.LastName = "New", .CustomerNumber = 91};
+            QVERIFY(onServer.db->insert(p));
+            QVERIFY2(p.pos.id > gone, qPrintable(QString::number(p.pos.id)));
+            gone = addAndDelete(*onServer.db);
+            QVERIFY(gone > p.pos.id);
+        }
+        const CliResult back = runCli(dir.path(), QStringList{"migrate", "--from", "postgresql"} +
+                                                      where + QStringList{"back.tps"});
+        QVERIFY2(back.code == 0, qPrintable(back.err));
+        auto copy = Database::open(dir.filePath("back.tps"));
+        QVERIFY2(copy.db, qPrintable(copy.error));
+        People p{.LastName = "Newer", .CustomerNumber = 92};
+        QVERIFY(copy.db->insert(p));
+        QVERIFY2(p.pos.id > gone, qPrintable(QString::number(p.pos.id)));
+    }
+
     // A data file of an older version of Kenby moves whole, brought up to date on the way.
     void olderFileMovesWhole_data()
     {
