@@ -192,6 +192,10 @@ int BrowseList::topRow() const
 
 void BrowseList::setTopRow(int row)
 {
+    // Rows that came since the view last laid out (a count the server sent late) are not yet in
+    // its bar's range, nor then in the list's: it would stop the row short of where it was.
+    executeDelayedItemsLayout();
+    syncBar();
     m_bar->setValue(row);
     showTop(m_bar->value());
 }

@@ -67,7 +67,7 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(w->list()->count(), 101);
         w->list()->setCurrentRow(0);
-        QScrollBar* bar = w->list()->verticalScrollBar();
+        QScrollBar* bar = w->list()->rowScrollBar();
         bar->setValue(bar->maximum());
         const int bottom = bar->value();
         QVERIFY(bottom > 0);
