@@ -32,8 +32,9 @@ Session::~Session() = default;
 
 bool Session::start()
 {
-    // An unreadable settings file reads as the defaults: the program still starts.
-    m_ini->load();
+    // An unreadable settings file reads as the defaults: the program still starts, but says so
+    // now, as the file may name the team's server and the card file of this folder is used.
+    const bool settingsRead = m_ini->load();
     Globals globals;
     Settings::loadPreserved(*m_ini, globals);
 
@@ -44,6 +45,16 @@ bool Session::start()
     // The [Database] section chooses the store; a server that cannot be reached or refuses the
     // login ends the start before anything is written.
     m_store = StoreSettings::read(*m_ini);
+    if (!settingsRead) {
+        Message m;
+        m.title = QStringLiteral("Settings Not Read");
+        m.text = QStringLiteral("%1.|Kenby starts with its default settings, on the card file %2, "
+                                "and leaves the settings file as it is: settings changed now are "
+                                "not saved.")
+                     .arg(m_ini->lastError(), m_store.label(m_paths.data));
+        m.icon = MessageIcon::Exclamation;
+        m_prompter.ask(m);
+    }
     auto opened = m_store.open(m_paths.data);
     if (!opened.db) {
         m_prompter.ask(

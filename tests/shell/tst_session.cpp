@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void nudgesWrittenBack();
     void foreignDataFileIsFatalAndUntouched();
     void unsavableSettingsAreReported();
+    void unreadableSettingsAreSaidAtStart();
     void settingsLostToAFullDiskAreSavedAtExit();
 };
 
@@ -224,6 +226,22 @@ void TestSession::unsavableSettingsAreReported()
     QVERIFY(s.context().globals.backupOn()); // the defaults hold in memory
     s.finish();
     QVERIFY(r.prompter.titles().contains(QStringLiteral("Settings Not Saved")));
+}
+
+// Settings that cannot be read are said at once, not only at exit: they may name the team's
+// server, and the program works on the data file of the folder instead.
+void TestSession::unreadableSettingsAreSaidAtStart()
+{
+    Run r;
+    QVERIFY(QDir(r.dir.path()).mkdir(QStringLiteral("Kenby.INI")));
+    Session s(r.paths(), r.prompter, r.files, r.clock);
+    QVERIFY(s.start());
+    QCOMPARE(r.prompter.titles(), QStringList{QStringLiteral("Settings Not Read")});
+    QVERIFY(r.prompter.lastText().contains(QDir::toNativeSeparators(r.file("Kenby.INI"))));
+    QVERIFY(r.prompter.lastText().contains(QDir::toNativeSeparators(r.file("Kenby.tps"))));
+    Session::frameOpening(s.context());
+    s.finish();
+    QVERIFY(QFileInfo(r.file("Kenby.INI")).isDir());
 }
 
 void TestSession::settingsLostToAFullDiskAreSavedAtExit()
