@@ -59,7 +59,12 @@ CsvFieldReader::Kind CsvFieldReader::next(QStringView& value, QString& scratch)
             m_pos = -1;
         } else {
             value = line.sliced(p + 1, q - p - 1);
-            m_pos = q + 2 > n ? -1 : q + 2;
+            // What follows the closing quote is passed over only when it is the comma or a space
+            // before it: any other character (a line with a quote out of place) starts the next
+            // field, instead of being lost.
+            const bool passed =
+                q + 1 < n && (s[q + 1] == QLatin1Char(',') || s[q + 1] == QLatin1Char(' '));
+            m_pos = passed ? q + 2 : q + 1;
         }
         if (doubled) {
             scratch.resize(0);

@@ -26,6 +26,7 @@ BrowseList::BrowseList(Database& db, QWidget* parent)
 {
     setFont(Fonts::standard());
     setModel(m_window);
+    m_model->setViewport(viewport());
     // The view's own scroll bar goes over the window, in rows; the list's bar takes its place and
     // goes over the whole list.
     setVerticalScrollMode(ScrollPerItem);

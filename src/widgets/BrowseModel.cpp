@@ -3,7 +3,9 @@
 #include "platform/Picture.h"
 
 #include <QBrush>
+#include <QEvent>
 #include <QTimer>
+#include <QWidget>
 
 #include <limits>
 
@@ -97,8 +99,38 @@ void BrowseModel::completeCount()
 void BrowseModel::prepareLater()
 {
     // Once what changed is painted: the first slice waits a moment, the rest follow at once.
-    if (!m_prepare->isActive())
-        m_prepare->start(kPrepareDelayMs);
+    if (!m_prepare->isActive() && m_prepareAfterPaint < 0)
+        startPrepare(kPrepareDelayMs);
+}
+
+void BrowseModel::startPrepare(int delayMs)
+{
+    if (m_viewport && m_viewport->isVisible()) {
+        m_prepare->stop();
+        m_prepareAfterPaint = delayMs;
+    } else {
+        m_prepareAfterPaint = -1;
+        m_prepare->start(delayMs);
+    }
+}
+
+void BrowseModel::setViewport(QWidget* viewport)
+{
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
+    m_viewport = viewport;
+    if (viewport)
+        viewport->installEventFilter(this);
+}
+
+bool BrowseModel::eventFilter(QObject* watched, QEvent* event)
+{
+    // Timed from the paint: the slice comes after it, in a later turn of the event loop.
+    if (watched == m_viewport && event->type() == QEvent::Paint && m_prepareAfterPaint >= 0) {
+        m_prepare->start(m_prepareAfterPaint);
+        m_prepareAfterPaint = -1;
+    }
+    return QAbstractTableModel::eventFilter(watched, event);
 }
 
 void BrowseModel::alsoPrepare(const BrowseView& view)
@@ -157,7 +189,7 @@ void BrowseModel::setSearch(const QString& field, const QString& text)
     endResetModel();
     Q_EMIT countChanged(m_shown);
     if (!m_query.counted())
-        m_prepare->start(kSearchDelayMs);
+        startPrepare(kSearchDelayMs);
     else
         prepareLater();
 }

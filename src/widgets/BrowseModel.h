@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantList>
 
@@ -89,6 +90,10 @@ public:
     void reload();
     // Another view the list may show next: its runs are read too while the list waits.
     void alsoPrepare(const BrowseView& view);
+    // The view that shows the rows: while it is shown, what the list reads while it waits starts
+    // once the view has painted what changed, so that it never delays that paint (on a busy
+    // machine its first slice would otherwise come due before the paint).
+    void setViewport(QWidget* viewport);
     // The rows listed; a count that follows the first rows is settled first.
     qint64 count() const;
     // Whether the list has no rows; does not wait for a count that follows.
@@ -139,6 +144,8 @@ private:
     const QString& text(const Line& line, int column) const;
     void dropPages();
     void prepareLater();
+    void startPrepare(int delayMs);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Runs a step of the query's reading and tells the views what it added or changed.
     void follow(const std::function<void()>& step);
     // countChanged() now, or once a count that follows is settled.
@@ -152,7 +159,9 @@ private:
     mutable QCache<int, Page> m_pages;
     qint64 m_shown = 0; // the rows the views know of
     QTimer* m_prepare;  // reads the view's runs a slice at a time while the event loop is idle
-    QTimer* m_settle;   // settles a count that follows the first rows
+    QPointer<QWidget> m_viewport;
+    int m_prepareAfterPaint = -1; // the delay m_prepare starts with once painted; -1: not waiting
+    QTimer* m_settle;             // settles a count that follows the first rows
     bool m_settling = false;
     double m_searchBudgetMs;
 };

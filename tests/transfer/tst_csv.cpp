@@ -167,8 +167,10 @@ private Q_SLOTS:
         QTest::newRow("leading spaces kept") << "  a,b" << l({"2:  a", "2:b"});
         QTest::newRow("unterminated quote takes the rest") << "\"abc,def" << l({"1:abc,def"});
         QTest::newRow("unterminated after doubled") << "\"ab\"\"" << l({"1:ab\""});
-        QTest::newRow("char after closing quote skipped")
-            << "\"ab\"x,cd" << l({"1:ab", "2:", "2:cd"});
+        QTest::newRow("char after closing quote starts the next field")
+            << "\"ab\"x,cd" << l({"1:ab", "2:x", "2:cd"});
+        QTest::newRow("quote out of place loses nothing")
+            << "\"Unterminated,\"Bob,x" << l({"1:Unterminated,", "2:Bob", "2:x"});
         QTest::newRow("empty quoted") << "\"\",\"\"" << l({"1:", "1:"});
         QTest::newRow("bar stays a bar") << "\"first|second\"" << l({"1:first|second"});
         QTest::newRow("quote in unquoted") << "ab\"c,d" << l({"2:ab\"c", "2:d"});
