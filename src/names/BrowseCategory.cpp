@@ -3,7 +3,6 @@
 #include "context/AppContext.h"
 #include "context/ProcedureRegistry.h"
 #include "names/UpdateCategory.h"
-#include "platform/StandardMessages.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -91,14 +90,6 @@ bool BrowseCategory::exists(AppContext& ctx, const QString& name)
 
 void BrowseCategory::update(Request request)
 {
-    // The list is not read again when it is activated: the highlighted category may have been
-    // deleted by another station since. Say so and show the list as it stands, rather than
-    // ignore the key.
-    if (request != Request::Insert && list()->currentRow() >= 0 && !list()->current<Category>()) {
-        context().prompter.ask(StandardMessages::changedByAnotherStation());
-        list()->reload();
-        return;
-    }
     list()->callForm<Category>(request, [this](Request r, Category& buffer) {
         return UpdateCategory::call(context(), r, buffer, this);
     });

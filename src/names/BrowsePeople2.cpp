@@ -588,12 +588,16 @@ void BrowsePeople2::change()
 {
     if (auto highlighted = list()->current<People>())
         callForm(Request::Change, *highlighted, false);
+    else
+        list()->readAgainIfGone();
 }
 
 void BrowsePeople2::remove()
 {
     if (auto highlighted = list()->current<People>())
         callForm(Request::Delete, *highlighted, false);
+    else
+        list()->readAgainIfGone();
 }
 
 void BrowsePeople2::callForm(Request request, People buffer, bool keepBuffer)

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/Picture.h"
+#include "platform/StandardMessages.h"
 #include "widgets/BrowseButtons.h"
 #include "widgets/BrowseList.h"
 #include "widgets/DialogUnits.h"
@@ -558,6 +559,8 @@ void UpdatePeople::buildPhones()
     QWidget* page = newTab(QStringLiteral("&Phones"), QStringLiteral("Additional Phones"));
 
     m_phones = new BrowseList(context().db, page);
+    m_phones->setGoneNotice(
+        [this] { context().prompter.ask(StandardMessages::changedByAnotherStation()); });
     m_phones->setObjectName(QStringLiteral("Browse:2"));
     BrowseView view(&Phones::table(), Schema::key(QStringLiteral("PHO:KeyCustomerNumber")));
     view.range = {QVariant(qint64(buffer().CustomerNumber))};
@@ -630,6 +633,8 @@ void UpdatePeople::buildCallLog()
 
     const int y = 57;
     m_calls = new BrowseList(context().db, page);
+    m_calls->setGoneNotice(
+        [this] { context().prompter.ask(StandardMessages::changedByAnotherStation()); });
     m_calls->setObjectName(QStringLiteral("Browse:3"));
     // Newest call first; calls of one day in the order of their descriptions.
     BrowseView view;

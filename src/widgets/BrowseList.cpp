@@ -387,6 +387,15 @@ void BrowseList::reload(qint64 id)
         Q_EMIT currentRowChanged(-1);
 }
 
+void BrowseList::readAgainIfGone()
+{
+    if (currentRow() < 0)
+        return;
+    if (m_goneNotice)
+        m_goneNotice();
+    reload();
+}
+
 int BrowseList::currentRow() const
 {
     return std::min(m_current, m_model->rowCount() - 1);

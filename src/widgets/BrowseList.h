@@ -77,6 +77,7 @@ public:
         } else if (auto highlighted = current<R>()) {
             buffer = *highlighted;
         } else {
+            readAgainIfGone();
             return Response::Cancelled;
         }
         const Response r = form(request, buffer);
@@ -84,6 +85,11 @@ public:
             reload(request == Request::Delete ? 0 : buffer.pos.id);
         return r;
     }
+    // A highlighted row whose record another station has deleted since the rows were read: the
+    // notice says so (the owner gives it, the list has no messages of its own) and the rows are
+    // read again as they stand. Nothing happens on an empty list.
+    void setGoneNotice(std::function<void()> notice) { m_goneNotice = std::move(notice); }
+    void readAgainIfGone();
     // Moves to the first row whose field sorts at or after text (the last row when none does).
     void locate(const QString& field, const QString& text);
     // Rows that fit in the list at once.
@@ -135,6 +141,7 @@ private:
     BrowseModel* m_model;
     RowWindow* m_window;
     QScrollBar* m_bar;
+    std::function<void()> m_goneNotice;
     int m_current = -1; // the current row of the list, also while it is outside the window
     int m_currentColumn = 0;
     int m_keptTop = 0;

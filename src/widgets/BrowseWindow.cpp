@@ -1,6 +1,7 @@
 #include "widgets/BrowseWindow.h"
 
 #include "context/AppContext.h"
+#include "platform/StandardMessages.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/ListNudge.h"
 #include "widgets/WindowPlacement.h"
@@ -34,6 +35,8 @@ BrowseWindow::BrowseWindow(AppContext& ctx, const QString& procedure, Request re
         }
     });
     setDialogSize(m_units.width(), m_units.height());
+    m_list->setGoneNotice(
+        [&ctx] { ctx.prompter.ask(StandardMessages::changedByAnotherStation()); });
     // Another station's changes show without waiting for the window to be activated, and
     // without moving the rows the user is looking at.
     if (ctx.db.isPostgres()) {

@@ -162,6 +162,8 @@ private Q_SLOTS:
     void emptyTable();
     void keysReachTheForm_data();
     void keysReachTheForm();
+    void goneElsewhere_data();
+    void goneElsewhere();
     void insertShowsNewPerson();
     void deleteConfirmed_data();
     void deleteConfirmed();
@@ -615,6 +617,39 @@ void TestBrowsePeople::keysReachTheForm()
     QCOMPARE(h.calls.size(), 2);
     QCOMPARE(h.calls[0].request, Request::Change);
     QCOMPARE(h.calls[1].request, Request::Insert);
+}
+
+void TestBrowsePeople::goneElsewhere_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("delete") << int(Qt::Key_Delete) << int(Qt::NoModifier);
+    QTest::newRow("change") << int(Qt::Key_Return) << int(Qt::ControlModifier);
+}
+
+// The list still shows a person another station has deleted since it was read (the window has
+// stayed active): a change or delete of them says so and shows the list as it now stands,
+// instead of doing nothing at all.
+void TestBrowsePeople::goneElsewhere()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    add(m_tc->db(), {person("Adams"), person("Baker"), person("Clark")});
+    Harness h(*m_tc);
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    h.list()->setCurrentRow(1);
+    {
+        auto other = m_tc->openAgain();
+        QVERIFY(other);
+        const auto gone = h.list()->current<People>();
+        QVERIFY(gone);
+        QVERIFY(other->remove(*gone));
+    }
+    QTest::keyClick(h.list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(h.calls.isEmpty());
+    QCOMPARE(m_tc->prompter().titles(), QStringList{"Record Was Not Updated"});
+    QCOMPARE(lastNames(h.list()), (QStringList{"Adams", "Clark"}));
 }
 
 void TestBrowsePeople::insertShowsNewPerson()
