@@ -170,15 +170,15 @@ bool ImportWindow::importCards(AppContext& ctx, const QString& path, QWidget* pa
     QString text = import.summary();
     if (cancelled)
         text += QStringLiteral("|The import was cancelled: the cards after these were not read.");
-    ctx.prompter.ask(
-        {QStringLiteral("Import of ") + name,
-         text,
-         import.failures().isEmpty() && import.cutNotes().isEmpty() && import.problems().isEmpty()
-             ? MessageIcon::Information
-             : MessageIcon::Exclamation,
-         ButtonOk,
-         {},
-         ButtonOk});
+    ctx.prompter.ask({QStringLiteral("Import of ") + name,
+                      text,
+                      import.failures().isEmpty() && import.cutNotes().isEmpty() &&
+                              import.problems().isEmpty() && !import.lastCardUnended()
+                          ? MessageIcon::Information
+                          : MessageIcon::Exclamation,
+                      ButtonOk,
+                      {},
+                      ButtonOk});
     return true;
 }
 

@@ -126,6 +126,10 @@ QString VCardImport::summary() const
         lines.append(QStringLiteral("%1 line(s) could not be read and were passed over (%2).")
                          .arg(m_cards.problems.size())
                          .arg(m_cards.problems.first()));
+    if (m_cards.unendedAt > 0)
+        lines.append(QStringLiteral("The last card has no END:VCARD (line %1): it was read up to "
+                                    "the end of the file.")
+                         .arg(m_cards.unendedAt));
     if (!m_failures.isEmpty())
         lines.append(QStringLiteral("%1 could not be stored (%2).")
                          .arg(m_failures.size())

@@ -32,6 +32,8 @@ public:
     qsizetype cardCount() const { return m_cards.people.size(); }
     // Lines of the file that could not be read ("line 12: no colon"); their cards are kept.
     const QStringList& problems() const { return m_cards.problems; }
+    // The last card had no END:VCARD: what it held up to the file's end is taken as the card.
+    bool lastCardUnended() const { return m_cards.unendedAt > 0; }
 
     // Stores up to maxPeople of the cards not yet stored.
     Step step(int maxPeople = 25);

@@ -780,8 +780,7 @@ VCardReader::Outcome VCardReader::read(const QByteArray& data)
         out.people.append(card->finish());
         out.phones.append(card->phones());
         out.notesCut.append(card->notesCut());
-        out.problems.append(
-            QStringLiteral("line %1: the last card has no END:VCARD").arg(lastLine));
+        out.unendedAt = lastLine;
     }
     return out;
 }

@@ -23,6 +23,8 @@ public:
         QList<bool> notesCut;
         // Lines that could not be read ("line 12: no colon"); the cards around them are kept.
         QStringList problems;
+        // The last line of a last card that has no END:VCARD (0: none); the card is kept.
+        int unendedAt = 0;
     };
 
     static Outcome read(const QByteArray& data);

@@ -228,8 +228,8 @@ private Q_SLOTS:
         QCOMPARE(out.people[1].LastName.str(), QStringLiteral("Two"));
         QCOMPARE(out.problems,
                  QStringList({QStringLiteral("line 1: no property (a name and a colon)"),
-                              QStringLiteral("line 5: no property (a name and a colon)"),
-                              QStringLiteral("line 14: the last card has no END:VCARD")}));
+                              QStringLiteral("line 5: no property (a name and a colon)")}));
+        QCOMPARE(out.unendedAt, 14);
     }
 
     void folding()

@@ -71,6 +71,21 @@ private Q_SLOTS:
         QCOMPARE(t.prompter().asked().last().icon, MessageIcon::Exclamation);
     }
 
+    // A last card with no END:VCARD is added as it stands, and the summary says so: not that
+    // lines were passed over.
+    void unendedLastCardIsAdded()
+    {
+        test::TestContext t;
+        const QString path = t.path(QStringLiteral("cut.vcf"));
+        writeFile(path, card("N:First;Ann\n") + "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Last;Bo\r\n");
+        t.files().answer(path);
+        QVERIFY(!ImportWindow::open(t.ctx()));
+        QCOMPARE(t.db().count(People::table()), 2);
+        QCOMPARE(t.prompter().lastText(),
+                 QStringLiteral("2 people added.|The last card has no END:VCARD (line 7): it was "
+                                "read up to the end of the file."));
+    }
+
     void openFailures()
     {
         test::TestContext t;
