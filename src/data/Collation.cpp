@@ -290,6 +290,44 @@ void foldFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 } // namespace
 
+// As sortKeyFunction() and foldFunction() work them out, into a buffer that outlives the text.
+void appendSortKey(QByteArray& out, const char* utf8, qsizetype bytes)
+{
+    const auto* text = reinterpret_cast<const unsigned char*>(utf8);
+    while (bytes > 0 && text[bytes - 1] == ' ')
+        --bytes;
+    bool ascii = true;
+    for (qsizetype i = 0; i < bytes && ascii; ++i)
+        ascii = text[i] >= 0x20 && text[i] < 0x80;
+    if (ascii) {
+        const qsizetype at = out.size();
+        out.resize(at + bytes);
+        char* to = out.data() + at;
+        for (qsizetype i = 0; i < bytes; ++i)
+            to[i] = char(lowerAscii(text[i]));
+        return;
+    }
+    const QString s = QString::fromUtf8(utf8, bytes);
+    out += sortKeyOf(reinterpret_cast<const char16_t*>(s.constData()), s.size());
+}
+
+void appendFolded(QByteArray& out, const char* utf8, qsizetype bytes)
+{
+    const auto* text = reinterpret_cast<const unsigned char*>(utf8);
+    bool ascii = true;
+    for (qsizetype i = 0; i < bytes && ascii; ++i)
+        ascii = text[i] < 0x80;
+    if (ascii) {
+        const qsizetype at = out.size();
+        out.resize(at + bytes);
+        char* to = out.data() + at;
+        for (qsizetype i = 0; i < bytes; ++i)
+            to[i] = char(lowerAscii(text[i]));
+        return;
+    }
+    out += fold(QString::fromUtf8(utf8, bytes)).toUtf8();
+}
+
 QString fold(const QString& text)
 {
     return text.toCaseFolded();

@@ -21,6 +21,11 @@ QByteArray sortKey(const QString& text);
 // that the distinct keys of an index can be searched without reading the records.
 QString foldedOfSortKey(const QByteArray& key);
 
+// kenby_key() and kenby_fold() of a text given as the engine holds it (UTF-8), appended to out:
+// a write that binds a record's keys itself stores exactly the bytes the SQL functions give.
+void appendSortKey(QByteArray& out, const char* utf8, qsizetype bytes);
+void appendFolded(QByteArray& out, const char* utf8, qsizetype bytes);
+
 // One UTF-16 unit as sort keys see it: case-folded, and its base letter (0 for an accent standing
 // alone). For writing the same folding in another engine's language.
 char16_t foldedUnit(char16_t unit);

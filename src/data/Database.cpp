@@ -203,6 +203,10 @@ Row readRow(sqlite3_stmt* stmt, const TableDef& t)
 // The statements of a table's record I/O, built once.
 struct TableSql {
     QString insert;
+    // The embedded file's insert whose sort keys are bound after the fields (n + 1 on), in the
+    // order of keyed, the indexes of the fields they are keys of.
+    QString insertKeysBound;
+    QList<int> keyed;
     QString update;
     QString updateChecked;
     QString remove;
@@ -232,6 +236,14 @@ const TableSql& sqlFor(const TableDef& t)
     s.insert =
         QStringLiteral("INSERT INTO %1 (%2%3) VALUES (%4%5)")
             .arg(quoted(t.name), t.columnList(), keyColumns(t), marks.join(u','), keyValues(t, 1));
+    QString keyMarks;
+    for (const QString& f : keyedFields(t)) {
+        s.keyed << t.fieldIndex(f);
+        keyMarks += QStringLiteral(", ?%1").arg(n + s.keyed.size());
+    }
+    s.insertKeysBound =
+        QStringLiteral("INSERT INTO %1 (%2%3) VALUES (%4%5)")
+            .arg(quoted(t.name), t.columnList(), keyColumns(t), marks.join(u','), keyMarks);
     s.update = QStringLiteral("UPDATE %1 SET %2 WHERE _id = %3")
                    .arg(quoted(t.name), sets.join(u", "), mark(n + 1));
     s.updateChecked =
@@ -1457,11 +1469,14 @@ void Database::bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row
     }
 }
 
-// As bindRow(), from the record itself.
+// As bindRow(), from the record itself, and the sort keys after the fields (the insert whose
+// keys are bound): each key is worked out here once, not by a function call of the statement
+// that copies its result. For a table with search rows, the folded search texts follow the keys.
 void Database::bindRecord(sqlite3_stmt* stmt, const TableDef& table, const RecordValues& values)
 {
+    const TableSql& sql = sqlFor(table, true);
     const int n = int(table.fields.size());
-    m_bindBuffer.resize(0);
+    m_bindBuffer.resize(0); // keeps its capacity for the next record
     m_bindOffsets.resize(n + 1);
     for (int i = 0; i < n; ++i) {
         m_bindOffsets[i] = m_bindBuffer.size();
@@ -1475,6 +1490,34 @@ void Database::bindRecord(sqlite3_stmt* stmt, const TableDef& table, const Recor
         else
             sqlite3_bind_int64(stmt, i + 1, values.number(i));
     }
+    const int keys = int(sql.keyed.size());
+    const QList<int>& sources = SearchTable::sourceIndexes();
+    const int folded = SearchTable::follows(table) ? int(sources.size()) : 0;
+    m_keyBuffer.resize(0);
+    m_keyOffsets.resize(keys + folded + 1);
+    const char* texts = m_bindBuffer.constData();
+    for (int j = 0; j < keys; ++j) {
+        const int field = sql.keyed[j];
+        m_keyOffsets[j] = m_keyBuffer.size();
+        Collation::appendSortKey(m_keyBuffer, texts + m_bindOffsets[field],
+                                 m_bindOffsets[field + 1] - m_bindOffsets[field]);
+    }
+    for (int j = 0; j < folded; ++j) {
+        const int field = sources[j];
+        m_keyOffsets[keys + j] = m_keyBuffer.size();
+        Collation::appendFolded(m_keyBuffer, texts + m_bindOffsets[field],
+                                m_bindOffsets[field + 1] - m_bindOffsets[field]);
+    }
+    m_keyOffsets[keys + folded] = m_keyBuffer.size();
+    for (int j = 0; j < keys; ++j)
+        bindKeyText(stmt, n + 1 + j, j);
+}
+
+// Entry `at` of the key buffer, bound without a copy.
+void Database::bindKeyText(sqlite3_stmt* stmt, int param, int at)
+{
+    sqlite3_bind_text(stmt, param, m_keyBuffer.constData() + m_keyOffsets[at],
+                      int(m_keyOffsets[at + 1] - m_keyOffsets[at]), SQLITE_STATIC);
 }
 
 // A record and its search row stand or fall together: written in a transaction of their own when
@@ -1520,36 +1563,40 @@ bool Database::insertRow(const TableDef& table, Row& row, DbError* error)
         return true;
     }
     return insertBound(
-        table, [&](sqlite3_stmt* stmt) { bindRow(stmt, table, row); }, row.pos, error);
+        table, false, [&](sqlite3_stmt* stmt) { bindRow(stmt, table, row); }, row.pos, error);
 }
 
 bool Database::insertRecord(const TableDef& table, const RecordValues& values, RecordPosition& pos,
                             DbError* error)
 {
     return insertBound(
-        table, [&](sqlite3_stmt* stmt) { bindRecord(stmt, table, values); }, pos, error);
+        table, true, [&](sqlite3_stmt* stmt) { bindRecord(stmt, table, values); }, pos, error);
 }
 
-sqlite3_stmt* Database::cachedInsert(const TableDef& table)
+sqlite3_stmt* Database::cachedInsert(const TableDef& table, bool keysBound)
 {
-    if (sqlite3_stmt* stmt = m_inserts.value(&table))
+    QHash<const TableDef*, sqlite3_stmt*>& inserts = m_inserts[keysBound];
+    if (sqlite3_stmt* stmt = inserts.value(&table))
         return stmt;
-    sqlite3_stmt* stmt = cached(sqlFor(table).insert);
+    const TableSql& sql = sqlFor(table);
+    sqlite3_stmt* stmt = cached(keysBound ? sql.insertKeysBound : sql.insert);
     if (stmt)
-        m_inserts.insert(&table, stmt);
+        inserts.insert(&table, stmt);
     return stmt;
 }
 
-bool Database::insertBound(const TableDef& table, const std::function<void(sqlite3_stmt*)>& bind,
-                           RecordPosition& pos, DbError* error)
+bool Database::insertBound(const TableDef& table, bool keysBound,
+                           const std::function<void(sqlite3_stmt*)>& bind, RecordPosition& pos,
+                           DbError* error)
 {
     if (SearchTable::follows(table) && !inTransaction()) {
-        if (inOwnTransaction(table, error, [&] { return insertBound(table, bind, pos, error); }))
+        if (inOwnTransaction(table, error,
+                             [&] { return insertBound(table, keysBound, bind, pos, error); }))
             return true;
         pos = {};
         return false;
     }
-    sqlite3_stmt* stmt = cachedInsert(table);
+    sqlite3_stmt* stmt = cachedInsert(table, keysBound);
     if (!stmt) {
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
         return false;
@@ -1564,7 +1611,7 @@ bool Database::insertBound(const TableDef& table, const std::function<void(sqlit
         return false;
     }
     const qint64 id = sqlite3_last_insert_rowid(m_handle);
-    if (SearchTable::follows(table) && !insertSearchRow(id)) {
+    if (SearchTable::follows(table) && !insertSearchRow(id, nullptr, keysBound)) {
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
         // Inside the caller's transaction: the record goes again, so that it does not stay
         // without its search row.
@@ -1683,16 +1730,20 @@ bool Database::insertAllPg(const TableDef& table, QList<Row>& rows, DbError* err
 
 // The search row of a new record: of `from`, or else of the record bindRow() bound last, whose
 // texts are still in the bind buffer.
-bool Database::insertSearchRow(qint64 id, const Row* from)
+bool Database::insertSearchRow(qint64 id, const Row* from, bool folded)
 {
-    sqlite3_stmt* stmt = cached(SearchTable::insertOne());
+    sqlite3_stmt* stmt = cached(folded ? SearchTable::insertFolded() : SearchTable::insertOne());
     int rc = SQLITE_ERROR;
     if (stmt) {
         sqlite3_bind_int64(stmt, 1, id);
         int param = 2;
-        for (int i : SearchTable::sourceIndexes()) {
+        const int keys = int(m_keyOffsets.size()) - 1 - int(SearchTable::sourceIndexes().size());
+        for (int j = 0; j < SearchTable::sourceIndexes().size(); ++j) {
+            const int i = SearchTable::sourceIndexes()[j];
             if (from)
                 bindValue(stmt, param++, from->values.value(i, QString()));
+            else if (folded)
+                bindKeyText(stmt, param++, keys + j);
             else
                 bindBoundText(stmt, param++, i);
         }
@@ -2417,7 +2468,8 @@ void Database::close()
     for (sqlite3_stmt* stmt : std::as_const(m_cache))
         sqlite3_finalize(stmt);
     m_cache.clear();
-    m_inserts.clear();
+    m_inserts[0].clear();
+    m_inserts[1].clear();
     for (sqlite3_stmt* stmt : std::as_const(m_keptQueries))
         sqlite3_finalize(stmt);
     m_keptQueries.clear();

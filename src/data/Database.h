@@ -393,14 +393,20 @@ private:
     void notWritten(const TableDef& table, qint64 id, DbError* error);
     void bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row);
     void bindRecord(sqlite3_stmt* stmt, const TableDef& table, const RecordValues& values);
-    // The embedded file's insert of a record as bind binds it, with its search row.
-    bool insertBound(const TableDef& table, const std::function<void(sqlite3_stmt*)>& bind,
-                     RecordPosition& pos, DbError* error);
+    // The embedded file's insert of a record as bind binds it, with its search row: with
+    // keysBound, bind binds the sort keys too and leaves the search texts folded in the key
+    // buffer (bindRecord()).
+    bool insertBound(const TableDef& table, bool keysBound,
+                     const std::function<void(sqlite3_stmt*)>& bind, RecordPosition& pos,
+                     DbError* error);
     bool insertRecord(const TableDef& table, const RecordValues& values, RecordPosition& pos,
                       DbError* error);
-    sqlite3_stmt* cachedInsert(const TableDef& table);
+    sqlite3_stmt* cachedInsert(const TableDef& table, bool keysBound);
+    void bindKeyText(sqlite3_stmt* stmt, int param, int at);
     void bindBoundText(sqlite3_stmt* stmt, int param, int field);
-    bool insertSearchRow(qint64 id, const Row* from = nullptr);
+    // The search row of a new record: of `from`, or else of the record bound last, its texts
+    // folded already in the key buffer when folded.
+    bool insertSearchRow(qint64 id, const Row* from = nullptr, bool folded = false);
     bool inOwnTransaction(const TableDef& table, DbError* error,
                           const std::function<bool()>& write);
     bool insertAllPg(const TableDef& table, QList<Row>& rows, DbError* error);
@@ -420,7 +426,7 @@ private:
     int m_depth = 0;
     QHash<QString, sqlite3_stmt*> m_cache;
     // The insert statements of m_cache by their table: their text is long to look up each time.
-    QHash<const TableDef*, sqlite3_stmt*> m_inserts;
+    QHash<const TableDef*, sqlite3_stmt*> m_inserts[2];
     // Statements of kept queries (Query::keepPrepared) between their uses: a query takes its
     // statement out while it lives, so that two queries never share one.
     QHash<QString, sqlite3_stmt*> m_keptQueries;
@@ -434,6 +440,9 @@ private:
     qint64 m_bulkCacheSize = 0;
     QByteArray m_bindBuffer;
     QList<qsizetype> m_bindOffsets;
+    // The sort keys bindRecord() bound, then the folded search texts of the record.
+    QByteArray m_keyBuffer;
+    QList<qsizetype> m_keyOffsets;
     // On a server: the transaction that holds the numbering lock (lockNumbering()), and ids of
     // new rows taken from each table's sequence ahead of insertAll(), smallest first.
     std::optional<quint64> m_numberingLockedIn;

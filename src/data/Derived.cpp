@@ -1,5 +1,7 @@
 #include "data/Derived.h"
 
+#include <algorithm>
+
 namespace kenby::Derived {
 
 namespace {
@@ -61,20 +63,36 @@ void stamp(People& p, Date today, Time now)
     }
 }
 
+// Both made in one allocation: a bulk insert works them out for every person.
 QString fullName(const QString& first, const QString& initial, const QString& last)
 {
-    QString out = first + QLatin1Char(' ');
-    if (!initial.isEmpty())
-        out += initial + QStringLiteral(". ");
-    return out + last;
+    QString out;
+    out.reserve(first.size() + initial.size() + last.size() + 3);
+    out += first;
+    out += QLatin1Char(' ');
+    if (!initial.isEmpty()) {
+        out += initial;
+        out += QLatin1String(". ");
+    }
+    out += last;
+    return out;
 }
 
 QString cityStateZip(const QString& city, const QString& state, const QString& zip)
 {
-    QString out = city + QLatin1Char(' ');
-    if (!state.isEmpty())
-        out += state.leftJustified(2, QLatin1Char(' '), true) + QLatin1Char(' ');
-    return out + zip;
+    QString out;
+    out.reserve(city.size() + zip.size() + 4);
+    out += city;
+    out += QLatin1Char(' ');
+    if (!state.isEmpty()) {
+        // The state in two places exactly.
+        out += QStringView(state).first(std::min<qsizetype>(state.size(), 2));
+        if (state.size() < 2)
+            out += QLatin1Char(' ');
+        out += QLatin1Char(' ');
+    }
+    out += zip;
+    return out;
 }
 
 void names(People& p)
@@ -110,7 +128,7 @@ void names(People& p)
     }
     setLines(p, kHomeLines, hm);
 
-    const QString* def = p.DefaultAddress == "Home" ? hm : co;
+    const QString* def = p.DefaultAddress.str() == QLatin1String("Home") ? hm : co;
     setLines(p, kDefaultLines, def);
 }
 

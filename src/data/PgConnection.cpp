@@ -99,20 +99,22 @@ QByteArray storedUtf8(QStringView text)
 
 void appendStoredUtf8(QByteArray& out, QStringView text)
 {
+    // Plain ASCII is copied as it is checked, in one pass; anything else is taken back and
+    // encoded whole.
     const qsizetype n = text.size();
     const char16_t* p = text.utf16();
-    qsizetype i = 0;
-    while (i < n && p[i] < 0x80 && p[i] != 0)
-        ++i;
-    if (i == n) {
-        const qsizetype at = out.size();
-        out.resize(at + n);
-        char* to = out.data() + at;
-        for (qsizetype k = 0; k < n; ++k)
-            to[k] = char(p[k]);
-        return;
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    char* to = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c >= 0x80 || c == 0) {
+            out.resize(at);
+            out += storedUtf8(text);
+            return;
+        }
+        to[i] = char(c);
     }
-    out += storedUtf8(text);
 }
 
 // ---------------------------------------------------------------- PgParams

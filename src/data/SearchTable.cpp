@@ -59,6 +59,11 @@ QString insertOne()
                           "kenby_fold(?4))");
 }
 
+QString insertFolded()
+{
+    return QStringLiteral("INSERT INTO PeopleSearch VALUES (?1, ?2, ?3, ?4)");
+}
+
 QString updateOne()
 {
     return QStringLiteral("UPDATE PeopleSearch SET LastName = kenby_fold(?2), CompanyName = "

@@ -32,6 +32,8 @@ bool follows(const TableDef& table);
 const QList<int>& sourceIndexes();
 // "INSERT INTO PeopleSearch ...": bind the person's row id, then the texts of sourceIndexes().
 QString insertOne();
+// The same insert with the texts bound folded already (Collation::appendFolded()).
+QString insertFolded();
 // "UPDATE PeopleSearch ...": the same binding, for a changed person.
 QString updateOne();
 // "UPDATE PeopleSearch SET field = ? WHERE _id IN (?, ...)" for count people: bind

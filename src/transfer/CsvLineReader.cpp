@@ -1,6 +1,7 @@
 #include "transfer/CsvLineReader.h"
 
 #include <QIODevice>
+#include <QStringDecoder>
 
 #include <cstring>
 
@@ -110,18 +111,32 @@ void CsvLineReader::decodeInto(QString& line, const char* data, qsizetype size)
 {
     // A line of plain ASCII without tabs, as most are, is widened into the line's own buffer,
     // which keeps its capacity from line to line.
+    // Other UTF-8 without tabs is decoded into it too.
     const auto* s = reinterpret_cast<const unsigned char*>(data);
-    qsizetype i = 0;
-    while (i < size && s[i] < 0x80 && s[i] != '\t')
-        ++i;
-    if (i < size) {
-        line = decode(data, size);
-        return;
+    bool ascii = true;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (s[i] == '\t') {
+            line = decode(data, size);
+            return;
+        }
+        ascii = ascii && s[i] < 0x80;
     }
     line.resize(size);
     char16_t* d = reinterpret_cast<char16_t*>(line.data());
-    for (qsizetype k = 0; k < size; ++k)
-        d[k] = s[k];
+    if (ascii) {
+        for (qsizetype k = 0; k < size; ++k)
+            d[k] = s[k];
+        return;
+    }
+    if (!isValidUtf8(data, size)) {
+        line = decodeLatin(QByteArray::fromRawData(data, size));
+        return;
+    }
+    // As QString::fromUtf8(): a byte-order mark inside the file is a character of the line.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QChar* end = utf8.appendToBuffer(line.data(), QByteArrayView(data, size));
+    line.resize(end - line.constData());
 }
 
 CsvLineReader::Status CsvLineReader::readLine(QString& line, qint64* bytes)
