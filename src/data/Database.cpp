@@ -1474,7 +1474,7 @@ void Database::bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row
 // that copies its result. For a table with search rows, the folded search texts follow the keys.
 void Database::bindRecord(sqlite3_stmt* stmt, const TableDef& table, const RecordValues& values)
 {
-    const TableSql& sql = sqlFor(table, true);
+    const TableSql& sql = sqlFor(table);
     const int n = int(table.fields.size());
     m_bindBuffer.resize(0); // keeps its capacity for the next record
     m_bindOffsets.resize(n + 1);
