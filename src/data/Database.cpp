@@ -69,8 +69,9 @@ QStringList keyedFields(const TableDef& t)
 // and the engine then journals each such statement's pages to undo it alone, a third of a mass
 // change's time. A write that leaves a key out is refused (NOT NULL).
 // On PostgreSQL an identity that never goes back, and the sort keys as byte strings, which compare
-// by their bytes exactly as the embedded file's do, computed by the server's kenby_key()
-// (PgSchema) as generated columns.
+// by their bytes exactly as the embedded file's do, written the same way (the server's kenby_key()
+// of PgSchema, or the key made here): computed by the server for every row, they cost a bulk load
+// a sixth of the server's time.
 QString createTableSql(const TableDef& t, const QString& name, bool postgres = false)
 {
     QStringList cols;
@@ -87,15 +88,13 @@ QString createTableSql(const TableDef& t, const QString& name, bool postgres = f
                               : columnType(f));
     for (const QString& f : keyedFields(t))
         cols << (postgres
-                     ? QStringLiteral("%1 bytea GENERATED ALWAYS AS (kenby_key(%2)) STORED")
-                           .arg(quoted(Schema::sortKeyColumn(f)), quoted(f))
+                     ? QStringLiteral("%1 bytea NOT NULL").arg(quoted(Schema::sortKeyColumn(f)))
                      : QStringLiteral("%1 TEXT NOT NULL").arg(quoted(Schema::sortKeyColumn(f))));
     return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(quoted(name), cols.join(u", "));
 }
 
-// The embedded file's sort key columns, and the values that write them from the statement's
-// parameters: ", "_key_A", ..." and ", kenby_key(?i), ..." where ?i is the field's parameter
-// (first + its index).
+// A table's sort key columns, and the values that write them from the statement's parameters: ",
+// "_key_A", ..." and ", kenby_key(?i), ..." where ?i is the field's parameter (first + its index).
 QString keyColumns(const TableDef& t)
 {
     QString out;
@@ -214,43 +213,37 @@ struct TableSql {
     QString fetch;
 };
 
-// The same parameters on both stores: the fields first (1 to n), then the row id and the version.
-// The embedded file's writes also write the sort keys from the fields' parameters.
-const TableSql& sqlFor(const TableDef& t, bool embedded = false)
+// The same statements on both stores: the fields' parameters first (1 to n, named again by the
+// sort keys they write), then the row id and the version.
+const TableSql& sqlFor(const TableDef& t)
 {
-    static QHash<const TableDef*, TableSql> all[2];
-    auto it = all[embedded].find(&t);
-    if (it != all[embedded].end())
+    static QHash<const TableDef*, TableSql> all;
+    auto it = all.find(&t);
+    if (it != all.end())
         return *it;
     TableSql s;
     const int n = int(t.fields.size());
-    // Numbered on the embedded file, whose sort keys name the fields' parameters again.
-    const auto mark = [embedded](int i) {
-        return embedded ? QStringLiteral("?%1").arg(i) : QStringLiteral("?");
-    };
+    const auto mark = [](int i) { return QStringLiteral("?%1").arg(i); };
     QStringList marks, sets;
     for (int i = 0; i < n; ++i) {
         marks << mark(i + 1);
         sets << quoted(t.fields[i].name) + QStringLiteral(" = ") + mark(i + 1);
     }
-    if (embedded)
-        for (const QString& f : keyedFields(t))
-            sets << quoted(Schema::sortKeyColumn(f)) +
-                        QStringLiteral(" = kenby_key(?%1)").arg(t.fieldIndex(f) + 1);
+    for (const QString& f : keyedFields(t))
+        sets << quoted(Schema::sortKeyColumn(f)) +
+                    QStringLiteral(" = kenby_key(?%1)").arg(t.fieldIndex(f) + 1);
     sets << QStringLiteral("_version = _version + 1");
-    s.insert = QStringLiteral("INSERT INTO %1 (%2%3) VALUES (%4%5)")
-                   .arg(quoted(t.name), t.columnList(), embedded ? keyColumns(t) : QString(),
-                        marks.join(u','), embedded ? keyValues(t, 1) : QString());
-    if (embedded) {
-        QString keyMarks;
-        for (const QString& f : keyedFields(t)) {
-            s.keyed << t.fieldIndex(f);
-            keyMarks += QStringLiteral(", ?%1").arg(n + s.keyed.size());
-        }
-        s.insertKeysBound =
-            QStringLiteral("INSERT INTO %1 (%2%3) VALUES (%4%5)")
-                .arg(quoted(t.name), t.columnList(), keyColumns(t), marks.join(u','), keyMarks);
+    s.insert =
+        QStringLiteral("INSERT INTO %1 (%2%3) VALUES (%4%5)")
+            .arg(quoted(t.name), t.columnList(), keyColumns(t), marks.join(u','), keyValues(t, 1));
+    QString keyMarks;
+    for (const QString& f : keyedFields(t)) {
+        s.keyed << t.fieldIndex(f);
+        keyMarks += QStringLiteral(", ?%1").arg(n + s.keyed.size());
     }
+    s.insertKeysBound =
+        QStringLiteral("INSERT INTO %1 (%2%3) VALUES (%4%5)")
+            .arg(quoted(t.name), t.columnList(), keyColumns(t), marks.join(u','), keyMarks);
     s.update = QStringLiteral("UPDATE %1 SET %2 WHERE _id = %3")
                    .arg(quoted(t.name), sets.join(u", "), mark(n + 1));
     s.updateChecked =
@@ -259,7 +252,7 @@ const TableSql& sqlFor(const TableDef& t, bool embedded = false)
     s.remove = QStringLiteral("DELETE FROM %1 WHERE _id = ? AND _version = ?").arg(quoted(t.name));
     s.fetch = QStringLiteral("SELECT _id, _version, %1 FROM %2 WHERE _id = ?")
                   .arg(t.columnList(), quoted(t.name));
-    return *all[embedded].insert(&t, s);
+    return *all.insert(&t, s);
 }
 
 Row readRow(const PgRows& rows, int r, const TableDef& t)
@@ -618,6 +611,8 @@ void Transaction::rollback()
 {
     if (!m_active)
         return;
+    // What was numbered inside may be gone with it.
+    m_db.m_numberAfter.reset();
     if (m_depth == 0) {
         m_db.execute(QStringLiteral("ROLLBACK"));
         // The rollback took back the dropping of deferred keys too.
@@ -974,6 +969,20 @@ QStringList tableNames()
     return names;
 }
 
+// The ALTER TABLE that makes a table's computed sort keys plain columns, written by the writes.
+QString plainKeysPg(const TableDef& table)
+{
+    QStringList steps;
+    for (const QString& f : keyedFields(table)) {
+        const QString column = quoted(Schema::sortKeyColumn(f));
+        steps << QStringLiteral("ALTER COLUMN %1 DROP EXPRESSION IF EXISTS").arg(column)
+              << QStringLiteral("ALTER COLUMN %1 SET NOT NULL").arg(column);
+    }
+    if (steps.isEmpty())
+        return {};
+    return QStringLiteral("ALTER TABLE %1 %2").arg(quoted(table.name), steps.join(u", "));
+}
+
 } // namespace
 
 bool Database::setUpPg(bool created, QString* error)
@@ -1012,6 +1021,7 @@ bool Database::setUpPg(bool created, QString* error)
     }
     if (!created) {
         // Names the problem before anything is written, should the card file be damaged.
+        QList<const TableDef*> present;
         for (const TableDef* table : Schema::tables()) {
             Query cols(*this, QStringLiteral("SELECT column_name FROM information_schema.columns "
                                              "WHERE table_schema = current_schema() AND "
@@ -1026,6 +1036,7 @@ bool Database::setUpPg(bool created, QString* error)
             }
             if (names.isEmpty() && m_fileVersion < Schema::kVersion)
                 continue; // a table of a later layout: made below
+            present << table;
             for (const FieldInfo& f : table->fields) {
                 if (!names.contains(f.name.toLower())) {
                     *error = QStringLiteral("it is damaged: table %1 has no field %2")
@@ -1039,6 +1050,13 @@ bool Database::setUpPg(bool created, QString* error)
             for (const QString& sql : PgSchema::functions())
                 if (!run(sql))
                     return false;
+            // Up to the sixth layout the server computed the sort keys (generated columns, stored
+            // in each row as a plain column is): the columns lose the computing, and the rows keep
+            // the keys they hold.
+            if (m_fileVersion < 7)
+                for (const TableDef* table : present)
+                    if (const QString sql = plainKeysPg(*table); !sql.isEmpty() && !run(sql))
+                        return false;
             for (const TableDef* table : Schema::tables())
                 if (!run(createTableSql(*table, table->name, true)))
                     return false;
@@ -1405,6 +1423,16 @@ void addSearchParams(PgParams& params, int after, const Row& row)
         params.set(++after, Collation::fold(row.values.value(i).toString()));
 }
 
+// The sort key of a text as either store keeps the text (without U+0000, as valid UTF-8): the
+// bytes kenby_key() gives for the stored field.
+QByteArray storedSortKey(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80 || c.unicode() == 0)
+            return Collation::sortKey(QString::fromUtf8(storedUtf8(text)));
+    return Collation::sortKey(text);
+}
+
 PgParams paramsOf(const TableDef& table, const Row& row)
 {
     PgParams params;
@@ -1446,7 +1474,7 @@ void Database::bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row
 // that copies its result. For a table with search rows, the folded search texts follow the keys.
 void Database::bindRecord(sqlite3_stmt* stmt, const TableDef& table, const RecordValues& values)
 {
-    const TableSql& sql = sqlFor(table, true);
+    const TableSql& sql = sqlFor(table);
     const int n = int(table.fields.size());
     m_bindBuffer.resize(0); // keeps its capacity for the next record
     m_bindOffsets.resize(n + 1);
@@ -1550,7 +1578,7 @@ sqlite3_stmt* Database::cachedInsert(const TableDef& table, bool keysBound)
     QHash<const TableDef*, sqlite3_stmt*>& inserts = m_inserts[keysBound];
     if (sqlite3_stmt* stmt = inserts.value(&table))
         return stmt;
-    const TableSql& sql = sqlFor(table, true);
+    const TableSql& sql = sqlFor(table);
     sqlite3_stmt* stmt = cached(keysBound ? sql.insertKeysBound : sql.insert);
     if (stmt)
         inserts.insert(&table, stmt);
@@ -1667,12 +1695,16 @@ bool Database::insertAllPg(const TableDef& table, QList<Row>& rows, DbError* err
     PgParams search;
     int at = 0;
     int searchAt = 0;
+    const QList<int>& keyed = PgSchema::keyedFields(table);
     for (int i = 0; i < n; ++i) {
         const Row& row = rows[i];
         values.set(++at, given[i]);
         for (int f = 0; f < width; ++f)
             values.set(++at,
                        f < row.values.size() ? row.values[f] : Schema::emptyValue(table.fields[f]));
+        // Made here: computed by the server for every row, they were a sixth of its time.
+        for (int f : keyed)
+            values.set(++at, storedSortKey(row.values.value(f).toString()));
         if (SearchTable::follows(table)) {
             search.set(++searchAt, given[i]);
             addSearchParams(search, searchAt, row);
@@ -1749,18 +1781,16 @@ bool Database::updateSearchRow(const Row& row)
 bool Database::restoreRow(const TableDef& table, const Row& row, DbError* error)
 {
     // AUTOINCREMENT moves its counter past an id stored this way by itself.
-    static QHash<const TableDef*, QString> statements[2];
-    const bool embedded = !m_pg;
-    auto it = statements[embedded].find(&table);
-    if (it == statements[embedded].end()) {
+    static QHash<const TableDef*, QString> statements;
+    auto it = statements.find(&table);
+    if (it == statements.end()) {
         QStringList marks;
         for (int i = 0; i < table.fields.size() + 2; ++i)
-            marks << (embedded ? QStringLiteral("?%1").arg(i + 1) : QStringLiteral("?"));
-        it = statements[embedded].insert(
-            &table, QStringLiteral("INSERT INTO %1 (_id, _version, %2%3) VALUES (%4%5)")
-                        .arg(quoted(table.name), table.columnList(),
-                             embedded ? keyColumns(table) : QString(), marks.join(u','),
-                             embedded ? keyValues(table, 3) : QString()));
+            marks << QStringLiteral("?%1").arg(i + 1);
+        it = statements.insert(&table,
+                               QStringLiteral("INSERT INTO %1 (_id, _version, %2%3) VALUES (%4%5)")
+                                   .arg(quoted(table.name), table.columnList(), keyColumns(table),
+                                        marks.join(u','), keyValues(table, 3)));
     }
     if (m_pg) {
         // The id sequence is moved past the ids stored this way by resetRowIds(), once.
@@ -1836,10 +1866,13 @@ bool Database::restoreAll(const TableDef& table, const QList<Row>& rows, DbError
     if (!m_pg || rows.size() < 2 || !m_pg->inTransaction())
         return oneByOne(0);
     const int width = int(table.fields.size()) + 2;
+    // The sort keys follow the fields, made here as a batch insert makes them.
+    const QList<int>& keyed = PgSchema::keyedFields(table);
+    const int rowWidth = width + int(keyed.size());
     const bool search = SearchTable::follows(table);
     const int searchWidth = int(SearchTable::sourceIndexes().size()) + 1;
     const int perStatement =
-        std::max(1, kRestoreValues / (search ? std::max(width, searchWidth) : width));
+        std::max(1, kRestoreValues / (search ? std::max(rowWidth, searchWidth) : rowWidth));
     const qsizetype statements = (rows.size() + perStatement - 1) / perStatement;
     // Held apart so that the pointers handed to the connection stay put.
     std::vector<QString> sql;
@@ -1849,15 +1882,15 @@ bool Database::restoreAll(const TableDef& table, const QList<Row>& rows, DbError
     for (qsizetype first = 0; first < rows.size(); first += perStatement) {
         const int n = int(std::min<qsizetype>(perStatement, rows.size() - first));
         QString marks;
-        marks.reserve(n * (width * 3 + 4));
+        marks.reserve(n * (rowWidth * 3 + 4));
         for (int i = 0; i < n; ++i) {
             marks += i ? QStringLiteral(", (?") : QStringLiteral("(?");
-            for (int f = 1; f < width; ++f)
+            for (int f = 1; f < rowWidth; ++f)
                 marks += QStringLiteral(", ?");
             marks += QLatin1Char(')');
         }
-        sql.push_back(QStringLiteral("INSERT INTO %1 (_id, _version, %2) VALUES %3")
-                          .arg(quoted(table.name), table.columnList(), marks));
+        sql.push_back(QStringLiteral("INSERT INTO %1 (_id, _version, %2%3) VALUES %4")
+                          .arg(quoted(table.name), table.columnList(), keyColumns(table), marks));
         PgParams& values = params.emplace_back();
         PgParams* folded = search ? &params.emplace_back() : nullptr;
         if (search)
@@ -1871,6 +1904,8 @@ bool Database::restoreAll(const TableDef& table, const QList<Row>& rows, DbError
             for (int f = 0; f < width - 2; ++f)
                 values.set(++at, f < row.values.size() ? row.values[f]
                                                        : Schema::emptyValue(table.fields[f]));
+            for (int f : keyed)
+                values.set(++at, storedSortKey(row.values.value(f).toString()));
             if (folded) {
                 folded->set(++searchAt, row.pos.id);
                 addSearchParams(*folded, searchAt, row);
@@ -1946,7 +1981,7 @@ bool Database::updateRow(const TableDef& table, Row& row, bool checkVersion, DbE
 // The embedded file's UPDATE of one record.
 bool Database::writeRow(const TableDef& table, Row& row, bool checkVersion, DbError* error)
 {
-    const TableSql& sql = sqlFor(table, true);
+    const TableSql& sql = sqlFor(table);
     sqlite3_stmt* stmt = cached(checkVersion ? sql.updateChecked : sql.update);
     if (!stmt) {
         fill(error, table, sqlite3_extended_errcode(m_handle), lastEngineError());
@@ -2311,6 +2346,23 @@ bool Database::lockNumbering(QString* error)
     if (m_depth == 1 && m_pg->inTransaction())
         m_numberingLockedIn = m_pg->transactionSerial();
     return true;
+}
+
+qint32 Database::numberAfterBatch() const
+{
+    if (!m_pg || !m_numberAfter || !m_pg->inTransaction() ||
+        m_numberAfter->transaction != m_pg->transactionSerial() ||
+        m_numberAfter->stamp != m_pg->stampSeen())
+        return 0;
+    return m_numberAfter->next;
+}
+
+void Database::setNumberAfterBatch(qint32 next)
+{
+    m_numberAfter.reset();
+    if (m_pg && m_pg->inTransaction() && m_numberingLockedIn &&
+        *m_numberingLockedIn == m_pg->transactionSerial())
+        m_numberAfter = NumberAfter{next, m_pg->transactionSerial(), m_pg->stampSeen()};
 }
 
 std::optional<QHash<QString, qint64>> Database::rowIdsGiven(QString* error)

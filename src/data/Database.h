@@ -354,6 +354,12 @@ public:
     // waiting until this transaction ends, so that a number read as free stays free. The embedded
     // file's transactions already hold the whole file.
     bool lockNumbering(QString* error = nullptr);
+    // On a server, inside the transaction that holds the numbering lock: the customer number that
+    // follows the people a batch has just stored (PeopleBatch), while nothing else has been written
+    // or rolled back since and no other station's commit heard of; 0 when not known. Spares each
+    // batch of an import a round trip.
+    qint32 numberAfterBatch() const;
+    void setNumberAfterBatch(qint32 next);
     // A server found out of reach is tried again only after a pause (PgConnection::retryNow()):
     // this asks for a try at the next action, as a command the user chooses does. No-op on the
     // embedded file.
@@ -440,6 +446,12 @@ private:
     // On a server: the transaction that holds the numbering lock (lockNumbering()), and ids of
     // new rows taken from each table's sequence ahead of insertAll(), smallest first.
     std::optional<quint64> m_numberingLockedIn;
+    struct NumberAfter {
+        qint32 next = 0;
+        quint64 transaction = 0; // PgConnection::transactionSerial()
+        quint64 stamp = 0;       // PgConnection::stampSeen()
+    };
+    std::optional<NumberAfter> m_numberAfter;
     QHash<QString, QList<qint64>> m_idsAhead;
 };
 

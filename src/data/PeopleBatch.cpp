@@ -52,7 +52,11 @@ BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear)
         return out;
     // A load into an empty card file builds its keys once at the end.
     db.deferKeys(People::table());
-    qint32 next = Numbering::nextCustomerNumber(db);
+    // A number taken meanwhile all the same (by a write that took no lock) is found taken by the
+    // insert, and the people go in one by one on from the highest.
+    qint32 next = db.numberAfterBatch();
+    if (next == 0)
+        next = Numbering::nextCustomerNumber(db);
     // On a server the batch goes in at once, in one round trip; should anyone fail, nobody is
     // stored and they go in one by one below, each failure on its own.
     int first = 0;
@@ -101,6 +105,8 @@ BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear)
         out.fatal = t->error();
         out.stored = 0;
     }
+    if (!t && out.fatal.isEmpty())
+        db.setNumberAfterBatch(next);
     if (!out.fatal.isEmpty())
         for (People& p : people)
             p.pos = {};

@@ -148,6 +148,8 @@ public:
     // (a moment after their commit); it asks the server only when this program has committed
     // since the server last answered, or to make a lost connection again.
     quint64 changeStamp();
+    // The same as far as this connection has seen, without asking the server.
+    quint64 stampSeen() const { return m_stamp; }
     // The connection's socket, readable when the server has something to say unasked (-1 when
     // there is no connection), and what to do when it is: reads what arrived. A connection found
     // lost is made again (the socket changes with it); false when that fails.

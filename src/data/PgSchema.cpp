@@ -5,6 +5,7 @@
 #include "data/SearchTable.h"
 
 #include <QChar>
+#include <QHash>
 
 #include <cstring>
 
@@ -265,11 +266,28 @@ QString reserveIds(const TableDef& table)
         .arg(table.name.toLower());
 }
 
+const QList<int>& keyedFields(const TableDef& table)
+{
+    static QHash<const TableDef*, QList<int>> all;
+    auto it = all.find(&table);
+    if (it == all.end()) {
+        QList<int> fields;
+        for (int i = 0; i < table.fields.size(); ++i)
+            if (Schema::hasSortKey(table, table.fields[i].name))
+                fields << i;
+        it = all.insert(&table, fields);
+    }
+    return *it;
+}
+
 QString insertRows(const TableDef& table, int count)
 {
-    return QStringLiteral("INSERT INTO %1 (_id, %2)")
-               .arg(Schema::quoted(table.name), table.columnList()) +
-           valueRows(count, int(table.fields.size()) + 1);
+    QString keys;
+    for (int i : keyedFields(table))
+        keys += QStringLiteral(", ") + Schema::quoted(Schema::sortKeyColumn(table.fields[i].name));
+    return QStringLiteral("INSERT INTO %1 (_id, %2%3)")
+               .arg(Schema::quoted(table.name), table.columnList(), keys) +
+           valueRows(count, int(table.fields.size() + keyedFields(table).size()) + 1);
 }
 
 QString insertSearchRows(int count)

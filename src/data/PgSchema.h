@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
 
 namespace kenby {
@@ -10,9 +11,9 @@ namespace kenby::PgSchema {
 
 // The functions a PostgreSQL card file needs beside its tables, in the server's own language:
 // kenby_key() gives the very bytes Collation::sortKey() gives (its folding tables written out as
-// translate() maps), so that the key columns are computed by the server on every write, whoever
-// writes, and order exactly as the embedded file's; kenby_fold() is Collation::fold(); instr()
-// is the embedded engine's substring position.
+// translate() maps), so that a statement that writes a key field writes its key column with it, and
+// keys order exactly as the embedded file's; kenby_fold() is Collation::fold(); instr() is the
+// embedded engine's substring position.
 QStringList functions();
 
 // The search table of folded names and the trigger that keeps it on deletions, as the embedded
@@ -26,12 +27,14 @@ QString insertWithSearchRow(const QString& insert);
 // version, or no row when the person was not written.
 QString updateWithSearchRow(const QString& update);
 
-// Many new rows in one statement each, so that the server parses, plans and sets up the key
-// columns once for all of them: `count` new ids of a table (bind the count), the rows with those
-// ids (_id and the fields, a row after another), and their search rows (_id and the folded search
-// fields).
+// Many new rows in one statement each, so that the server parses and plans once for all of them:
+// `count` new ids of a table (bind the count), the rows with those ids (_id, the fields, then the
+// sort keys of keyedFields() as Collation::sortKey() makes them from the stored text, a row after
+// another), and their search rows (_id and the folded search fields).
 QString reserveIds(const TableDef& table);
 QString insertRows(const TableDef& table, int count);
+// The indexes of a table's fields whose sort keys it keeps, in field order.
+const QList<int>& keyedFields(const TableDef& table);
 QString insertSearchRows(int count);
 
 // Each table's count of rows, kept by the server as rows come and go: a server counts a table by

@@ -96,8 +96,8 @@ bool setWhere(Database& db, const Link& link, const QVariantList& newValues,
     for (int i = 0; i < link.childFields.size(); ++i) {
         const QString& f = link.childFields[i];
         sets << quoted(f) + QStringLiteral(" = ?%1").arg(i + 1);
-        // The embedded file keeps the field's sort key beside it; the server computes its own.
-        if (!db.isPostgres() && Schema::hasSortKey(*link.child, f))
+        // The field's sort key is kept beside it.
+        if (Schema::hasSortKey(*link.child, f))
             sets << quoted(Schema::sortKeyColumn(f)) +
                         QStringLiteral(" = kenby_key(?%1)").arg(i + 1);
     }

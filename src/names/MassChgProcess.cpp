@@ -81,32 +81,26 @@ namespace {
 // No row has this id: it fills the places of a chunk shorter than the statement's.
 constexpr qint64 kNoRow = -1;
 
-// The first row id's parameter: after the names and, on the embedded file, the sort key.
-int firstIdParameter(bool embedded)
-{
-    return embedded ? 5 : 4;
-}
+// The first row id's parameter: after the names and the sort key.
+constexpr int kFirstIdParameter = 5;
 
 // Binds: the new name (?1, and ?2 as the company line's), the old name (?3), the new name's sort
-// key (?4, the embedded file's; the server computes its own), then the row ids. No function is
-// called: a statement that calls one keeps a journal to undo itself alone.
-QString changeSql(int n, bool undoable, bool embedded)
+// key (?4), then the row ids. No function is called: a statement that calls one keeps a journal to
+// undo itself alone.
+QString changeSql(int n, bool undoable)
 {
     QString ids;
     ids.reserve(n * 7);
     for (int i = 0; i < n; ++i)
         ids += (i ? QStringLiteral(",?") : QStringLiteral("?")) +
-               QString::number(i + firstIdParameter(embedded));
+               QString::number(i + kFirstIdParameter);
     return QStringLiteral(
-               "UPDATE %1People SET CompanyName = ?1, %2CompanyLine1 = ?2, DefaultLine1 = "
+               "UPDATE %1People SET CompanyName = ?1, %2 = ?4, CompanyLine1 = ?2, DefaultLine1 = "
                "CASE WHEN DefaultAddress = 'Home' THEN DefaultLine1 ELSE ?2 END, "
                "_version = _version + 1 WHERE CompanyName = ?3 AND _id IN (%3) "
                "RETURNING _id")
         .arg(undoable ? QString() : QStringLiteral("OR FAIL "),
-             embedded
-                 ? Schema::sortKeyColumn(QStringLiteral("CompanyName")) + QStringLiteral(" = ?4, ")
-                 : QString(),
-             ids);
+             Schema::sortKeyColumn(QStringLiteral("CompanyName")), ids);
 }
 
 } // namespace
@@ -130,8 +124,8 @@ qint64 MassChgProcess::writeChunk(qint64 from, int n, bool undoable, QString* er
     // On PostgreSQL every writing statement undoes itself alone (a savepoint of its own).
     const bool embedded = !db.isPostgres();
     const bool journal = undoable || !embedded;
-    if (embedded && m_newKey.isNull()) {
-        // The key as the file's own function makes it from the text as bound.
+    if (m_newKey.isNull()) {
+        // The key as the store's own function makes it from the text as bound.
         Query key(db, QStringLiteral("SELECT kenby_key(?1)"));
         key.bind(1, Text<40>(m_new).str());
         if (!key.next()) {
@@ -147,18 +141,21 @@ qint64 MassChgProcess::writeChunk(qint64 from, int n, bool undoable, QString* er
     int places = n;
     if (!journal && n <= kChunk) {
         if (!m_change)
-            m_change = std::make_unique<Query>(db, changeSql(kChunk, false, true));
+            m_change = std::make_unique<Query>(db, changeSql(kChunk, false));
         change = m_change.get();
         places = kChunk;
     } else {
-        once = std::make_unique<Query>(db, changeSql(n, journal, embedded));
+        once = std::make_unique<Query>(db, changeSql(n, journal));
         change = once.get();
     }
     change->bind(1, Text<40>(m_new).str()).bind(2, Text<50>(m_new).str()).bind(3, m_old);
+    // A text on the embedded file, a byte string on the server.
     if (embedded)
         change->bindText(4, m_newKey);
+    else
+        change->bind(4, m_newKey);
     for (int i = 0; i < places; ++i)
-        change->bind(i + firstIdParameter(embedded), i < n ? m_ids[from + i] : kNoRow);
+        change->bind(i + kFirstIdParameter, i < n ? m_ids[from + i] : kNoRow);
     QVariantList changed;
     while (change->next())
         changed << change->integer(0);

@@ -158,6 +158,10 @@ private Q_SLOTS:
         QVERIFY2(to.code == 0, qPrintable(to.err));
         QVERIFY2(to.out.contains("3 People"), qPrintable(to.out));
         QCOMPARE(server.scalar("SELECT count(*) FROM People"), QString("3"));
+        // The copy's sort keys are the server's own.
+        QCOMPARE(server.scalar("SELECT count(*) FROM People WHERE _key_LastName <> "
+                               "kenby_key(LastName) OR _key_CompanyName <> kenby_key(CompanyName)"),
+                 QString("0"));
 
         const CliResult again =
             runCli(dir.path(), QStringList{"migrate", "--to", "postgresql"} + where);

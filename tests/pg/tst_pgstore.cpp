@@ -6,8 +6,11 @@
 #include "data/Numbering.h"
 #include "data/PeopleBatch.h"
 #include "data/Records.h"
+#include "data/Relations.h"
+#include "data/Schema.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QTest>
 
@@ -23,6 +26,23 @@ std::unique_ptr<Database> openPg(const test::PgTestDatabase& pg, QString* error 
     if (error)
         *error = opened.error;
     return std::move(opened.db);
+}
+
+// A plain INSERT of people with the customer numbers of `numbers` (a FROM clause's n) and the
+// last name `last` (an expression of n): every sort key written, as a write must.
+QString insertPeople(const QString& last, const QString& numbers)
+{
+    QString columns = QStringLiteral("CustomerNumber, LastName");
+    QString values = QStringLiteral("n, ") + last;
+    for (const FieldInfo& f : People::table().fields) {
+        if (!Schema::hasSortKey(People::table(), f.name))
+            continue;
+        columns += QStringLiteral(", ") + Schema::sortKeyColumn(f.name);
+        values += QStringLiteral(", kenby_key(%1)")
+                      .arg(f.name == QLatin1String("LastName") ? last : QStringLiteral("''"));
+    }
+    return QStringLiteral("INSERT INTO People (%1) SELECT %2 FROM %3")
+        .arg(columns, values, numbers);
 }
 
 // Names whose order and equality turn on case, accents, trailing spaces and characters beyond
@@ -91,10 +111,15 @@ private Q_SLOTS:
     void keptCountFollowsEveryWrite();
     void keptCountMadeForAnOlderCardFile();
     void olderCardFileGetsTheCheaperKeyFunction();
+    void batchWritesTheKeysTheServerWould();
+    void batchesNumberOnAsOneByOne();
+    void olderLayoutIsUpgradedInPlace_data();
+    void olderLayoutIsUpgradedInPlace();
 };
 
-// The server computes the key columns: its kenby_key() must give the very bytes the client's
-// Collation::sortKey() does, for every character of the basic plane and the names above.
+// The key columns are written by the server's kenby_key() and by the client's Collation::sortKey()
+// alike: they must give the very same bytes, for every character of the basic plane and the names
+// above.
 void TestPgStore::sortKeysAreTheClientsBytes()
 {
     test::PgTestDatabase pg;
@@ -378,9 +403,8 @@ void TestPgStore::longStatementReadsInPages()
     auto db = openPg(pg);
     QVERIFY(db);
     constexpr int kPeople = 4500; // more than two pages
-    QVERIFY(Query(*db, QStringLiteral("INSERT INTO People (CustomerNumber, LastName) SELECT n, "
-                                      "'P' || n FROM generate_series(1, %1) AS n")
-                           .arg(kPeople))
+    QVERIFY(Query(*db, insertPeople(QStringLiteral("'P' || n"),
+                                    QStringLiteral("generate_series(1, %1) AS n").arg(kPeople)))
                 .exec());
     Query all(*db, QStringLiteral("SELECT CustomerNumber FROM People WHERE CustomerNumber > ? "
                                   "ORDER BY CustomerNumber"));
@@ -484,11 +508,11 @@ void TestPgStore::keptCountMadeForAnOlderCardFile()
         auto db = openPg(pg);
         QVERIFY(db);
     }
-    QCOMPARE(pg.exec(QStringLiteral("SET client_min_messages = warning; DROP FUNCTION "
-                                    "kenby_count_rows() CASCADE; DROP TABLE "
-                                    "_kenby_counts; INSERT INTO people (CustomerNumber) SELECT n "
-                                    "FROM generate_series(1, 5) AS n")),
-             QString());
+    QCOMPARE(
+        pg.exec(QStringLiteral("SET client_min_messages = warning; DROP FUNCTION "
+                               "kenby_count_rows() CASCADE; DROP TABLE _kenby_counts; ") +
+                insertPeople(QStringLiteral("''"), QStringLiteral("generate_series(1, 5) AS n"))),
+        QString());
     {
         auto db = openPg(pg);
         QVERIFY(db);
@@ -532,6 +556,142 @@ void TestPgStore::olderCardFileGetsTheCheaperKeyFunction()
     QVERIFY(db->insert(p));
     QCOMPARE(pg.scalar(QStringLiteral("SELECT encode(_key_lastname, 'hex') FROM people")),
              QString::fromLatin1(Collation::sortKey(p.LastName.str()).toHex()));
+}
+
+// A batch's keys are made by the client from the text as stored (without U+0000, valid UTF-8):
+// the very bytes the server's kenby_key() gives for the stored fields.
+void TestPgStore::batchWritesTheKeysTheServerWould()
+{
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    auto db = openPg(pg);
+    QVERIFY(db);
+    QStringList texts = names();
+    texts << QStringLiteral("Lee") + QChar(0) + QStringLiteral("son")
+          << QStringLiteral("half ") + QChar(0xD800);
+    QList<People> batch;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const auto text = [&](qsizetype shift) { return texts[(i + shift) % texts.size()]; };
+        People p{.LastName = text(0),
+                 .FirstName = text(1),
+                 .CustomerNumber = int(i) + 1,
+                 .Title = text(2),
+                 .CoDepartment = text(3),
+                 .CompanyName = text(4),
+                 .Category = text(5),
+                 .CompanyCity = text(6),
+                 .CompanyState = text(7),
+                 .CompanyZipCode = text(8)};
+        batch << p;
+    }
+    QVERIFY(PeopleBatch::insert(*db, batch, 0).ok());
+    QCOMPARE(db->count(People::table()), qint64(texts.size()));
+    QCOMPARE(test::sortKeysDisagree(*db), QString());
+}
+
+// The batches of one transaction number on from each other without asking the server, but not
+// past people rolled back, nor over a number written in between, here or by another station.
+void TestPgStore::batchesNumberOnAsOneByOne()
+{
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    auto db = openPg(pg);
+    auto other = openPg(pg);
+    QVERIFY(db && other);
+    const auto numbers = [&](int n) {
+        QList<People> batch(n);
+        const BatchOutcome outcome = PeopleBatch::insert(*db, batch, 0);
+        QStringList out;
+        for (const People& p : batch)
+            out << QString::number(p.CustomerNumber);
+        return outcome.ok() ? out.join(u' ')
+                            : outcome.fatal + QString::number(outcome.failed.size());
+    };
+    Transaction outer(*db);
+    QVERIFY(outer.isActive());
+    QCOMPARE(numbers(3), QStringLiteral("1 2 3"));
+    {
+        Transaction inner(*db);
+        QCOMPARE(numbers(2), QStringLiteral("4 5"));
+        inner.rollback();
+    }
+    QCOMPARE(numbers(2), QStringLiteral("4 5"));
+    People own{.CustomerNumber = 6};
+    QVERIFY(db->insert(own));
+    QCOMPARE(numbers(2), QStringLiteral("7 8"));
+    // Another station's write that took no numbering lock: the batch finds its number taken.
+    People elsewhere{.CustomerNumber = 9};
+    QVERIFY(other->insert(elsewhere));
+    QCOMPARE(numbers(2), QStringLiteral("10 11"));
+    QVERIFY(outer.commit());
+    QCOMPARE(numbers(2), QStringLiteral("12 13"));
+    QCOMPARE(db->count(People::table()), qint64(13));
+}
+
+// A card file of the layouts whose server computed the sort keys is brought up to date in place
+// by its owner: the records, their ids and keys stay, and every write keeps the keys right.
+void TestPgStore::olderLayoutIsUpgradedInPlace_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("5") << 5;
+    QTest::newRow("6") << 6;
+}
+void TestPgStore::olderLayoutIsUpgradedInPlace()
+{
+    QFETCH(int, version);
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    QFile dump(test::fixture(QStringLiteral("Kenby-pg-v6.sql")));
+    QVERIFY(dump.open(QIODevice::ReadOnly));
+    QCOMPARE(pg.exec(QString::fromUtf8(dump.readAll()) +
+                     QStringLiteral("; UPDATE public._kenby_meta SET version = %1").arg(version)),
+             QString());
+    const auto computed = [&pg] {
+        return pg.scalar(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE "
+                                        "table_schema = 'public' AND is_generated = 'ALWAYS'"));
+    };
+    int keyColumns = 0;
+    for (const TableDef* table : Schema::tables())
+        for (const FieldInfo& f : table->fields)
+            keyColumns += Schema::hasSortKey(*table, f.name) ? 1 : 0;
+    QCOMPARE(computed(), QString::number(keyColumns));
+    const QString lastNames = QStringLiteral("SELECT string_agg(LastName || '/' || _id, ',' ORDER "
+                                             "BY _key_lastname, _id) FROM people");
+    const QString before = pg.scalar(lastNames);
+    QVERIFY2(before.startsWith(QString::fromUtf8("Ångström/6,Émile/2,ÉMILE/3,O'Brien/5,Smith/1")),
+             qPrintable(before));
+
+    auto db = openPg(pg);
+    QVERIFY(db);
+    QCOMPARE(pg.scalar(QStringLiteral("SELECT version FROM _kenby_meta")),
+             QString::number(Schema::kVersion));
+    QCOMPARE(computed(), QStringLiteral("0"));
+    QCOMPARE(pg.scalar(lastNames), before);
+    QCOMPARE(db->count(People::table()), qint64(7));
+    QCOMPARE(db->count(Members::table()), qint64(2));
+    QCOMPARE(test::sortKeysDisagree(*db), QString());
+
+    // The writes of this version write the keys themselves.
+    People one{.LastName = QString::fromUtf8("Œuvre"), .CustomerNumber = 8};
+    QVERIFY(db->insert(one));
+    QList<People> batch{People{.LastName = QString::fromUtf8("émile"), .CustomerNumber = 9},
+                        People{.LastName = QString::fromUtf8("Zoë"), .CustomerNumber = 10}};
+    QVERIFY(PeopleBatch::insert(*db, batch, 0).ok());
+    auto changed = db->fetch<People>(2);
+    QVERIFY(changed);
+    changed->LastName = QString::fromUtf8("Ærø");
+    QVERIFY(db->update(*changed));
+    auto food = db->select<Category>(QStringLiteral("Category = ?"), {QStringLiteral("Food")});
+    QCOMPARE(food.size(), 1);
+    Category renamed = food.first();
+    renamed.Category = QString::fromUtf8("Épicerie");
+    QVERIFY(Relations::update(*db, renamed, food.first()).ok());
+    QCOMPARE(db->count(People::table(), Schema::equalTerm(People::table(), "Category"),
+                       {QString::fromUtf8("ÉPICERIE")}),
+             2);
+    QCOMPARE(test::sortKeysDisagree(*db), QString());
+    // A write that leaves a key out is refused rather than stored without it.
+    QVERIFY(!Query(*db, QStringLiteral("INSERT INTO People (LastName) VALUES ('x')")).exec());
 }
 
 QTEST_GUILESS_MAIN(TestPgStore)
