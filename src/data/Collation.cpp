@@ -290,6 +290,19 @@ void foldFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 } // namespace
 
+namespace {
+
+void appendLowerAscii(QByteArray& out, const unsigned char* text, qsizetype bytes)
+{
+    const qsizetype at = out.size();
+    out.resize(at + bytes);
+    char* to = out.data() + at;
+    for (qsizetype i = 0; i < bytes; ++i)
+        to[i] = char(lowerAscii(text[i]));
+}
+
+} // namespace
+
 // As sortKeyFunction() and foldFunction() work them out, into a buffer that outlives the text.
 void appendSortKey(QByteArray& out, const char* utf8, qsizetype bytes)
 {
@@ -300,11 +313,7 @@ void appendSortKey(QByteArray& out, const char* utf8, qsizetype bytes)
     for (qsizetype i = 0; i < bytes && ascii; ++i)
         ascii = text[i] >= 0x20 && text[i] < 0x80;
     if (ascii) {
-        const qsizetype at = out.size();
-        out.resize(at + bytes);
-        char* to = out.data() + at;
-        for (qsizetype i = 0; i < bytes; ++i)
-            to[i] = char(lowerAscii(text[i]));
+        appendLowerAscii(out, text, bytes);
         return;
     }
     const QString s = QString::fromUtf8(utf8, bytes);
@@ -318,11 +327,7 @@ void appendFolded(QByteArray& out, const char* utf8, qsizetype bytes)
     for (qsizetype i = 0; i < bytes && ascii; ++i)
         ascii = text[i] < 0x80;
     if (ascii) {
-        const qsizetype at = out.size();
-        out.resize(at + bytes);
-        char* to = out.data() + at;
-        for (qsizetype i = 0; i < bytes; ++i)
-            to[i] = char(lowerAscii(text[i]));
+        appendLowerAscii(out, text, bytes);
         return;
     }
     out += fold(QString::fromUtf8(utf8, bytes)).toUtf8();
