@@ -719,6 +719,15 @@ PgStatus PgConnection::sendAhead(const std::vector<Statement>& statements)
         status.text = QStringLiteral("statements sent together need a transaction");
         return status;
     }
+    // What libpq would refuse after the statements before had gone out is refused here, before
+    // anything goes: the protocol numbers a statement's parameters in 16 bits.
+    for (const Statement& s : statements)
+        if (s.params->count() > 65535) {
+            status.ok = false;
+            status.text =
+                QStringLiteral("too many values for one statement (%1)").arg(s.params->count());
+            return status;
+        }
     if (m_ahead == 0) {
         if (!ready(&status))
             return status;
