@@ -1715,7 +1715,99 @@ bool Database::awaitAhead(const TableDef& table, DbError* error, int* undone)
 // one round trip.
 bool Database::insertAllPg(const TableDef& table, QList<Row>& rows, DbError* error, bool sendAhead)
 {
-    const int n = int(rows.size());
+    const int width = int(table.fields.size());
+    const QList<int>& keyed = PgSchema::keyedFields(table);
+    const auto fill = [&](int i, PgParams& values, PgParams& search) {
+        const Row& row = rows[i];
+        for (int f = 0; f < width; ++f)
+            values.set(values.count() + 1,
+                       f < row.values.size() ? row.values[f] : Schema::emptyValue(table.fields[f]));
+        // Made here: computed by the server for every row, they were a sixth of its time.
+        for (int f : keyed)
+            values.set(values.count() + 1, storedSortKey(row.values.value(f).toString()));
+        if (SearchTable::follows(table))
+            addSearchParams(search, search.count(), row);
+    };
+    return insertAllPg(
+        table, int(rows.size()), fill, [&](int i) -> RecordPosition& { return rows[i].pos; }, error,
+        sendAhead);
+}
+
+bool Database::insertRecords(const TableDef& table, const std::vector<const RecordValues*>& records,
+                             const std::vector<RecordPosition*>& positions, DbError* error,
+                             bool ahead)
+{
+    const int n = int(records.size());
+    const auto params = [&](int i, PgParams& values, PgParams& search) {
+        fillRecordParams(table, *records[size_t(i)], values, search);
+    };
+    const auto position = [&](int i) -> RecordPosition& { return *positions[size_t(i)]; };
+    bool ok = true;
+    if (ahead) {
+        ok = n > 0 && canSendAhead(table, n);
+        if (!ok)
+            fill(error, table, SQLITE_ERROR, QStringLiteral("the rows cannot be sent ahead now"));
+        ok = ok && insertAllPg(table, n, params, position, error, true);
+    } else if (m_pg->inTransaction()) {
+        ok = insertAllPg(table, n, params, position, error, false);
+    } else {
+        // The statements stand or fall together only inside a transaction.
+        Transaction t(*this);
+        const auto failed = [&] {
+            fill(error, table, SQLITE_ERROR, t.error());
+            return false;
+        };
+        ok = t.isActive() || failed();
+        ok = ok && insertAllPg(table, n, params, position, error, false);
+        ok = ok && (t.commit() || failed());
+    }
+    if (!ok)
+        for (RecordPosition* p : positions)
+            *p = {};
+    return ok;
+}
+
+// A record's parameters after its id, as the embedded file binds them: its texts as stored
+// UTF-8, the sort keys and folded search texts made from those bytes.
+void Database::fillRecordParams(const TableDef& table, const RecordValues& record, PgParams& values,
+                                PgParams& search)
+{
+    const int width = int(table.fields.size());
+    m_bindBuffer.resize(0);
+    m_bindOffsets.resize(width + 1);
+    for (int f = 0; f < width; ++f) {
+        m_bindOffsets[f] = m_bindBuffer.size();
+        if (const QString* text = record.text(f))
+            appendStoredUtf8(m_bindBuffer, *text);
+    }
+    m_bindOffsets[width] = m_bindBuffer.size();
+    const char* texts = m_bindBuffer.constData();
+    const auto length = [&](int f) { return m_bindOffsets[f + 1] - m_bindOffsets[f]; };
+    for (int f = 0; f < width; ++f) {
+        if (table.fields[f].isText())
+            values.addUtf8(texts + m_bindOffsets[f], length(f));
+        else
+            values.addNumber(record.number(f));
+    }
+    for (int f : PgSchema::keyedFields(table)) {
+        m_keyBuffer.resize(0);
+        Collation::appendSortKey(m_keyBuffer, texts + m_bindOffsets[f], length(f));
+        values.addBytes(m_keyBuffer.constData(), m_keyBuffer.size());
+    }
+    if (!SearchTable::follows(table))
+        return;
+    for (int f : SearchTable::sourceIndexes()) {
+        m_keyBuffer.resize(0);
+        Collation::appendFolded(m_keyBuffer, texts + m_bindOffsets[f], length(f));
+        search.addUtf8(m_keyBuffer.constData(), m_keyBuffer.size());
+    }
+}
+
+bool Database::insertAllPg(const TableDef& table, int n,
+                           const std::function<void(int, PgParams&, PgParams&)>& fill,
+                           const std::function<RecordPosition&(int)>& position, DbError* error,
+                           bool sendAhead)
+{
     QList<qint64>& ahead = m_idsAhead[table.name];
     if (ahead.size() < n) {
         const int wanted = std::max(n, sendAhead ? kIdsAheadSent : kIdsAhead);
@@ -1741,32 +1833,20 @@ bool Database::insertAllPg(const TableDef& table, QList<Row>& rows, DbError* err
     }
     const QList<qint64> given = ahead.first(n);
     ahead.remove(0, n);
-    const int width = int(table.fields.size());
     PgParams values;
     PgParams search;
-    int at = 0;
-    int searchAt = 0;
-    const QList<int>& keyed = PgSchema::keyedFields(table);
+    const bool searched = SearchTable::follows(table);
     for (int i = 0; i < n; ++i) {
-        const Row& row = rows[i];
-        values.set(++at, given[i]);
-        for (int f = 0; f < width; ++f)
-            values.set(++at,
-                       f < row.values.size() ? row.values[f] : Schema::emptyValue(table.fields[f]));
-        // Made here: computed by the server for every row, they were a sixth of its time.
-        for (int f : keyed)
-            values.set(++at, storedSortKey(row.values.value(f).toString()));
-        if (SearchTable::follows(table)) {
-            search.set(++searchAt, given[i]);
-            addSearchParams(search, searchAt, row);
-            searchAt += int(SearchTable::sourceIndexes().size());
-        }
+        values.addNumber(given[i]);
+        if (searched)
+            search.addNumber(given[i]);
+        fill(i, values, search);
     }
     QString& insert = m_insertRowsSql[{&table, n}];
     if (insert.isEmpty())
         insert = PgSchema::insertRows(table, n);
     std::vector<PgConnection::Statement> statements{{&insert, &values}};
-    if (SearchTable::follows(table)) {
+    if (searched) {
         QString& insertSearch = m_insertSearchRowsSql[n];
         if (insertSearch.isEmpty())
             insertSearch = PgSchema::insertSearchRows(n);
@@ -1778,8 +1858,8 @@ bool Database::insertAllPg(const TableDef& table, QList<Row>& rows, DbError* err
         return false;
     }
     for (int i = 0; i < n; ++i) {
-        rows[i].pos.id = given[i];
-        rows[i].pos.version = 1;
+        position(i).id = given[i];
+        position(i).version = 1;
     }
     return true;
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -22,6 +23,7 @@ namespace kenby {
 
 class Database;
 class PgConnection;
+class PgParams;
 class StoreWatcher;
 struct PgQuery;
 struct PgStatus;
@@ -277,6 +279,8 @@ public:
     }
     template <class R> bool insertAll(QList<R>& records, DbError* error = nullptr)
     {
+        if (m_pg && records.size() > 1)
+            return insertRecords(records, error, false);
         QList<Row> rows;
         rows.reserve(records.size());
         for (const R& r : records)
@@ -288,14 +292,7 @@ public:
     }
     template <class R> bool sendAllAhead(QList<R>& records, DbError* error = nullptr)
     {
-        QList<Row> rows;
-        rows.reserve(records.size());
-        for (const R& r : records)
-            rows.append(toRow(r));
-        const bool ok = sendAllAhead(R::table(), rows, error);
-        for (qsizetype i = 0; i < records.size(); ++i)
-            records[i].pos = rows[i].pos;
-        return ok;
+        return insertRecords(records, error, true);
     }
     template <class R> bool update(R& record, bool checkVersion = true, DbError* error = nullptr)
     {
@@ -437,6 +434,32 @@ private:
     bool inOwnTransaction(const TableDef& table, DbError* error,
                           const std::function<bool()>& write);
     bool insertAllPg(const TableDef& table, QList<Row>& rows, DbError* error, bool ahead = false);
+    // The statements of n new rows, each row's parameters (after its id) and those of its
+    // search row (after the id) appended by fill, run at once or sent ahead.
+    bool insertAllPg(const TableDef& table, int n,
+                     const std::function<void(int, PgParams&, PgParams&)>& fill,
+                     const std::function<RecordPosition&(int)>& position, DbError* error,
+                     bool sendAhead);
+    // On a server, records as insertAll() or sendAllAhead() stores them, their parameters filled
+    // from the records' own texts and numbers.
+    template <class R> bool insertRecords(QList<R>& records, DbError* error, bool ahead)
+    {
+        std::vector<RecordFields<R>> fields;
+        fields.reserve(size_t(records.size()));
+        std::vector<const RecordValues*> values;
+        std::vector<RecordPosition*> positions;
+        for (R& r : records) {
+            fields.emplace_back(r);
+            positions.push_back(&r.pos);
+        }
+        for (const RecordFields<R>& f : fields)
+            values.push_back(&f);
+        return insertRecords(R::table(), values, positions, error, ahead);
+    }
+    bool insertRecords(const TableDef& table, const std::vector<const RecordValues*>& records,
+                       const std::vector<RecordPosition*>& positions, DbError* error, bool ahead);
+    void fillRecordParams(const TableDef& table, const RecordValues& record, PgParams& values,
+                          PgParams& search);
     bool writeRow(const TableDef& table, Row& row, bool checkVersion, DbError* error);
     bool updateSearchRow(const Row& row);
 
