@@ -225,11 +225,14 @@ public:
     // New rows as insertRow() stores them, all or none (the error then is the first failure's):
     // on a server in one round trip and one statement for all.
     bool insertAll(const TableDef& table, QList<Row>& rows, DbError* error = nullptr);
-    // On a server inside a transaction, rows as insertAll() stores them, sent without waiting for
-    // the server's answer (PgConnection::sendAhead()), so that the server stores them while this
-    // program goes on: their positions are given at once, and awaitAhead() tells whether they
-    // stand. False, with nothing sent, when they cannot go so (canSendAhead()).
-    bool sendAllAhead(const TableDef& table, QList<Row>& rows, DbError* error = nullptr);
+    // On a server inside a transaction, records as insertAll() stores them, sent without waiting
+    // for the server's answer (PgConnection::sendAhead()), so that the server stores them while
+    // this program goes on: their positions are given at once, and awaitAhead() tells whether
+    // they stand. False, with nothing sent, when they cannot go so (canSendAhead()).
+    template <class R> bool sendAllAhead(QList<R>& records, DbError* error = nullptr)
+    {
+        return insertRecords(records, error, true);
+    }
     // Whether rows of the table can be sent ahead now: on a server, in a transaction, and with
     // ids for them at hand unless nothing is out (taking more is a question that waits).
     bool canSendAhead(const TableDef& table, int rows) const;
@@ -289,10 +292,6 @@ public:
         for (qsizetype i = 0; i < records.size(); ++i)
             records[i].pos = rows[i].pos;
         return ok;
-    }
-    template <class R> bool sendAllAhead(QList<R>& records, DbError* error = nullptr)
-    {
-        return insertRecords(records, error, true);
     }
     template <class R> bool update(R& record, bool checkVersion = true, DbError* error = nullptr)
     {
@@ -458,8 +457,11 @@ private:
     }
     bool insertRecords(const TableDef& table, const std::vector<const RecordValues*>& records,
                        const std::vector<RecordPosition*>& positions, DbError* error, bool ahead);
-    void fillRecordParams(const TableDef& table, const RecordValues& record, PgParams& values,
-                          PgParams& search);
+    bool insertColumnsPg(const TableDef& table, const std::vector<const RecordValues*>& records,
+                         const std::vector<RecordPosition*>& positions, DbError* error,
+                         bool sendAhead);
+    // The ids of n new rows of the table, from those taken ahead (more taken when short).
+    bool takeIds(const TableDef& table, int n, bool sendAhead, QList<qint64>* ids, DbError* error);
     bool writeRow(const TableDef& table, Row& row, bool checkVersion, DbError* error);
     bool updateSearchRow(const Row& row);
 
@@ -507,6 +509,7 @@ private:
     // The statements of insertAllPg() by table and number of rows: long texts, made once.
     QHash<QPair<const TableDef*, int>, QString> m_insertRowsSql;
     QHash<int, QString> m_insertSearchRowsSql;
+    QHash<const TableDef*, QString> m_insertColumnsSql;
 };
 
 } // namespace kenby
