@@ -917,15 +917,27 @@ bool Database::checkOwnerPg(bool* created, QString* error)
             QStringLiteral("the database keeps its text as %1, not as UTF-8").arg(encoding.text(0));
         return false;
     }
-    Query q(*this, QStringLiteral("SELECT count(*), count(*) FILTER (WHERE table_name = "
-                                  "'_kenby_meta'), count(*) FILTER (WHERE table_name = "
-                                  "'_kenby_counts') FROM information_schema.tables WHERE "
-                                  "table_schema = current_schema()"));
+    // The catalogue lists every table, also those this login may not read: the information
+    // schema leaves those out, and a card file of no rights to this login would look empty.
+    Query q(*this,
+            QStringLiteral("SELECT count(*), count(*) FILTER (WHERE relname = '_kenby_meta'), "
+                           "count(*) FILTER (WHERE relname = '_kenby_counts'), (bool_or("
+                           "has_table_privilege(oid, 'SELECT')) FILTER (WHERE relname = "
+                           "'_kenby_meta'))::int, max(pg_get_userbyid(relowner)) FILTER (WHERE "
+                           "relname = '_kenby_meta'), current_user FROM pg_catalog.pg_class WHERE "
+                           "relnamespace = current_schema()::regnamespace AND relkind IN ('r', "
+                           "'p', 'v', 'm', 'f')"));
     if (!q.next()) {
         *error = q.error();
         return false;
     }
     m_keptCounts = q.integer(2) > 0;
+    if (q.integer(1) > 0 && q.integer(3) == 0) {
+        *error = QStringLiteral("the login %1 may not read its records: its owner, %2, grants "
+                                "it the use of the card file's tables")
+                     .arg(q.text(5), q.text(4));
+        return false;
+    }
     if (q.integer(0) == 0) {
         Query schema(*this, QStringLiteral("SELECT current_schema() IS NOT NULL"));
         if (!schema.next() || schema.integer(0) == 0) {
