@@ -1668,18 +1668,57 @@ bool Database::insertAll(const TableDef& table, QList<Row>& rows, DbError* error
 
 namespace {
 // New ids taken from a sequence at once, for this batch and the next few: an id taken and never
-// used is only a gap, as a rolled-back insert leaves.
+// used is only a gap, as a rolled-back insert leaves. Rows sent ahead take more at once: taking
+// them waits for the answers of those out.
 constexpr int kIdsAhead = 500;
+constexpr int kIdsAheadSent = 5000;
 } // namespace
+
+bool Database::sendAllAhead(const TableDef& table, QList<Row>& rows, DbError* error)
+{
+    if (!canSendAhead(table, int(rows.size())) || rows.isEmpty()) {
+        fill(error, table, SQLITE_ERROR, QStringLiteral("the rows cannot be sent ahead now"));
+        return false;
+    }
+    if (!insertAllPg(table, rows, error, true)) {
+        for (Row& row : rows)
+            row.pos = {};
+        return false;
+    }
+    return true;
+}
+
+bool Database::canSendAhead(const TableDef& table, int rows) const
+{
+    return m_pg && m_pg->inTransaction() &&
+           (m_pg->ahead() == 0 || m_idsAhead.value(table.name).size() >= rows);
+}
+
+int Database::sentAhead() const
+{
+    return m_pg ? m_pg->ahead() : 0;
+}
+
+bool Database::awaitAhead(const TableDef& table, DbError* error, int* undone)
+{
+    if (undone)
+        *undone = 0;
+    if (!m_pg)
+        return true;
+    const PgStatus status = m_pg->awaitAhead(undone);
+    if (!status.ok)
+        fillPg(error, table, status);
+    return status.ok;
+}
 
 // The rows' ids (from those taken ahead), then the rows and their search rows with those ids, in
 // one round trip.
-bool Database::insertAllPg(const TableDef& table, QList<Row>& rows, DbError* error)
+bool Database::insertAllPg(const TableDef& table, QList<Row>& rows, DbError* error, bool sendAhead)
 {
     const int n = int(rows.size());
     QList<qint64>& ahead = m_idsAhead[table.name];
     if (ahead.size() < n) {
-        const int wanted = std::max(n, kIdsAhead);
+        const int wanted = std::max(n, sendAhead ? kIdsAheadSent : kIdsAhead);
         PgParams count;
         count.set(1, wanted);
         PgRows ids;
@@ -1723,12 +1762,17 @@ bool Database::insertAllPg(const TableDef& table, QList<Row>& rows, DbError* err
             searchAt += int(SearchTable::sourceIndexes().size());
         }
     }
-    const QString insert = PgSchema::insertRows(table, n);
-    const QString insertSearch = PgSchema::insertSearchRows(n);
+    QString& insert = m_insertRowsSql[{&table, n}];
+    if (insert.isEmpty())
+        insert = PgSchema::insertRows(table, n);
     std::vector<PgConnection::Statement> statements{{&insert, &values}};
-    if (SearchTable::follows(table))
+    if (SearchTable::follows(table)) {
+        QString& insertSearch = m_insertSearchRowsSql[n];
+        if (insertSearch.isEmpty())
+            insertSearch = PgSchema::insertSearchRows(n);
         statements.push_back({&insertSearch, &search});
-    const PgStatus status = m_pg->runTogether(statements);
+    }
+    const PgStatus status = sendAhead ? m_pg->sendAhead(statements) : m_pg->runTogether(statements);
     if (!status.ok) {
         fillPg(error, table, status);
         return false;
@@ -2453,6 +2497,12 @@ void Database::setOnServerUnreachable(std::function<void(const QString&)> handle
 {
     if (m_pg)
         m_pg->setOnUnreachable(std::move(handler));
+}
+
+void Database::setOnServerWait(std::function<void(bool)> handler)
+{
+    if (m_pg)
+        m_pg->setOnWait(std::move(handler));
 }
 
 StoreWatcher* Database::watcher()

@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -43,6 +46,11 @@ bool s_announceChanges = true;
 // for a burst of actions (a list's repaint, a window's activation) to fail at once instead of
 // each waiting the connect timeout.
 int s_retryPauseMs = 5000;
+
+// A connection made again is given this long: a server that answers at all does so within
+// milliseconds, and one that does not (its machine or the network gone) is not waited for as
+// long as at the start, with the window standing still.
+int s_reconnectMs = 3000;
 
 qint64 steadyMs()
 {
@@ -382,14 +390,13 @@ bool PgConnection::renew(QString* error)
         return false;
     }
     m_prepared.clear();
+    m_sendings.clear();
+    m_ahead = 0;
     m_listening = false;
     m_announce.clear();
     m_wrote = false;
-    PQreset(m_conn);
     QString why;
-    if (PQstatus(m_conn) != CONNECTION_OK)
-        why = serverText(m_conn).section(QLatin1Char('\n'), 0, 0).trimmed();
-    else if (!setUp(&why) && why.isEmpty())
+    if (resetWithin(s_reconnectMs, &why) && !setUp(&why) && why.isEmpty())
         why = serverText(m_conn);
     if (!why.isEmpty()) {
         if (error)
@@ -416,8 +423,49 @@ bool PgConnection::renew(QString* error)
     return true;
 }
 
+bool PgConnection::resetWithin(int ms, QString* why)
+{
+    // libpq's own reset waits out the connect timeout for every address of the server; polled,
+    // the whole try has one deadline of its own.
+    const qint64 until = steadyMs() + ms;
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    bool waiting = false;
+    const auto done = [&](bool ok) {
+        if (waiting && m_onWait)
+            m_onWait(false);
+        if (!ok && why && why->isEmpty())
+            *why = serverText(m_conn).section(QLatin1Char('\n'), 0, 0).trimmed();
+        return ok;
+    };
+    if (!PQresetStart(m_conn))
+        return done(false);
+    for (;;) {
+        if (polling == PGRES_POLLING_OK)
+            return done(PQstatus(m_conn) == CONNECTION_OK);
+        if (polling == PGRES_POLLING_FAILED)
+            return done(false);
+        const qint64 left = until - steadyMs();
+        if (left <= 0) {
+            if (why)
+                *why = QStringLiteral("the server did not answer within %1 s")
+                           .arg(QString::number(ms / 1000.0, 'g', 2));
+            // The half-made connection is given up; the next try's reset closes it.
+            return done(false);
+        }
+        pollfd p{PQsocket(m_conn), short(polling == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (!waiting && m_onWait) {
+            waiting = true;
+            m_onWait(true);
+        }
+        if (p.fd >= 0 && ::poll(&p, 1, int(std::min<qint64>(left, 100))) == 0)
+            continue;
+        polling = PQresetPoll(m_conn);
+    }
+}
+
 bool PgConnection::ready(PgStatus* status)
 {
+    drainAhead();
     if (m_lost) {
         status->ok = false;
         status->state = "08006";
@@ -489,6 +537,11 @@ bool PgConnection::listen()
 void PgConnection::setRetryPause(int ms)
 {
     s_retryPauseMs = ms;
+}
+
+void PgConnection::setReconnectWait(int ms)
+{
+    s_reconnectMs = ms;
 }
 
 void PgConnection::heardFromServer()
@@ -628,6 +681,8 @@ PgStatus PgConnection::execute(const QString& sql)
     if (rolledBack) {
         status.ok = false;
         status.text = QStringLiteral("the transaction was rolled back after an earlier failure");
+        if (!m_aheadFailure.ok)
+            status.text += QStringLiteral(" (") + m_aheadFailure.text + QLatin1Char(')');
     }
     settle(status, false);
     if (rollback || (status.ok && isCommit(sql.toUtf8())))
@@ -649,7 +704,7 @@ const QByteArray* PgConnection::prepared(const QString& sql, PgStatus* status)
 {
     auto it = m_prepared.constFind(sql);
     if (it == m_prepared.constEnd()) {
-        const QByteArray name = "k" + QByteArray::number(m_prepared.size() + 1);
+        const QByteArray name = "k" + QByteArray::number(++m_statementNames);
         const QByteArray text = translate(sql);
         trip();
         *status =
@@ -704,6 +759,154 @@ PgStatus PgConnection::runTogether(const std::vector<Statement>& statements)
     }
     settle(status, true);
     return status;
+}
+
+PgStatus PgConnection::sendAhead(const std::vector<Statement>& statements)
+{
+    PgStatus status;
+    if (!inTransaction()) {
+        status.ok = false;
+        status.text = QStringLiteral("statements sent together need a transaction");
+        return status;
+    }
+    // What libpq would refuse after the statements before had gone out is refused here, before
+    // anything goes: the protocol numbers a statement's parameters in 16 bits.
+    for (const Statement& s : statements)
+        if (s.params->count() > 65535) {
+            status.ok = false;
+            status.text =
+                QStringLiteral("too many values for one statement (%1)").arg(s.params->count());
+            return status;
+        }
+    if (m_ahead == 0) {
+        if (!ready(&status))
+            return status;
+        if (!PQenterPipelineMode(m_conn)) {
+            status.ok = false;
+            status.text = serverText(m_conn);
+            return status;
+        }
+    }
+    trip();
+    Sending sending;
+    // Inside the savepoint, so that even a statement the server cannot prepare is undone by its
+    // rollback; prepared in the pipeline, as nothing waits for an answer there.
+    bool sent = PQsendQueryParams(m_conn, "SAVEPOINT kenby_ahead", 0, nullptr, nullptr, nullptr,
+                                  nullptr, 0) != 0;
+    std::vector<QByteArray> names;
+    for (const Statement& s : statements) {
+        auto it = m_prepared.constFind(*s.sql);
+        if (it == m_prepared.constEnd()) {
+            const QByteArray name = "k" + QByteArray::number(++m_statementNames);
+            sent = sent && PQsendPrepare(m_conn, name.constData(), translate(*s.sql).constData(), 0,
+                                         nullptr) != 0;
+            it = m_prepared.insert(*s.sql, name);
+            sending.prepared.push_back(*s.sql);
+        }
+        names.push_back(*it);
+    }
+    for (size_t i = 0; sent && i < statements.size(); ++i)
+        sent = sendOne(&names[i], {}, *statements[i].params);
+    sent = sent && PQsendQueryParams(m_conn, "RELEASE SAVEPOINT kenby_ahead", 0, nullptr, nullptr,
+                                     nullptr, nullptr, 0) != 0;
+    if (!sent)
+        sending.refused = serverText(m_conn);
+    // Whatever went out is answered only once the sync has gone too.
+    sending.synced = PQpipelineSync(m_conn) != 0;
+    m_sendings.push_back(std::move(sending));
+    ++m_ahead;
+    return status;
+}
+
+PgStatus PgConnection::readAhead()
+{
+    PgStatus status;
+    const Sending sending = std::move(m_sendings.front());
+    m_sendings.erase(m_sendings.begin());
+    if (!sending.refused.isEmpty()) {
+        status.ok = false;
+        status.text = sending.refused;
+    }
+    bool synced = false;
+    for (int nulls = 0; nulls < 8 && sending.synced;) {
+        PGresult* r = PQgetResult(m_conn);
+        if (!r) {
+            if (PQstatus(m_conn) == CONNECTION_BAD)
+                break;
+            ++nulls;
+            continue;
+        }
+        nulls = 0;
+        const ExecStatusType s = PQresultStatus(r);
+        if (s == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            synced = true;
+            break;
+        }
+        if (s == PGRES_FATAL_ERROR && status.ok) {
+            status = collect(r, nullptr);
+            continue;
+        }
+        if (status.ok && (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK))
+            status.changes += std::strtoll(PQcmdTuples(r), nullptr, 10);
+        PQclear(r);
+    }
+    if (!synced && status.ok) {
+        status.ok = false;
+        status.text = serverText(m_conn);
+    }
+    if (!status.ok)
+        for (const QString& sql : sending.prepared)
+            m_prepared.remove(sql);
+    if (--m_ahead == 0)
+        PQexitPipelineMode(m_conn);
+    return status;
+}
+
+PgStatus PgConnection::awaitAhead(int* undone)
+{
+    if (undone)
+        *undone = 0;
+    if (m_ahead == 0) {
+        // Read already, by another action: a failure among them failed the transaction.
+        return m_aheadFailure;
+    }
+    PgStatus status = readAhead();
+    if (status.ok) {
+        settle(status, true);
+        return status;
+    }
+    // The failure stopped those sent after it: the transaction refuses everything until the
+    // rollback to the savepoint, the failed sending's, since theirs were never made.
+    int count = 1;
+    while (m_ahead > 0) {
+        (void)readAhead();
+        ++count;
+    }
+    if (PQstatus(m_conn) == CONNECTION_OK) {
+        trip();
+        PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT kenby_ahead; RELEASE SAVEPOINT kenby_ahead"));
+    }
+    settle(status, true);
+    if (undone)
+        *undone = count;
+    return status;
+}
+
+void PgConnection::drainAhead()
+{
+    // Left failed: the failure belongs to whoever sent them, and only it can store them again.
+    if (m_ahead == 0)
+        return;
+    PgStatus status;
+    while (m_ahead > 0) {
+        const PgStatus one = readAhead();
+        if (!one.ok && status.ok)
+            status = one;
+    }
+    if (!status.ok && m_aheadFailure.ok)
+        m_aheadFailure = status;
+    settle(status, true);
 }
 
 PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
@@ -831,6 +1034,7 @@ void PgConnection::settle(PgStatus& status, bool writes)
         m_wrote = true;
     }
     if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+        m_aheadFailure = {};
         heardFromServer();
         if (m_wrote) {
             // This connection's own commit: heard of as it is made.
