@@ -3,7 +3,7 @@
 
 PACKAGES := qt6-base-dev libqt6sql6-sqlite libsqlite3-dev sqlite3 cmake g++ make clang-format \
             xvfb xauth poppler-utils fonts-liberation2 fonts-dejavu-core \
-            desktop-file-utils appstream openbox postgresql libpq-dev
+            fonts-wqy-microhei desktop-file-utils appstream openbox postgresql libpq-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_DIR ?= build
 TEST_DIR ?= build-test

@@ -85,5 +85,5 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 libqt6widgets6 (>= 6.4), libqt6printsupport6 (>= 6.4), libqt6sql6 (>= 6.4), \
 libqt6sql6-sqlite (>= 6.4), libsqlite3-0 (>= 3.35), libpq5")
 # The fonts the windows are laid out for, and xdg-open for e-mail addresses.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, fonts-dejavu-core, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, fonts-dejavu-core, fonts-wqy-microhei, xdg-utils")
 include(CPack)

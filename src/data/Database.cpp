@@ -939,15 +939,27 @@ bool Database::checkOwnerPg(bool* created, QString* error)
             QStringLiteral("the database keeps its text as %1, not as UTF-8").arg(encoding.text(0));
         return false;
     }
-    Query q(*this, QStringLiteral("SELECT count(*), count(*) FILTER (WHERE table_name = "
-                                  "'_kenby_meta'), count(*) FILTER (WHERE table_name = "
-                                  "'_kenby_counts') FROM information_schema.tables WHERE "
-                                  "table_schema = current_schema()"));
+    // The catalogue lists every table, also those this login may not read: the information
+    // schema leaves those out, and a card file of no rights to this login would look empty.
+    Query q(*this,
+            QStringLiteral("SELECT count(*), count(*) FILTER (WHERE relname = '_kenby_meta'), "
+                           "count(*) FILTER (WHERE relname = '_kenby_counts'), (bool_or("
+                           "has_table_privilege(oid, 'SELECT')) FILTER (WHERE relname = "
+                           "'_kenby_meta'))::int, max(pg_get_userbyid(relowner)) FILTER (WHERE "
+                           "relname = '_kenby_meta'), current_user FROM pg_catalog.pg_class WHERE "
+                           "relnamespace = current_schema()::regnamespace AND relkind IN ('r', "
+                           "'p', 'v', 'm', 'f')"));
     if (!q.next()) {
         *error = q.error();
         return false;
     }
     m_keptCounts = q.integer(2) > 0;
+    if (q.integer(1) > 0 && q.integer(3) == 0) {
+        *error = QStringLiteral("the login %1 may not read its records: its owner, %2, grants "
+                                "it the use of the card file's tables")
+                     .arg(q.text(5), q.text(4));
+        return false;
+    }
     if (q.integer(0) == 0) {
         Query schema(*this, QStringLiteral("SELECT current_schema() IS NOT NULL"));
         if (!schema.next() || schema.integer(0) == 0) {
@@ -1722,18 +1734,57 @@ bool Database::insertAll(const TableDef& table, QList<Row>& rows, DbError* error
 
 namespace {
 // New ids taken from a sequence at once, for this batch and the next few: an id taken and never
-// used is only a gap, as a rolled-back insert leaves.
+// used is only a gap, as a rolled-back insert leaves. Rows sent ahead take more at once: taking
+// them waits for the answers of those out.
 constexpr int kIdsAhead = 500;
+constexpr int kIdsAheadSent = 5000;
 } // namespace
+
+bool Database::sendAllAhead(const TableDef& table, QList<Row>& rows, DbError* error)
+{
+    if (!canSendAhead(table, int(rows.size())) || rows.isEmpty()) {
+        fill(error, table, SQLITE_ERROR, QStringLiteral("the rows cannot be sent ahead now"));
+        return false;
+    }
+    if (!insertAllPg(table, rows, error, true)) {
+        for (Row& row : rows)
+            row.pos = {};
+        return false;
+    }
+    return true;
+}
+
+bool Database::canSendAhead(const TableDef& table, int rows) const
+{
+    return m_pg && m_pg->inTransaction() &&
+           (m_pg->ahead() == 0 || m_idsAhead.value(table.name).size() >= rows);
+}
+
+int Database::sentAhead() const
+{
+    return m_pg ? m_pg->ahead() : 0;
+}
+
+bool Database::awaitAhead(const TableDef& table, DbError* error, int* undone)
+{
+    if (undone)
+        *undone = 0;
+    if (!m_pg)
+        return true;
+    const PgStatus status = m_pg->awaitAhead(undone);
+    if (!status.ok)
+        fillPg(error, table, status);
+    return status.ok;
+}
 
 // The rows' ids (from those taken ahead), then the rows and their search rows with those ids, in
 // one round trip.
-bool Database::insertAllPg(const TableDef& table, QList<Row>& rows, DbError* error)
+bool Database::insertAllPg(const TableDef& table, QList<Row>& rows, DbError* error, bool sendAhead)
 {
     const int n = int(rows.size());
     QList<qint64>& ahead = m_idsAhead[table.name];
     if (ahead.size() < n) {
-        const int wanted = std::max(n, kIdsAhead);
+        const int wanted = std::max(n, sendAhead ? kIdsAheadSent : kIdsAhead);
         PgParams count;
         count.set(1, wanted);
         PgRows ids;
@@ -1777,12 +1828,17 @@ bool Database::insertAllPg(const TableDef& table, QList<Row>& rows, DbError* err
             searchAt += int(SearchTable::sourceIndexes().size());
         }
     }
-    const QString insert = PgSchema::insertRows(table, n);
-    const QString insertSearch = PgSchema::insertSearchRows(n);
+    QString& insert = m_insertRowsSql[{&table, n}];
+    if (insert.isEmpty())
+        insert = PgSchema::insertRows(table, n);
     std::vector<PgConnection::Statement> statements{{&insert, &values}};
-    if (SearchTable::follows(table))
+    if (SearchTable::follows(table)) {
+        QString& insertSearch = m_insertSearchRowsSql[n];
+        if (insertSearch.isEmpty())
+            insertSearch = PgSchema::insertSearchRows(n);
         statements.push_back({&insertSearch, &search});
-    const PgStatus status = m_pg->runTogether(statements);
+    }
+    const PgStatus status = sendAhead ? m_pg->sendAhead(statements) : m_pg->runTogether(statements);
     if (!status.ok) {
         fillPg(error, table, status);
         return false;

@@ -223,6 +223,20 @@ public:
     // New rows as insertRow() stores them, all or none (the error then is the first failure's):
     // on a server in one round trip and one statement for all.
     bool insertAll(const TableDef& table, QList<Row>& rows, DbError* error = nullptr);
+    // On a server inside a transaction, rows as insertAll() stores them, sent without waiting for
+    // the server's answer (PgConnection::sendAhead()), so that the server stores them while this
+    // program goes on: their positions are given at once, and awaitAhead() tells whether they
+    // stand. False, with nothing sent, when they cannot go so (canSendAhead()).
+    bool sendAllAhead(const TableDef& table, QList<Row>& rows, DbError* error = nullptr);
+    // Whether rows of the table can be sent ahead now: on a server, in a transaction, and with
+    // ids for them at hand unless nothing is out (taking more is a question that waits).
+    bool canSendAhead(const TableDef& table, int rows) const;
+    // Rows sent ahead whose answer has not been read.
+    int sentAhead() const;
+    // The answer of the rows sent ahead first. On a failure none of them is stored, nor are the
+    // rows sent after them: undone (when given) counts the sendings so undone, 0 when the answer
+    // was read before by another action (whose transaction then failed with them).
+    bool awaitAhead(const TableDef& table, DbError* error = nullptr, int* undone = nullptr);
     // Writes a stored row; with checkVersion, refuses a row saved elsewhere since it was read.
     bool updateRow(const TableDef& table, Row& row, bool checkVersion, DbError* error = nullptr);
     // Deletes the row only as it was read (its id and version); a row changed or deleted
@@ -268,6 +282,17 @@ public:
         for (const R& r : records)
             rows.append(toRow(r));
         const bool ok = insertAll(R::table(), rows, error);
+        for (qsizetype i = 0; i < records.size(); ++i)
+            records[i].pos = rows[i].pos;
+        return ok;
+    }
+    template <class R> bool sendAllAhead(QList<R>& records, DbError* error = nullptr)
+    {
+        QList<Row> rows;
+        rows.reserve(records.size());
+        for (const R& r : records)
+            rows.append(toRow(r));
+        const bool ok = sendAllAhead(R::table(), rows, error);
         for (qsizetype i = 0; i < records.size(); ++i)
             records[i].pos = rows[i].pos;
         return ok;
@@ -364,6 +389,8 @@ public:
     // batch of an import a round trip.
     qint32 numberAfterBatch() const;
     void setNumberAfterBatch(qint32 next);
+    // What PeopleBatch keeps with the connection between batches (those sent ahead), made by it.
+    std::shared_ptr<void>& peopleAhead() { return m_peopleAhead; }
     // A server found out of reach is tried again only after a pause (PgConnection::retryNow()):
     // this asks for a try at the next action, as a command the user chooses does. No-op on the
     // embedded file.
@@ -414,7 +441,7 @@ private:
     bool insertSearchRow(qint64 id, const Row* from = nullptr, bool folded = false);
     bool inOwnTransaction(const TableDef& table, DbError* error,
                           const std::function<bool()>& write);
-    bool insertAllPg(const TableDef& table, QList<Row>& rows, DbError* error);
+    bool insertAllPg(const TableDef& table, QList<Row>& rows, DbError* error, bool ahead = false);
     bool writeRow(const TableDef& table, Row& row, bool checkVersion, DbError* error);
     bool updateSearchRow(const Row& row);
 
@@ -459,6 +486,10 @@ private:
     };
     std::optional<NumberAfter> m_numberAfter;
     QHash<QString, QList<qint64>> m_idsAhead;
+    std::shared_ptr<void> m_peopleAhead;
+    // The statements of insertAllPg() by table and number of rows: long texts, made once.
+    QHash<QPair<const TableDef*, int>, QString> m_insertRowsSql;
+    QHash<int, QString> m_insertSearchRowsSql;
 };
 
 } // namespace kenby

@@ -4,6 +4,7 @@
 #include "data/Numbering.h"
 
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace kenby {
@@ -113,6 +114,169 @@ BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear)
     return out;
 }
 
+namespace {
+
+// The batches sent ahead on a connection, oldest first, and the outcome of those answered and
+// not told of yet.
+struct Ahead {
+    struct Sent {
+        QList<People> people;
+        Date firstOfYear = 0;
+    };
+    QList<Sent> sent;
+    BatchOutcome untold;
+    int untoldPeople = 0; // the people the untold outcome covers
+};
+
+Ahead& aheadOf(Database& db)
+{
+    std::shared_ptr<void>& state = db.peopleAhead();
+    if (!state)
+        state = std::make_shared<Ahead>();
+    return *static_cast<Ahead*>(state.get());
+}
+
+void tell(Ahead& ahead, const BatchOutcome& outcome, int people)
+{
+    BatchOutcome& to = ahead.untold;
+    to.stored += outcome.stored;
+    for (int i : outcome.failed)
+        to.failed << ahead.untoldPeople + i;
+    to.errors << outcome.errors;
+    if (to.fatal.isEmpty())
+        to.fatal = outcome.fatal;
+    ahead.untoldPeople += people;
+}
+
+BatchOutcome takeUntold(Ahead& ahead)
+{
+    BatchOutcome out = std::move(ahead.untold);
+    ahead.untold = {};
+    ahead.untoldPeople = 0;
+    return out;
+}
+
+// Reads the answer of the oldest batch sent. One that failed is stored again, and those sent
+// after it (which its failure stopped), with numbers read anew: those they were sent with are
+// free again, or were taken by another station meanwhile.
+void answerOldest(Database& db, Ahead& ahead)
+{
+    DbError error;
+    int undone = 0;
+    if (db.awaitAhead(People::table(), &error, &undone)) {
+        const int n = int(ahead.sent.first().people.size());
+        ahead.sent.removeFirst();
+        BatchOutcome stored;
+        stored.stored = n;
+        tell(ahead, stored, n);
+        return;
+    }
+    db.setNumberAfterBatch(0);
+    if (undone == 0) {
+        // Read by another action, which the failure failed with the transaction: none of it
+        // stands.
+        for (const Ahead::Sent& s : std::as_const(ahead.sent)) {
+            BatchOutcome lost;
+            lost.fatal =
+                error.text.isEmpty() ? QStringLiteral("the batch was not stored") : error.text;
+            tell(ahead, lost, int(s.people.size()));
+        }
+        ahead.sent.clear();
+        return;
+    }
+    for (int k = 0; k < undone && !ahead.sent.isEmpty(); ++k) {
+        Ahead::Sent s = ahead.sent.takeFirst();
+        for (People& p : s.people) {
+            p.CustomerNumber = 0;
+            p.pos = {};
+        }
+        tell(ahead, insert(db, s.people, s.firstOfYear), int(s.people.size()));
+    }
+}
+
+} // namespace
+
+BatchOutcome send(Database& db, QList<People>& people, Date firstOfYear)
+{
+    if (!db.isPostgres())
+        return insert(db, people, firstOfYear);
+    Ahead& ahead = aheadOf(db);
+    // The number after the batches out is known only while nothing else moved it; a new
+    // group's numbering lock is a question that waits: either way those out are answered first.
+    if (!ahead.sent.isEmpty() &&
+        (db.numberAfterBatch() == 0 || !db.canSendAhead(People::table(), int(people.size()))))
+        while (!ahead.sent.isEmpty())
+            answerOldest(db, ahead);
+    if (people.size() < 2 || !db.inTransaction() ||
+        !db.canSendAhead(People::table(), int(people.size()))) {
+        while (!ahead.sent.isEmpty())
+            answerOldest(db, ahead);
+        tell(ahead, insert(db, people, firstOfYear), int(people.size()));
+        return takeUntold(ahead);
+    }
+    QString fatal;
+    qint32 next = ahead.sent.isEmpty() ? 0 : db.numberAfterBatch();
+    if (next == 0) {
+        if (!db.lockNumbering(&fatal)) {
+            BatchOutcome out = takeUntold(ahead);
+            out.fatal = fatal;
+            return out;
+        }
+        next = db.numberAfterBatch();
+        if (next == 0)
+            next = Numbering::nextCustomerNumber(db);
+    }
+    const qint64 last = qint64(next) + people.size() - 1;
+    bool sent = false;
+    if (next != 0 && last <= std::numeric_limits<qint32>::max()) {
+        for (qsizetype i = 0; i < people.size(); ++i) {
+            Derived::daysOfYear(people[i], firstOfYear);
+            Derived::names(people[i]);
+            people[i].CustomerNumber = qint32(next + i);
+        }
+        sent = db.sendAllAhead(people);
+    }
+    if (!sent) {
+        // Not sent at all: stored as insert() stores it, once those out are answered.
+        for (People& p : people)
+            p.CustomerNumber = 0;
+        while (!ahead.sent.isEmpty())
+            answerOldest(db, ahead);
+        tell(ahead, insert(db, people, firstOfYear), int(people.size()));
+        return takeUntold(ahead);
+    }
+    ahead.sent.append({people, firstOfYear});
+    // The one before is answered while the server works on this one.
+    while (ahead.sent.size() > 1)
+        answerOldest(db, ahead);
+    // After the answers, which move the connection's stamp (its own writes); not when one of
+    // them failed, since the numbers of those after it were given again.
+    if (ahead.sent.size() == 1 && ahead.untold.failed.isEmpty() && ahead.untold.fatal.isEmpty())
+        db.setNumberAfterBatch(last == std::numeric_limits<qint32>::max() ? 0 : qint32(last + 1));
+    return takeUntold(ahead);
+}
+
+BatchOutcome settle(Database& db)
+{
+    if (!db.peopleAhead())
+        return {};
+    Ahead& ahead = aheadOf(db);
+    while (!ahead.sent.isEmpty())
+        answerOldest(db, ahead);
+    return takeUntold(ahead);
+}
+
+qint64 untoldStored(Database& db)
+{
+    return db.peopleAhead() ? aheadOf(db).untold.stored : 0;
+}
+
+void forget(Database& db)
+{
+    if (db.peopleAhead())
+        db.peopleAhead().reset();
+}
+
 } // namespace PeopleBatch
 
 BulkRun::BulkRun(Database& db, int commitMs, int cacheKiB)
@@ -151,6 +315,10 @@ bool BulkRun::commitIfDue(bool force)
     if (!force && m_opened.elapsed() < m_commitMs &&
         (m_db.keysDeferred() || m_db.cacheSpills() == m_spills))
         return true;
+    // The batches sent ahead are answered before their commit; their outcome is told later.
+    if (m_db.peopleAhead())
+        for (auto& ahead = PeopleBatch::aheadOf(m_db); !ahead.sent.isEmpty();)
+            PeopleBatch::answerOldest(m_db, ahead);
     const bool ok = m_group->commit();
     if (!ok)
         m_error = m_group->error();
@@ -163,6 +331,7 @@ void BulkRun::rollback()
     if (m_group)
         m_group->rollback();
     m_group.reset();
+    PeopleBatch::forget(m_db);
 }
 
 bool BulkRun::finish()

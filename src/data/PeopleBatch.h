@@ -31,6 +31,23 @@ namespace PeopleBatch {
 // full disk) is reported and left out alone; the people before it stay.
 BatchOutcome insert(Database& db, QList<People>& people, Date firstOfYear);
 
+// As insert(), for a writer of many batches in a row inside a transaction it holds open (an
+// import's group): on a server a batch goes out without waiting for the server's answer, which
+// is read once the next batch has gone out, so that the server stores one batch while this
+// program makes the next. The outcome is then that of the batches answered meanwhile, their
+// positions counted through them in the order sent: a batch that failed is stored again as
+// insert() stores it (each person that fails reported alone), with those sent after it. The
+// records of a batch sent carry the number and position it was sent with. Elsewhere (the embedded
+// file, outside a transaction) it is insert() after settle().
+BatchOutcome send(Database& db, QList<People>& people, Date firstOfYear);
+// Waits for the answers of every batch sent and tells their outcome, with that of the batches
+// answered before a commit of BulkRun's; to be called before the transaction ends otherwise.
+BatchOutcome settle(Database& db);
+// People of batches answered and stored but not yet told of by send() or settle().
+qint64 untoldStored(Database& db);
+// Drops what is known of the batches sent: their transaction rolled back.
+void forget(Database& db);
+
 } // namespace PeopleBatch
 
 // A run of many batches: a bulk load, an import, a mass change. While it lives:

@@ -382,6 +382,8 @@ bool PgConnection::renew(QString* error)
         return false;
     }
     m_prepared.clear();
+    m_sendings.clear();
+    m_ahead = 0;
     m_listening = false;
     m_announce.clear();
     m_wrote = false;
@@ -418,6 +420,7 @@ bool PgConnection::renew(QString* error)
 
 bool PgConnection::ready(PgStatus* status)
 {
+    drainAhead();
     if (m_lost) {
         status->ok = false;
         status->state = "08006";
@@ -628,6 +631,8 @@ PgStatus PgConnection::execute(const QString& sql)
     if (rolledBack) {
         status.ok = false;
         status.text = QStringLiteral("the transaction was rolled back after an earlier failure");
+        if (!m_aheadFailure.ok)
+            status.text += QStringLiteral(" (") + m_aheadFailure.text + QLatin1Char(')');
     }
     settle(status, false);
     if (rollback || (status.ok && isCommit(sql.toUtf8())))
@@ -649,7 +654,7 @@ const QByteArray* PgConnection::prepared(const QString& sql, PgStatus* status)
 {
     auto it = m_prepared.constFind(sql);
     if (it == m_prepared.constEnd()) {
-        const QByteArray name = "k" + QByteArray::number(m_prepared.size() + 1);
+        const QByteArray name = "k" + QByteArray::number(++m_statementNames);
         const QByteArray text = translate(sql);
         trip();
         *status =
@@ -704,6 +709,154 @@ PgStatus PgConnection::runTogether(const std::vector<Statement>& statements)
     }
     settle(status, true);
     return status;
+}
+
+PgStatus PgConnection::sendAhead(const std::vector<Statement>& statements)
+{
+    PgStatus status;
+    if (!inTransaction()) {
+        status.ok = false;
+        status.text = QStringLiteral("statements sent together need a transaction");
+        return status;
+    }
+    // What libpq would refuse after the statements before had gone out is refused here, before
+    // anything goes: the protocol numbers a statement's parameters in 16 bits.
+    for (const Statement& s : statements)
+        if (s.params->count() > 65535) {
+            status.ok = false;
+            status.text =
+                QStringLiteral("too many values for one statement (%1)").arg(s.params->count());
+            return status;
+        }
+    if (m_ahead == 0) {
+        if (!ready(&status))
+            return status;
+        if (!PQenterPipelineMode(m_conn)) {
+            status.ok = false;
+            status.text = serverText(m_conn);
+            return status;
+        }
+    }
+    trip();
+    Sending sending;
+    // Inside the savepoint, so that even a statement the server cannot prepare is undone by its
+    // rollback; prepared in the pipeline, as nothing waits for an answer there.
+    bool sent = PQsendQueryParams(m_conn, "SAVEPOINT kenby_ahead", 0, nullptr, nullptr, nullptr,
+                                  nullptr, 0) != 0;
+    std::vector<QByteArray> names;
+    for (const Statement& s : statements) {
+        auto it = m_prepared.constFind(*s.sql);
+        if (it == m_prepared.constEnd()) {
+            const QByteArray name = "k" + QByteArray::number(++m_statementNames);
+            sent = sent && PQsendPrepare(m_conn, name.constData(), translate(*s.sql).constData(), 0,
+                                         nullptr) != 0;
+            it = m_prepared.insert(*s.sql, name);
+            sending.prepared.push_back(*s.sql);
+        }
+        names.push_back(*it);
+    }
+    for (size_t i = 0; sent && i < statements.size(); ++i)
+        sent = sendOne(&names[i], {}, *statements[i].params);
+    sent = sent && PQsendQueryParams(m_conn, "RELEASE SAVEPOINT kenby_ahead", 0, nullptr, nullptr,
+                                     nullptr, nullptr, 0) != 0;
+    if (!sent)
+        sending.refused = serverText(m_conn);
+    // Whatever went out is answered only once the sync has gone too.
+    sending.synced = PQpipelineSync(m_conn) != 0;
+    m_sendings.push_back(std::move(sending));
+    ++m_ahead;
+    return status;
+}
+
+PgStatus PgConnection::readAhead()
+{
+    PgStatus status;
+    const Sending sending = std::move(m_sendings.front());
+    m_sendings.erase(m_sendings.begin());
+    if (!sending.refused.isEmpty()) {
+        status.ok = false;
+        status.text = sending.refused;
+    }
+    bool synced = false;
+    for (int nulls = 0; nulls < 8 && sending.synced;) {
+        PGresult* r = PQgetResult(m_conn);
+        if (!r) {
+            if (PQstatus(m_conn) == CONNECTION_BAD)
+                break;
+            ++nulls;
+            continue;
+        }
+        nulls = 0;
+        const ExecStatusType s = PQresultStatus(r);
+        if (s == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            synced = true;
+            break;
+        }
+        if (s == PGRES_FATAL_ERROR && status.ok) {
+            status = collect(r, nullptr);
+            continue;
+        }
+        if (status.ok && (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK))
+            status.changes += std::strtoll(PQcmdTuples(r), nullptr, 10);
+        PQclear(r);
+    }
+    if (!synced && status.ok) {
+        status.ok = false;
+        status.text = serverText(m_conn);
+    }
+    if (!status.ok)
+        for (const QString& sql : sending.prepared)
+            m_prepared.remove(sql);
+    if (--m_ahead == 0)
+        PQexitPipelineMode(m_conn);
+    return status;
+}
+
+PgStatus PgConnection::awaitAhead(int* undone)
+{
+    if (undone)
+        *undone = 0;
+    if (m_ahead == 0) {
+        // Read already, by another action: a failure among them failed the transaction.
+        return m_aheadFailure;
+    }
+    PgStatus status = readAhead();
+    if (status.ok) {
+        settle(status, true);
+        return status;
+    }
+    // The failure stopped those sent after it: the transaction refuses everything until the
+    // rollback to the savepoint, the failed sending's, since theirs were never made.
+    int count = 1;
+    while (m_ahead > 0) {
+        (void)readAhead();
+        ++count;
+    }
+    if (PQstatus(m_conn) == CONNECTION_OK) {
+        trip();
+        PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT kenby_ahead; RELEASE SAVEPOINT kenby_ahead"));
+    }
+    settle(status, true);
+    if (undone)
+        *undone = count;
+    return status;
+}
+
+void PgConnection::drainAhead()
+{
+    // Left failed: the failure belongs to whoever sent them, and only it can store them again.
+    if (m_ahead == 0)
+        return;
+    PgStatus status;
+    while (m_ahead > 0) {
+        const PgStatus one = readAhead();
+        if (!one.ok && status.ok)
+            status = one;
+    }
+    if (!status.ok && m_aheadFailure.ok)
+        m_aheadFailure = status;
+    settle(status, true);
 }
 
 PgStatus PgConnection::perform(const QByteArray* name, const QByteArray& text,
@@ -831,6 +984,7 @@ void PgConnection::settle(PgStatus& status, bool writes)
         m_wrote = true;
     }
     if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+        m_aheadFailure = {};
         heardFromServer();
         if (m_wrote) {
             // This connection's own commit: heard of as it is made.

@@ -132,6 +132,17 @@ public:
         const PgParams* params;
     };
     PgStatus runTogether(const std::vector<Statement>& statements);
+    // The same statements sent without waiting for their answer, so that the server stores them
+    // while this program goes on; inside a transaction only. The answers are read by
+    // awaitAhead(), oldest first. Any other action reads every answer first: should one of them
+    // be a failure, the transaction is left failed then, and its commit rolls it back.
+    PgStatus sendAhead(const std::vector<Statement>& statements);
+    // Sent ahead and not answered yet.
+    int ahead() const { return m_ahead; }
+    // The answer of the oldest statements sent ahead. On a failure the transaction is as it was
+    // before them: they and those sent after them (which the failure stopped) are undone, and
+    // undone (when given) says how many sendings that was.
+    PgStatus awaitAhead(int* undone = nullptr);
 
     // True too while a transaction lost with its connection waits for its ROLLBACK.
     bool inTransaction() const;
@@ -190,6 +201,10 @@ private:
     PgStatus pipeline(const char* before, int count, const std::function<bool(int)>& send,
                       PgRows* rows, const char* after);
     bool sendOne(const QByteArray* name, const QByteArray& text, const PgParams& params);
+    // Reads the answers of one sending ahead, up to its sync.
+    PgStatus readAhead();
+    // Reads every answer still due before another action.
+    void drainAhead();
     bool listen();
     // After each statement: counts what it wrote and the notifications that came with it.
     void settle(PgStatus& status, bool writes);
@@ -227,6 +242,17 @@ private:
     std::function<void(const QString&)> m_onUnreachable;
     quint64 m_transactions = 0;
     quint64 m_roundTrips = 0;
+    // Sendings ahead not answered yet (the connection is in pipeline mode while there are any):
+    // the statements each prepared on the way, and what libpq refused to send.
+    struct Sending {
+        std::vector<QString> prepared;
+        QString refused;
+        bool synced = true;
+    };
+    std::vector<Sending> m_sendings;
+    int m_ahead = 0;
+    PgStatus m_aheadFailure; // a failure found by another action's reading them
+    quint64 m_statementNames = 0;
     quint64 m_sentAt = 0;      // this program's commits when the last question went out
     quint64 m_heardAt = ~0ull; // those the notifications received tell of
 };

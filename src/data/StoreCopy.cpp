@@ -150,9 +150,17 @@ bool copy(Database& from, Database& to, QString* error,
         to.foldKeptCounts();
         // A freshly filled server table has no statistics and no visibility map yet, so every
         // count a list opens with reads the whole heap (30 ms instead of 8 at 100,000 people)
-        // until autovacuum comes by. The copy is committed either way.
-        Query vacuum(to, QStringLiteral("VACUUM (ANALYZE)"));
-        vacuum.exec();
+        // until autovacuum comes by. The copy is committed either way. Only the card file's own
+        // tables: a VACUUM of the whole database warns of every system table on the way when
+        // the owner is not a superuser.
+        Query names(to, QStringLiteral("SELECT string_agg(format('%I', relname), ', ') FROM "
+                                       "pg_catalog.pg_class WHERE relnamespace = "
+                                       "current_schema()::regnamespace AND relkind = 'r' AND "
+                                       "pg_has_role(relowner, 'USAGE')"));
+        if (names.next() && !names.text(0).isEmpty()) {
+            Query vacuum(to, QStringLiteral("VACUUM (ANALYZE) ") + names.text(0));
+            vacuum.exec();
+        }
     }
     return true;
 }

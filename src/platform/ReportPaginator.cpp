@@ -14,7 +14,8 @@ namespace kenby {
 
 QFont ReportFont::toQFont() const
 {
-    QFont f(FontTable::installedFamily(family));
+    QFont f;
+    f.setFamilies(FontTable::installedFamilies(family));
     f.setStyleHint(FontTable::styleHint(family));
     f.setPointSizeF(points);
     f.setBold(bold);

@@ -170,6 +170,7 @@ Main::Main(AppContext& context, QWidget* parent)
 
     resize(DialogUnits(Fonts::standard()).size(527, 325));
     Help::installHelpKey();
+    Help::keepPlacementIn(&m_context.ini);
     m_context.starter = this;
 }
 
@@ -184,6 +185,8 @@ Main::~Main()
     }
     if (m_context.starter == this)
         m_context.starter = nullptr;
+    if (Help::placementSettings() == &m_context.ini)
+        Help::keepPlacementIn(nullptr);
 }
 
 QStringList Main::defaultStartupProcedures()

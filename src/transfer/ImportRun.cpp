@@ -479,9 +479,20 @@ ImportRun::Step ImportRun::step(int maxPeople)
     if (m_layout.recognised())
         for (People& p : batch)
             m_categories.keep(p);
-    if (!batch.isEmpty()) {
-        const BatchOutcome outcome =
-            PeopleBatch::insert(m_db, batch, Dates::fromMdy(1, 1, Dates::year(m_today)));
+    const bool last = !more || !m_hasPending;
+    if (!batch.isEmpty() || last) {
+        // The batch is stored while the next one is read; the last one is waited for.
+        BatchOutcome outcome;
+        if (!batch.isEmpty())
+            outcome = PeopleBatch::send(m_db, batch, Dates::fromMdy(1, 1, Dates::year(m_today)));
+        if (last || !outcome.ok()) {
+            const BatchOutcome rest = PeopleBatch::settle(m_db);
+            outcome.stored += rest.stored;
+            outcome.failed << rest.failed;
+            outcome.errors << rest.errors;
+            if (outcome.fatal.isEmpty())
+                outcome.fatal = rest.fatal;
+        }
         m_inserted += outcome.stored;
         if (!outcome.ok()) {
             m_failedOnInsert = true;
@@ -494,7 +505,7 @@ ImportRun::Step ImportRun::step(int maxPeople)
             return Step::Failed;
         }
     }
-    if (!more || !m_hasPending)
+    if (last)
         return m_error.isEmpty() ? Step::Done : Step::Failed;
     return Step::More;
 }
@@ -505,6 +516,12 @@ void ImportRun::readClock()
 {
     m_today = m_clock.today();
     m_now = m_clock.now();
+}
+
+qint64 ImportRun::inserted() const
+{
+    // With those a commit had answered before they were told of.
+    return m_inserted + PeopleBatch::untoldStored(m_db);
 }
 
 int ImportRun::percent() const

@@ -70,7 +70,8 @@ public:
     Step begin(bool stripHeader);
     Step step(int maxPeople = 25);
     int percent() const;
-    qint64 inserted() const { return m_inserted; }
+    // The people stored so far, a batch still on its way to the server not counted.
+    qint64 inserted() const;
     qint64 linesRead() const
     {
         return m_recordMode ? m_records.recordNumber() : m_reader.lineNumber();

@@ -1,6 +1,7 @@
 #include "widgets/Help.h"
 
 #include "widgets/Resources.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -21,6 +23,7 @@ namespace {
 
 const QString kFolder = QStringLiteral(":/help/");
 const QString kIndex = QStringLiteral("index");
+const QString kSection = QStringLiteral("Help");
 
 // Windows that share a page with another window of the same subject.
 const QHash<QString, QString>& sharedPages()
@@ -79,6 +82,47 @@ QUrl urlOf(const QString& page)
 
 QPointer<QWidget> g_window;
 QPointer<QTextBrowser> g_browser;
+ProfileFile* g_ini = nullptr;
+
+void savePlacement()
+{
+    if (g_window && g_ini && g_window->isVisible())
+        WindowPlacement::save(g_window, *g_ini, kSection, true);
+}
+
+// Saves the place as the user closes the window; the frame's closing saves it in closeWindow().
+class PlacementKeeper final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && watched == g_window)
+            savePlacement();
+        return false;
+    }
+};
+
+// A new window has no place of its own: over the window it helps with, or mid-screen; then the
+// one stored, pulled back on the screen if it no longer is.
+void place(QWidget* window, const QWidget* over)
+{
+    QRect area;
+    if (over)
+        area = over->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (!area.isEmpty()) {
+        QRect r(QPoint(), window->size());
+        r.moveCenter(area.center());
+        if (const QScreen* screen = QGuiApplication::screenAt(area.center()))
+            r = WindowPlacement::inside(r, screen->availableGeometry());
+        window->move(r.topLeft());
+    }
+    if (g_ini)
+        WindowPlacement::restore(window, *g_ini, kSection);
+}
 
 void updateTitle()
 {
@@ -136,6 +180,7 @@ QWidget* build(QWidget* owner)
     layout->addWidget(bar);
     layout->addWidget(browser);
     window->resize(600, 480);
+    window->installEventFilter(new PlacementKeeper(window));
     g_browser = browser;
     return window;
 }
@@ -149,8 +194,11 @@ void show(const QString& page)
     if (g_window && g_window->parentWidget() != owner) {
         g_window->setParent(owner, g_window->windowFlags() | Qt::Window);
     }
-    if (!g_window)
+    if (!g_window) {
         g_window = build(owner);
+        QWidget* over = owner ? owner : QApplication::activeWindow();
+        place(g_window, over && over != g_window ? over->window() : nullptr);
+    }
     const QUrl url = urlOf(page);
     if (g_browser->source() != url)
         g_browser->setSource(url);
@@ -249,7 +297,18 @@ QUrl currentPage()
 
 void closeWindow()
 {
+    savePlacement();
     delete g_window.data();
+}
+
+void keepPlacementIn(ProfileFile* ini)
+{
+    g_ini = ini;
+}
+
+ProfileFile* placementSettings()
+{
+    return g_ini;
 }
 
 } // namespace kenby::Help

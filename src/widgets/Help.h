@@ -7,6 +7,8 @@ class QWidget;
 
 namespace kenby {
 
+class ProfileFile;
+
 // The program's help pages, shown in one help window. Each window names its page by a dynamic
 // property "helpTopic" (e.g. "BrowsePeople"); F1 shows the page of the window that has the focus.
 namespace Help {
@@ -38,6 +40,12 @@ QWidget* window();
 QUrl currentPage();
 // Closes the help window (the frame does so as the program ends).
 void closeWindow();
+
+// The settings in which the help window keeps its place and size between runs (section "Help"),
+// as every other window does; nullptr stops it. Without them, or before a place is stored, it
+// opens centred over the window it helps with.
+void keepPlacementIn(ProfileFile* ini);
+ProfileFile* placementSettings();
 
 } // namespace Help
 

@@ -185,6 +185,31 @@ private Q_SLOTS:
         QCOMPARE(dump(*copy.db), original);
     }
 
+    // A team's database is owned by an ordinary login, not a superuser: the copy says nothing
+    // but its counts, and leaves the tables analysed.
+    void ownerOfTheDatabaseCopiesQuietly()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        const QString owner = server.name() + "_owner";
+        QCOMPARE(
+            server.exec(QStringLiteral("CREATE ROLE %1 LOGIN; ALTER DATABASE \"%2\" OWNER TO %1")
+                            .arg(owner, server.name())),
+            QString());
+        QTemporaryDir dir;
+        makeCardFile(dir.filePath("Kenby.tps"));
+        const CliResult to =
+            runCli(dir.path(), {"migrate", "--to", "postgresql", "--host", server.host(), "--port",
+                                server.port(), "--name", server.name(), "--user", owner});
+        QVERIFY2(to.code == 0, qPrintable(to.err));
+        QCOMPARE(to.err, QString());
+        QCOMPARE(server.scalar("SELECT reltuples FROM pg_class WHERE relname = 'people'"),
+                 QString("3"));
+        server.exec(
+            QStringLiteral("ALTER DATABASE \"%2\" OWNER TO %3; DROP OWNED BY %1; DROP ROLE %1")
+                .arg(owner, server.name(), server.user()));
+    }
+
     // A copy back left half-written by a killed run is removed by the next run to the same file;
     // what is not such a copy stays as it is: a file of the user's under a name the copy could
     // have given, another program's database, and a copy another run is still writing.

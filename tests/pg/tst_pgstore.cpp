@@ -115,6 +115,9 @@ private Q_SLOTS:
     void olderCardFileGetsTheCheaperKeyFunction();
     void batchWritesTheKeysTheServerWould();
     void batchesNumberOnAsOneByOne();
+    void batchesSentAheadKeepEveryPerson_data();
+    void batchesSentAheadKeepEveryPerson();
+    void connectionLostWithBatchesOutKeepsNothing();
     void olderLayoutIsUpgradedInPlace_data();
     void olderLayoutIsUpgradedInPlace();
     void upgradeWaitsForOtherStationsToClose();
@@ -631,6 +634,108 @@ void TestPgStore::batchesNumberOnAsOneByOne()
     QVERIFY(outer.commit());
     QCOMPARE(numbers(2), QStringLiteral("12 13"));
     QCOMPARE(db->count(People::table()), qint64(13));
+}
+
+// Batches sent ahead inside one transaction, the second failing on the server: its own person
+// because of a rule of the server's, or its numbers because another station took one of them
+// meanwhile without the numbering lock. The others of the batch and those sent after it are
+// stored, each with its search row and a number of its own, and the failure is told alone.
+void TestPgStore::batchesSentAheadKeepEveryPerson_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a person the server refuses") << true;
+    QTest::newRow("a number another station took") << false;
+}
+void TestPgStore::batchesSentAheadKeepEveryPerson()
+{
+    QFETCH(bool, refused);
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    auto db = openPg(pg);
+    auto other = openPg(pg);
+    QVERIFY(db && other);
+    QCOMPARE(pg.exec(QStringLiteral("ALTER TABLE people ADD CONSTRAINT no_refused CHECK "
+                                    "(lastname <> 'Refused')")),
+             QString());
+    const auto batch = [](const QString& tag, int n) {
+        QList<People> out;
+        for (int i = 0; i < n; ++i)
+            out << People{.LastName = QString(tag + QString::number(i))};
+        return out;
+    };
+    BatchOutcome told;
+    const auto take = [&](const BatchOutcome& o) {
+        for (int i : o.failed)
+            told.failed << told.stored + int(told.failed.size()) + i;
+        told.stored += o.stored;
+        told.errors << o.errors;
+        told.fatal += o.fatal;
+    };
+    Transaction t(*db);
+    QVERIFY(t.isActive());
+    QList<People> first = batch(QStringLiteral("A"), 5);
+    take(PeopleBatch::send(*db, first, 0));
+    QCOMPARE(db->sentAhead(), 1);
+    if (!refused) {
+        People taken{.LastName = QStringLiteral("Elsewhere"), .CustomerNumber = 8};
+        QVERIFY(other->insert(taken));
+    }
+    QList<People> second = batch(QStringLiteral("B"), 5);
+    if (refused)
+        second[2].LastName = QStringLiteral("Refused");
+    take(PeopleBatch::send(*db, second, 0));
+    QList<People> third = batch(QStringLiteral("C"), 5);
+    take(PeopleBatch::send(*db, third, 0));
+    take(PeopleBatch::settle(*db));
+    QCOMPARE(db->sentAhead(), 0);
+    QVERIFY(t.commit());
+    QCOMPARE(told.fatal, QString());
+    QCOMPARE(told.stored, refused ? 14 : 15);
+    QCOMPARE(told.failed, refused ? QList<int>{7} : QList<int>{});
+    const qint64 people = refused ? 14 : 16;
+    QCOMPARE(db->count(People::table()), people);
+    QCOMPARE(pg.scalar(QStringLiteral("SELECT count(*) FROM peoplesearch s JOIN people p USING "
+                                      "(_id)")),
+             QString::number(people));
+    QCOMPARE(pg.scalar(QStringLiteral("SELECT count(DISTINCT customernumber) FROM people")),
+             QString::number(people));
+    QCOMPARE(test::sortKeysDisagree(*db), QString());
+}
+
+// The session ends while batches are out: the import is told why, and nothing of its
+// transaction stays.
+void TestPgStore::connectionLostWithBatchesOutKeepsNothing()
+{
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    auto db = openPg(pg);
+    QVERIFY(db);
+    Query pid(*db, QStringLiteral("SELECT pg_backend_pid()"));
+    QVERIFY(pid.next());
+    const QString backend = pid.text(0);
+    Transaction t(*db);
+    QVERIFY(t.isActive());
+    QList<People> first(10), second(10);
+    QVERIFY(PeopleBatch::send(*db, first, 0).ok());
+    QVERIFY(PeopleBatch::send(*db, second, 0).ok());
+    QCOMPARE(db->sentAhead(), 1);
+    QCOMPARE(pg.scalar(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backend)),
+             QStringLiteral("t"));
+    for (int i = 0; i < 100 && pg.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity "
+                                                        "WHERE pid = %1")
+                                             .arg(backend)) != QLatin1String("0");
+         ++i)
+        QTest::qWait(20);
+    // Told by the answers, or by the commit when they had come before the end.
+    const BatchOutcome rest = PeopleBatch::settle(*db);
+    QString why =
+        rest.fatal.isEmpty() && !rest.errors.isEmpty() ? rest.errors.first().text : rest.fatal;
+    QVERIFY(!t.commit());
+    if (why.isEmpty())
+        why = t.error();
+    QVERIFY2(why.contains(QStringLiteral("connection")), qPrintable(why));
+    QCOMPARE(pg.scalar(QStringLiteral("SELECT count(*) FROM people")), QStringLiteral("0"));
+    QCOMPARE(pg.scalar(QStringLiteral("SELECT count(*) FROM peoplesearch")), QStringLiteral("0"));
 }
 
 // A card file of the layouts whose server computed the sort keys is brought up to date in place

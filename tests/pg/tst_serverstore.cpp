@@ -171,6 +171,24 @@ private Q_SLOTS:
                  QString("0"));
 
         QVERIFY(Database::open(pgStore(server)).db);
+        // Before the owner grants it the tables, the station is told so, whether or not it may
+        // make tables of its own there, and makes none.
+        const QString tables = "SELECT string_agg(tablename || tableowner, ' ' ORDER BY "
+                               "tablename) FROM pg_tables WHERE schemaname = 'public'";
+        const QString made = server.scalar(tables);
+        for (const char* rights : {"REVOKE CREATE", "GRANT CREATE"}) {
+            QCOMPARE(server.exec(QStringLiteral("%1 ON SCHEMA public %2 %3")
+                                     .arg(rights, rights[0] == 'G' ? "TO" : "FROM", guest)),
+                     QString());
+            why = Database::open(asGuest).error;
+            QVERIFY2(why.contains(QStringLiteral("the login %1 may not read its records: its "
+                                                 "owner, %2, grants")
+                                      .arg(guest, server.user())),
+                     qPrintable(why));
+            QCOMPARE(server.scalar(tables), made);
+        }
+        QCOMPARE(server.exec(QStringLiteral("REVOKE CREATE ON SCHEMA public FROM %1").arg(guest)),
+                 QString());
         QCOMPARE(
             server.exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1; GRANT SELECT, INSERT, "
                                        "UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1; GRANT "

@@ -136,6 +136,7 @@ private Q_SLOTS:
     void emailIsCutAtFifty();
     void runCopiesTheSelectionWhenItStarts();
     void everyReportWritesItsWordsInPlace();
+    void chineseAndJapaneseNamesPrintInTheirGlyphs();
     void spooledPagesAreTheLaidOutPages_data();
     void spooledPagesAreTheLaidOutPages();
     void fullDiskKeepsWhatWasThere();
@@ -711,6 +712,33 @@ void TestReports::everyReportWritesItsWordsInPlace()
             .outcome,
         ReportPdf::Outcome::NoRecords);
     QVERIFY(!QFile::exists(f.t.path("y.pdf")));
+}
+
+void TestReports::chineseAndJapaneseNamesPrintInTheirGlyphs()
+{
+    for (const char* tool : {"pdftotext", "pdffonts"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP("poppler-utils is not installed (make deps installs it)");
+    CardFile f;
+    People p = f.person(QStringLiteral("山田"), QStringLiteral("太郎"));
+    p.CompanyName = QStringLiteral("北京公司");
+    p.DefaultAddress = QStringLiteral("Company");
+    Derived::names(p);
+    f.add(p);
+    const QString path = f.t.path(QStringLiteral("cjk.pdf"));
+    QCOMPARE(ReportPdf::write(QStringLiteral("PrintByCompany"), f.t.db(), {}, 0, path).outcome,
+             ReportPdf::Outcome::Written);
+    // A font without the glyphs gives empty boxes, which read back as no text at all.
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {path});
+    QVERIFY(fonts.waitForFinished(30000));
+    QVERIFY2(fonts.readAllStandardOutput().contains("WenQuanYi"),
+             "the fallback font is not embedded (make deps installs fonts-wqy-microhei)");
+    QStringList words;
+    for (const Word& w : pdfWords(path).value(0))
+        words.append(w.text);
+    QVERIFY2(words.contains(QStringLiteral("北京公司")), qPrintable(words.join(u' ')));
+    QVERIFY2(words.join(u' ').contains(QStringLiteral("山田")), qPrintable(words.join(u' ')));
 }
 
 namespace {

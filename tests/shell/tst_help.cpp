@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 #include <QTextBrowser>
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void helpKey();
     void helpKeyInModalWindow();
     void helpMenu();
+    void windowKeepsItsPlace();
 };
 
 // Every page has a title and a way back to the contents, every link leads to a page that exists,
@@ -215,6 +217,38 @@ void TestHelp::helpMenu()
     frame.open();
     QVERIFY(frame.close());
     QVERIFY(!Help::window());
+}
+
+// The first time over the window it helps with, then where the user left it, run after run.
+void TestHelp::windowKeepsItsPlace()
+{
+    test::TestContext t;
+    Help::keepPlacementIn(&t.ini());
+    QWidget over;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    over.setGeometry(screen.x() + 40, screen.y() + 30, 640, 500);
+    over.show();
+    over.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &over);
+    Help::showIndex();
+    QWidget* help = Help::window();
+    QVERIFY(help);
+    QVERIFY2(qAbs(help->frameGeometry().center().x() - over.frameGeometry().center().x()) < 10 &&
+                 qAbs(help->frameGeometry().center().y() - over.frameGeometry().center().y()) < 10,
+             qPrintable(QStringLiteral("%1,%2").arg(help->x()).arg(help->y())));
+
+    help->move(120, 90);
+    help->resize(520, 410);
+    help->close(); // by the user
+    QCOMPARE(t.ini().read(QStringLiteral("Help"), QStringLiteral("Width")), QStringLiteral("520"));
+    Help::showIndex();
+    help = Help::window();
+    QCOMPARE(help->pos(), QPoint(120, 90));
+    QCOMPARE(help->size(), QSize(520, 410));
+    help->move(160, 110);
+    Help::closeWindow(); // with the frame
+    QCOMPARE(t.ini().read(QStringLiteral("Help"), QStringLiteral("XPos")), QStringLiteral("160"));
+    Help::keepPlacementIn(nullptr);
 }
 
 QTEST_MAIN(TestHelp)
