@@ -899,7 +899,9 @@ void TestPgStore::bulkLoadBuildsKeysAtItsCommit()
     {
         BulkRun run(load);
         QVERIFY(run.begin());
-        QVERIFY(PeopleBatch::insert(load, people, 0).ok());
+        // As an import sends them: ahead, the server storing them while the next are made.
+        QVERIFY(PeopleBatch::send(load, people, 0).ok());
+        QVERIFY(PeopleBatch::settle(load).ok());
         QCOMPARE(load.keysDeferred(), deferred);
         Query inside(load, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE tablename = "
                                           "'people' AND schemaname = current_schema()"));
