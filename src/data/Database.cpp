@@ -2633,6 +2633,12 @@ void Database::setOnServerUnreachable(std::function<void(const QString&)> handle
         m_pg->setOnUnreachable(std::move(handler));
 }
 
+void Database::setOnServerWait(std::function<void(bool)> handler)
+{
+    if (m_pg)
+        m_pg->setOnWait(std::move(handler));
+}
+
 StoreWatcher* Database::watcher()
 {
     if (!m_watcher)

@@ -398,6 +398,9 @@ public:
     // Called once when the server is found out of reach after its connection was lost, with
     // the reason; again only after it was reached since.
     void setOnServerUnreachable(std::function<void(const QString& reason)> handler);
+    // Called with true while a lost connection is being made again and the program waits for
+    // the server (at most a few seconds), with false when the wait is over.
+    void setOnServerWait(std::function<void(bool waiting)> handler);
     // The highest id each table has ever given, by table name (a deleted row's included):
     // a copy of the card file carries them, so that no id is given twice there either.
     std::optional<QHash<QString, qint64>> rowIdsGiven(QString* error = nullptr);
