@@ -941,18 +941,22 @@ bool Database::checkOwnerPg(bool* created, QString* error)
     }
     // The catalogue lists every table, also those this login may not read: the information
     // schema leaves those out, and a card file of no rights to this login would look empty.
-    Query q(*this,
-            QStringLiteral("SELECT count(*), count(*) FILTER (WHERE relname = '_kenby_meta'), "
-                           "count(*) FILTER (WHERE relname = '_kenby_counts'), (bool_or("
-                           "has_table_privilege(oid, 'SELECT')) FILTER (WHERE relname = "
-                           "'_kenby_meta'))::int, max(pg_get_userbyid(relowner)) FILTER (WHERE "
-                           "relname = '_kenby_meta'), current_user FROM pg_catalog.pg_class WHERE "
-                           "relnamespace = current_schema()::regnamespace AND relkind IN ('r', "
-                           "'p', 'v', 'm', 'f')"));
+    Query q(*this, QStringLiteral("SELECT count(*), "
+                                  "count(*) FILTER (WHERE relname = '_kenby_meta'), "
+                                  "count(*) FILTER (WHERE relname = '_kenby_counts' AND "
+                                  "has_table_privilege(oid, 'SELECT')), "
+                                  "(bool_or(has_table_privilege(oid, 'SELECT')) FILTER (WHERE "
+                                  "relname = '_kenby_meta'))::int, "
+                                  "max(pg_get_userbyid(relowner)) FILTER (WHERE relname = "
+                                  "'_kenby_meta'), current_user "
+                                  "FROM pg_catalog.pg_class WHERE relnamespace = "
+                                  "current_schema()::regnamespace AND relkind IN ('r', 'p', "
+                                  "'v', 'm', 'f')"));
     if (!q.next()) {
         *error = q.error();
         return false;
     }
+    // The kept counts serve only a login that may read them; others count the rows.
     m_keptCounts = q.integer(2) > 0;
     if (q.integer(1) > 0 && q.integer(3) == 0) {
         *error = QStringLiteral("the login %1 may not read its records: its owner, %2, grants "
