@@ -193,6 +193,13 @@ double tabSwitchMs(Database& db)
             times << w.ms();
             pause(200);
         }
+    // A median hides a slow first switch of an order: every one is shown.
+    QStringList each;
+    for (double t : std::as_const(times))
+        each << QString::number(t, 'f', 1);
+    std::printf("  (tab switches on %s, ms: %s)\n",
+                db.isPostgres() ? "PostgreSQL" : "the data file",
+                qPrintable(each.join(QStringLiteral(" "))));
     return median(times);
 }
 

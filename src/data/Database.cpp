@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -125,6 +126,27 @@ QString createIndexSql(const KeyDef& k, bool postgres = false)
     if (k.optional)
         sql += QStringLiteral(" WHERE ") + k.presentCondition();
     return sql;
+}
+
+// A server's keys of a table that are not unique, by index name: those of its KeyDefs, and for
+// People those of the call and day lists, which only a server keeps as keys.
+QList<std::pair<QString, QString>> plainKeysOfPg(const TableDef& table)
+{
+    QList<std::pair<QString, QString>> out;
+    for (const KeyDef* key : table.keys)
+        if (!key->unique)
+            out.append({key->indexName(), createIndexSql(*key, true)});
+    if (table.name != QLatin1String("People"))
+        return out;
+    for (const auto& [name, sql] :
+         {std::pair{"PEO_NextCallDue", "CREATE INDEX IF NOT EXISTS PEO_NextCallDue ON People "
+                                       "(NextCall) WHERE NextCall <> 0"},
+          std::pair{"PEO_BDayDayOfYear",
+                    "CREATE INDEX IF NOT EXISTS PEO_BDayDayOfYear ON People (BDayDayOfYear)"},
+          std::pair{"PEO_AnnivDayOfYear",
+                    "CREATE INDEX IF NOT EXISTS PEO_AnnivDayOfYear ON People (AnnivDayOfYear)"}})
+        out.append({QString::fromLatin1(name), QString::fromLatin1(sql)});
+    return out;
 }
 
 void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
@@ -919,22 +941,26 @@ bool Database::checkOwnerPg(bool* created, QString* error)
     }
     // The catalogue lists every table, also those this login may not read: the information
     // schema leaves those out, and a card file of no rights to this login would look empty.
-    Query q(*this,
-            QStringLiteral("SELECT count(*), count(*) FILTER (WHERE relname = '_kenby_meta'), "
-                           "count(*) FILTER (WHERE relname = '_kenby_counts'), (bool_or("
-                           "has_table_privilege(oid, 'SELECT')) FILTER (WHERE relname = "
-                           "'_kenby_meta'))::int, max(pg_get_userbyid(relowner)) FILTER (WHERE "
-                           "relname = '_kenby_meta'), current_user FROM pg_catalog.pg_class WHERE "
-                           "relnamespace = current_schema()::regnamespace AND relkind IN ('r', "
-                           "'p', 'v', 'm', 'f')"));
+    Query q(*this, QStringLiteral("SELECT count(*), "
+                                  "count(*) FILTER (WHERE relname = '_kenby_meta'), "
+                                  "count(*) FILTER (WHERE relname = '_kenby_counts' AND "
+                                  "has_table_privilege(oid, 'SELECT')), "
+                                  "(bool_or(has_table_privilege(oid, 'SELECT')) FILTER (WHERE "
+                                  "relname = '_kenby_meta'))::int, "
+                                  "max(pg_get_userbyid(relowner)) FILTER (WHERE relname = "
+                                  "'_kenby_meta'), current_user "
+                                  "FROM pg_catalog.pg_class WHERE relnamespace = "
+                                  "current_schema()::regnamespace AND relkind IN ('r', 'p', "
+                                  "'v', 'm', 'f')"));
     if (!q.next()) {
         *error = q.error();
         return false;
     }
+    // The kept counts serve only a login that may read them; others count the rows.
     m_keptCounts = q.integer(2) > 0;
     if (q.integer(1) > 0 && q.integer(3) == 0) {
-        *error = QStringLiteral("the login %1 may not read its records: its owner, %2, grants "
-                                "it the use of the card file's tables")
+        *error = QStringLiteral("the login %1 may not read its records until its owner, %2, "
+                                "grants it the use of the card file's tables")
                      .arg(q.text(5), q.text(4));
         return false;
     }
@@ -1058,6 +1084,8 @@ bool Database::setUpPg(bool created, QString* error)
             }
         }
         if (m_fileVersion < Schema::kVersion) {
+            if (!noOtherStationsPg(error))
+                return false;
             // The functions as this version writes them (the same results, made cheaper).
             for (const QString& sql : PgSchema::functions())
                 if (!run(sql))
@@ -1103,11 +1131,8 @@ bool Database::setUpPg(bool created, QString* error)
     for (const KeyDef& key : Schema::keys())
         if (!run(createIndexSql(key, true)))
             return false;
-    for (const char* sql :
-         {"CREATE INDEX IF NOT EXISTS PEO_NextCallDue ON People (NextCall) WHERE NextCall <> 0",
-          "CREATE INDEX IF NOT EXISTS PEO_BDayDayOfYear ON People (BDayDayOfYear)",
-          "CREATE INDEX IF NOT EXISTS PEO_AnnivDayOfYear ON People (AnnivDayOfYear)"})
-        if (!run(QString::fromLatin1(sql)))
+    for (const auto& [name, sql] : plainKeysOfPg(*Schema::table(QStringLiteral("People"))))
+        if (!run(sql))
             return false;
     for (const QString& sql : PgSchema::searchTable())
         if (!run(sql))
@@ -1122,6 +1147,51 @@ bool Database::setUpPg(bool created, QString* error)
         return false;
     }
     return true;
+}
+
+// A station of the older version still at the card file would go on writing as that version
+// writes, without what the new layout adds (the keys of a changed name, say): the layout changes
+// only when no other Kenby session is connected to the database. From the lock on, a station
+// that opens the card file waits, then finds the new layout and refuses it (a newer version) or
+// gives up its wait. A station that has just closed may be listed a moment longer.
+bool Database::noOtherStationsPg(QString* error)
+{
+    // A login that may not change the tables is told so by the change itself.
+    {
+        Query owner(*this, QStringLiteral("SELECT pg_has_role(tableowner, 'USAGE') FROM pg_tables "
+                                          "WHERE schemaname = current_schema() AND tablename = "
+                                          "'_kenby_meta'"));
+        if (!owner.next() || owner.integer(0) == 0)
+            return true;
+    }
+    const PgStatus locked =
+        m_pg->execute(QStringLiteral("LOCK TABLE _kenby_meta IN ACCESS EXCLUSIVE MODE"));
+    if (!locked.ok) {
+        *error = locked.text;
+        return false;
+    }
+    qint64 others = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(50);
+        // Every connection of Kenby names itself so (PgConnection::connect()).
+        Query q(*this, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                      "current_database() AND application_name = 'Kenby' AND "
+                                      "pid <> pg_backend_pid()"));
+        if (!q.next()) {
+            *error = q.error();
+            return false;
+        }
+        others = q.integer(0);
+        if (others == 0)
+            return true;
+    }
+    *error = QStringLiteral("it was written by an older version of Kenby, and Kenby has it open on "
+                            "%1 other station%2: close Kenby there, then open it again with this "
+                            "version to bring it up to date. Nothing was changed")
+                 .arg(others)
+                 .arg(others == 1 ? QString() : QStringLiteral("s"));
+    return false;
 }
 
 bool Database::readable()
@@ -2454,8 +2524,14 @@ quint64 Database::changeStamp()
 
 bool Database::beginBulk(int checkpointPages, int cacheKiB)
 {
-    if (m_pg || m_readOnly || m_depth > 0 || inTransaction())
+    if (m_readOnly || m_depth > 0 || inTransaction())
         return false;
+    if (m_pg) {
+        // A server keeps every commit durable and its own cache: only the keys may wait.
+        m_bulk = true;
+        m_bulkDeferTried = false;
+        return true;
+    }
     Query synchronous(*this, QStringLiteral("PRAGMA synchronous"));
     Query autoCheckpoint(*this, QStringLiteral("PRAGMA wal_autocheckpoint"));
     Query cache(*this, QStringLiteral("PRAGMA cache_size"));
@@ -2480,11 +2556,13 @@ bool Database::beginBulk(int checkpointPages, int cacheKiB)
 
 bool Database::deferKeys(const TableDef& table)
 {
-    if (m_pg || !m_bulk || m_bulkDeferTried || m_depth != 1 || !inTransaction())
+    if (!m_bulk || m_bulkDeferTried || m_depth != 1 || !inTransaction())
         return false;
     // Once a run: a later transaction of the run would build the keys over the whole table again
     // for a few rows.
     m_bulkDeferTried = true;
+    if (m_pg)
+        return deferKeysPg(table);
     QList<std::pair<QString, QString>> found;
     {
         // Both statements end before the dropping, which a statement still reading would lock.
@@ -2512,12 +2590,72 @@ bool Database::deferKeys(const TableDef& table)
     return keysDeferred();
 }
 
+// On a server the dropping of a key holds the whole table until the commit: other stations'
+// reads of it wait (and give up after their lock_timeout) for as long as the group runs. Taken
+// only when no other station is at the table right now, never waited for (a lock waited for would
+// hold up every station's reads behind it), and given up, the keys kept, when this login may not
+// change the table's keys.
+bool Database::deferKeysPg(const TableDef& table)
+{
+    QStringList found;
+    {
+        Query rows(*this, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT %2) AS s")
+                              .arg(quoted(table.name))
+                              .arg(kDeferKeysBelow));
+        if (!rows.next() || rows.integer(0) >= kDeferKeysBelow)
+            return false;
+    }
+    // In a savepoint of its own: a refusal leaves the group's transaction as it was.
+    Transaction attempt(*this);
+    if (!attempt.isActive() ||
+        !execute(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE NOWAIT")
+                     .arg(quoted(table.name))))
+        return false;
+    QStringList present;
+    {
+        // Unique keys stay: each new row is checked against them as it comes. Only keys made as
+        // this version makes them go off, so that each is built again exactly.
+        Query keys(*this, QStringLiteral("SELECT c.relname FROM pg_index AS i JOIN pg_class AS c "
+                                         "ON c.oid = i.indexrelid WHERE i.indrelid = "
+                                         "?::regclass AND NOT i.indisunique"));
+        keys.bind(1, table.name.toLower());
+        while (keys.next())
+            present << keys.text(0);
+        if (!keys.ok())
+            return false;
+    }
+    for (const auto& [name, sql] : plainKeysOfPg(table)) {
+        if (!present.contains(name.toLower()))
+            continue;
+        if (!execute(QStringLiteral("DROP INDEX %1").arg(quoted(name))))
+            return false;
+        found << sql;
+    }
+    if (!attempt.commit())
+        return false;
+    m_deferredKeys = found;
+    return keysDeferred();
+}
+
 bool Database::buildDeferredKeys(QString* error)
 {
     const QStringList keys = std::exchange(m_deferredKeys, {});
     // The engine gave the transaction up by itself (a full disk can): the keys came back with it.
     if (!inTransaction())
         return true;
+    if (m_pg) {
+        // Each key is one sort of all its entries: in memory when they fit, as the server's
+        // setting allows (never less than it).
+        execute(
+            QStringLiteral("SELECT set_config('maintenance_work_mem', greatest(setting::bigint, "
+                           "%1)::text, true) FROM pg_settings WHERE name = "
+                           "'maintenance_work_mem'")
+                .arg(kSortRunPgKiB));
+        for (const QString& sql : keys)
+            if (!execute(sql, error))
+                return false;
+        return true;
+    }
     // The engine sorts each key's entries in runs the size of the page cache. Sorted all at once
     // in memory, a million entries are a list spread over memory that every step of the sort
     // misses the processor's cache on; in runs that fit it, written to temporary files and
@@ -2688,6 +2826,12 @@ void Database::setOnServerUnreachable(std::function<void(const QString&)> handle
 {
     if (m_pg)
         m_pg->setOnUnreachable(std::move(handler));
+}
+
+void Database::setOnServerWait(std::function<void(bool)> handler)
+{
+    if (m_pg)
+        m_pg->setOnWait(std::move(handler));
 }
 
 StoreWatcher* Database::watcher()

@@ -353,7 +353,8 @@ public:
     // A long run of batch writes (BulkRun): each batch durable once the run ends rather than on
     // its own commit, the log folded back once it holds checkpointPages, a page cache of
     // cacheKiB (0: as it is). endBulk() gives the settings back as they were and makes
-    // everything written durable. Both no-ops on PostgreSQL, which keeps every commit durable.
+    // everything written durable. On PostgreSQL, which keeps every commit durable, a run only
+    // lets deferKeys() act.
     // Outside any transaction only.
     bool beginBulk(int checkpointPages, int cacheKiB = 0);
     void endBulk();
@@ -365,10 +366,13 @@ public:
     // commits, and builds them again from all its rows just before. Kept up to date row by row,
     // every new row is a search through each of those keys, which grows with the file; built at
     // the end they cost one sort each. Another station sees the file with its keys, as it was
-    // before or as it is after; a rollback brings them back as they were. Once a run, embedded
-    // file only; true when the keys are now off.
+    // before or as it is after; a rollback brings them back as they were. On a server the table
+    // is then held from other stations until the commit (their reads wait), so the keys go off
+    // only when no other station is at the table and this login may change its keys. Once a
+    // run; true when the keys are now off.
     static constexpr int kDeferKeysBelow = 10000;
     static constexpr int kSortRunKiB = 2048;
+    static constexpr int kSortRunPgKiB = 262144;
     bool deferKeys(const TableDef& table);
     bool keysDeferred() const { return !m_deferredKeys.isEmpty(); }
     // Inside a transaction: waits until no other station is numbering people, and keeps them
@@ -390,6 +394,9 @@ public:
     // Called once when the server is found out of reach after its connection was lost, with
     // the reason; again only after it was reached since.
     void setOnServerUnreachable(std::function<void(const QString& reason)> handler);
+    // Called with true while a lost connection is being made again and the program waits for
+    // the server (at most a few seconds), with false when the wait is over.
+    void setOnServerWait(std::function<void(bool waiting)> handler);
     // The highest id each table has ever given, by table name (a deleted row's included):
     // a copy of the card file carries them, so that no id is given twice there either.
     std::optional<QHash<QString, qint64>> rowIdsGiven(QString* error = nullptr);
@@ -408,6 +415,7 @@ private:
     bool setUp(bool created, QString* error);
     bool checkOwnerPg(bool* created, QString* error);
     bool setUpPg(bool created, QString* error);
+    bool noOtherStationsPg(QString* error);
     void fillPg(DbError* error, const TableDef& table, const PgStatus& status);
     bool execute(const QString& sql, QString* error = nullptr);
     sqlite3_stmt* cached(const QString& sql);
@@ -487,6 +495,7 @@ private:
     // The keys taken off by deferKeys(), as made, to build again before the commit.
     QStringList m_deferredKeys;
     bool buildDeferredKeys(QString* error);
+    bool deferKeysPg(const TableDef& table);
     int m_bulkSynchronous = 2;
     int m_bulkAutoCheckpoint = 1000;
     qint64 m_bulkCacheSize = 0;

@@ -222,6 +222,8 @@ BatchOutcome send(Database& db, QList<People>& people, Date firstOfYear)
             out.fatal = fatal;
             return out;
         }
+        // Nothing is out here: a load into an empty card file builds its keys once at the end.
+        db.deferKeys(People::table());
         next = db.numberAfterBatch();
         if (next == 0)
             next = Numbering::nextCustomerNumber(db);

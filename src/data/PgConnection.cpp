@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -43,6 +46,11 @@ bool s_announceChanges = true;
 // for a burst of actions (a list's repaint, a window's activation) to fail at once instead of
 // each waiting the connect timeout.
 int s_retryPauseMs = 5000;
+
+// A connection made again is given this long: a server that answers at all does so within
+// milliseconds, and one that does not (its machine or the network gone) is not waited for as
+// long as at the start, with the window standing still.
+int s_reconnectMs = 3000;
 
 qint64 steadyMs()
 {
@@ -404,11 +412,8 @@ bool PgConnection::renew(QString* error)
     m_listening = false;
     m_announce.clear();
     m_wrote = false;
-    PQreset(m_conn);
     QString why;
-    if (PQstatus(m_conn) != CONNECTION_OK)
-        why = serverText(m_conn).section(QLatin1Char('\n'), 0, 0).trimmed();
-    else if (!setUp(&why) && why.isEmpty())
+    if (resetWithin(s_reconnectMs, &why) && !setUp(&why) && why.isEmpty())
         why = serverText(m_conn);
     if (!why.isEmpty()) {
         if (error)
@@ -433,6 +438,46 @@ bool PgConnection::renew(QString* error)
     if (m_onChangeElsewhere)
         m_onChangeElsewhere();
     return true;
+}
+
+bool PgConnection::resetWithin(int ms, QString* why)
+{
+    // libpq's own reset waits out the connect timeout for every address of the server; polled,
+    // the whole try has one deadline of its own.
+    const qint64 until = steadyMs() + ms;
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    bool waiting = false;
+    const auto done = [&](bool ok) {
+        if (waiting && m_onWait)
+            m_onWait(false);
+        if (!ok && why && why->isEmpty())
+            *why = serverText(m_conn).section(QLatin1Char('\n'), 0, 0).trimmed();
+        return ok;
+    };
+    if (!PQresetStart(m_conn))
+        return done(false);
+    for (;;) {
+        if (polling == PGRES_POLLING_OK)
+            return done(PQstatus(m_conn) == CONNECTION_OK);
+        if (polling == PGRES_POLLING_FAILED)
+            return done(false);
+        const qint64 left = until - steadyMs();
+        if (left <= 0) {
+            if (why)
+                *why = QStringLiteral("the server did not answer within %1 s")
+                           .arg(QString::number(ms / 1000.0, 'g', 2));
+            // The half-made connection is given up; the next try's reset closes it.
+            return done(false);
+        }
+        pollfd p{PQsocket(m_conn), short(polling == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (!waiting && m_onWait) {
+            waiting = true;
+            m_onWait(true);
+        }
+        if (p.fd >= 0 && ::poll(&p, 1, int(std::min<qint64>(left, 100))) == 0)
+            continue;
+        polling = PQresetPoll(m_conn);
+    }
 }
 
 bool PgConnection::ready(PgStatus* status)
@@ -509,6 +554,11 @@ bool PgConnection::listen()
 void PgConnection::setRetryPause(int ms)
 {
     s_retryPauseMs = ms;
+}
+
+void PgConnection::setReconnectWait(int ms)
+{
+    s_reconnectMs = ms;
 }
 
 void PgConnection::heardFromServer()

@@ -186,6 +186,11 @@ public:
     // pause is over or retryNow() (a command the user chose) asks for a try at the next action.
     void retryNow() { m_retryAt = 0; }
     static void setRetryPause(int ms);
+    // How long a connection made again may take before the try counts as failed (3 s).
+    static void setReconnectWait(int ms);
+    // Called with true when a connection made again has the program wait for the server, and
+    // with false when the wait is over (a wait cursor).
+    void setOnWait(std::function<void(bool)> handler) { m_onWait = std::move(handler); }
     // Called once when the server is found out of reach (the reason as libpq gives it), and
     // again only after it was reached since.
     void setOnUnreachable(std::function<void(const QString&)> handler)
@@ -222,6 +227,8 @@ private:
     // After a statement: when it lost the connection, says so and makes the connection again.
     void recover(PgStatus* status);
     bool renew(QString* error);
+    // The session made again, polled, within ms; false with the reason when it was not.
+    bool resetWithin(int ms, QString* why);
     // Before each question that waits for its answer.
     void trip();
     // After an answer: notes that every commit of this program before the question is heard of.
@@ -246,6 +253,7 @@ private:
     QString m_unreachable; // the reason the last try gave
     bool m_toldUnreachable = false;
     std::function<void(const QString&)> m_onUnreachable;
+    std::function<void(bool)> m_onWait;
     quint64 m_transactions = 0;
     quint64 m_roundTrips = 0;
     // Sendings ahead not answered yet (the connection is in pipeline mode while there are any):

@@ -96,6 +96,13 @@ bool copy(Database& from, Database& to, QString* error,
     for (qint64 n : expected)
         all += n;
 
+    if (to.isPostgres()) {
+        // The vacuum at the end marks a page visible to all only when the commits of its rows are
+        // on the disk: on a server that commits without waiting for its log (synchronous_commit
+        // off) the copy and the fold of its counts wait for it.
+        Query durable(to, QStringLiteral("SET synchronous_commit = on"));
+        durable.exec();
+    }
     Transaction t(to);
     if (!t.isActive())
         return fail(error, t.error());
@@ -149,10 +156,10 @@ bool copy(Database& from, Database& to, QString* error,
         // Each copied row left an entry of its table's count: one apiece is what a list reads.
         to.foldKeptCounts();
         // A freshly filled server table has no statistics and no visibility map yet, so every
-        // count a list opens with reads the whole heap (30 ms instead of 8 at 100,000 people)
-        // until autovacuum comes by. The copy is committed either way. Only the card file's own
-        // tables: a VACUUM of the whole database warns of every system table on the way when
-        // the owner is not a superuser.
+        // count a list opens with reads the whole heap (30 ms instead of 8 at 100,000 people,
+        // 130 ms for the place of a record at a tab switch) until autovacuum comes by. The copy
+        // is committed either way. Only the card file's own tables: a VACUUM of the whole
+        // database warns of every system table on the way when the owner is not a superuser.
         Query names(to, QStringLiteral("SELECT string_agg(format('%I', relname), ', ') FROM "
                                        "pg_catalog.pg_class WHERE relnamespace = "
                                        "current_schema()::regnamespace AND relkind = 'r' AND "
@@ -161,6 +168,8 @@ bool copy(Database& from, Database& to, QString* error,
             Query vacuum(to, QStringLiteral("VACUUM (ANALYZE) ") + names.text(0));
             vacuum.exec();
         }
+        Query reset(to, QStringLiteral("RESET synchronous_commit"));
+        reset.exec();
     }
     return true;
 }

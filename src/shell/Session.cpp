@@ -10,6 +10,8 @@
 #include "shell/Settings.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 
 namespace kenby {
 
@@ -77,6 +79,14 @@ bool Session::start()
                 },
                 Qt::QueuedConnection);
         });
+        // The window cannot follow the user while the program waits for the server.
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            m_db->setOnServerWait([](bool waiting) {
+                if (waiting)
+                    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+                else
+                    QGuiApplication::restoreOverrideCursor();
+            });
     }
     if (m_db->readOnly()) {
         // Said now rather than at the first save that fails: reading still works.

@@ -1,6 +1,7 @@
 #include "widgets/FormDialog.h"
 
 #include "context/AppContext.h"
+#include "data/Database.h"
 #include "platform/StandardMessages.h"
 #include "widgets/FormLayout.h"
 #include "widgets/Help.h"
@@ -141,6 +142,9 @@ void FormDialog::accept()
         }
         return;
     }
+    // The user's own command: a server found out of reach is tried again now, not after the
+    // pause the program's own actions wait.
+    m_ctx.db.retryServer();
     switch (save()) {
     case SaveResult::Saved:
         m_fields.remember(m_procedure);

@@ -106,8 +106,10 @@ protected:
                 }
                 return SaveResult::Stay;
             }
-            if (answer == ButtonYes)
+            if (answer == ButtonYes) {
+                context().db.retryServer(); // asked by the user: tried at once
                 continue;
+            }
             return answer == ButtonNo ? SaveResult::CloseWithoutSaving : SaveResult::Stay;
         }
     }

@@ -162,6 +162,11 @@ private Q_SLOTS:
         QCOMPARE(server.scalar("SELECT count(*) FROM People WHERE _key_LastName <> "
                                "kenby_key(LastName) OR _key_CompanyName <> kenby_key(CompanyName)"),
                  QString("0"));
+        // Marked visible to all by the copy's vacuum, so that a list's counts read the keys
+        // alone, whatever the server's synchronous_commit (the test cluster's is off).
+        QCOMPARE(server.scalar("SELECT bool_and(relallvisible = relpages) FROM pg_class "
+                               "WHERE relname IN ('people', 'category', 'phones')"),
+                 QString("t"));
 
         const CliResult again =
             runCli(dir.path(), QStringList{"migrate", "--to", "postgresql"} + where);

@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include <thread>
 
 using namespace kenby;
@@ -118,6 +120,9 @@ private Q_SLOTS:
     void connectionLostWithBatchesOutKeepsNothing();
     void olderLayoutIsUpgradedInPlace_data();
     void olderLayoutIsUpgradedInPlace();
+    void upgradeWaitsForOtherStationsToClose();
+    void bulkLoadBuildsKeysAtItsCommit_data();
+    void bulkLoadBuildsKeysAtItsCommit();
 };
 
 // The key columns are written by the server's kenby_key() and by the client's Collation::sortKey()
@@ -805,6 +810,147 @@ void TestPgStore::olderLayoutIsUpgradedInPlace()
     QCOMPARE(test::sortKeysDisagree(*db), QString());
     // A write that leaves a key out is refused rather than stored without it.
     QVERIFY(!Query(*db, QStringLiteral("INSERT INTO People (LastName) VALUES ('x')")).exec());
+}
+
+// A card file of an older layout is brought up to date only while Kenby has it open nowhere else:
+// a station of the older version would go on writing as that version writes, without the keys
+// the new layout adds. Nothing changes until the other station has closed.
+void TestPgStore::upgradeWaitsForOtherStationsToClose()
+{
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    QFile dump(test::fixture(QStringLiteral("Kenby-pg-v6.sql")));
+    QVERIFY(dump.open(QIODevice::ReadOnly));
+    QCOMPARE(pg.exec(QString::fromUtf8(dump.readAll())), QString());
+    const QString layout = QStringLiteral(
+        "SELECT (SELECT version FROM _kenby_meta) || ' ' || (SELECT count(*) FROM "
+        "information_schema.columns WHERE table_schema = 'public' AND is_generated = 'ALWAYS')");
+    const QString before = pg.scalar(layout);
+    QVERIFY(before.startsWith(QStringLiteral("6 ")));
+    auto other = Database::open(test::pgStore(pg), Database::Access::ReadOnly);
+    QVERIFY2(other.db, qPrintable(other.error));
+    const QString why = Database::open(test::pgStore(pg)).error;
+    QVERIFY2(why.contains(QStringLiteral("Kenby has it open on 1 other station: close Kenby "
+                                         "there")) &&
+                 why.contains(QStringLiteral("Nothing was changed")),
+             qPrintable(why));
+    QCOMPARE(pg.scalar(layout), before);
+    QCOMPARE(other.db->count(People::table()), qint64(7));
+    other.db.reset();
+    auto db = openPg(pg);
+    QVERIFY(db);
+    QCOMPARE(pg.scalar(layout), QStringLiteral("%1 0").arg(Schema::kVersion));
+}
+
+void TestPgStore::bulkLoadBuildsKeysAtItsCommit_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("deferred");
+    QTest::newRow("empty card file, committed") << "commit" << true;
+    QTest::newRow("empty card file, rolled back") << "rollback" << true;
+    QTest::newRow("card file of many people") << "many" << false;
+    QTest::newRow("another station reading people") << "reading" << false;
+    QTest::newRow("login that may not change the keys") << "guest" << false;
+}
+
+// A bulk load into a small card file on a server takes the keys that are not unique off and
+// builds them as its group commits, exactly as they were made: the unique key holds throughout, a
+// rollback brings the keys back, and another station's reads of the people wait for the commit
+// (and are told the card file is busy when the wait is over). The keys stay on in a card file of
+// many people, when another station is at the people right then, and for a login that may not
+// change them; the load goes in all the same.
+void TestPgStore::bulkLoadBuildsKeysAtItsCommit()
+{
+    QFETCH(QString, situation);
+    QFETCH(bool, deferred);
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    auto db = openPg(pg);
+    QVERIFY(db);
+    const QString keysOf = QStringLiteral(
+        "SELECT string_agg(indexdef, E'\\n' ORDER BY indexname) FROM pg_indexes WHERE tablename "
+        "= 'people' AND schemaname = current_schema()");
+    const QString before = pg.scalar(keysOf);
+    qint64 present = 0;
+    if (situation == QLatin1String("many")) {
+        present = Database::kDeferKeysBelow;
+        QCOMPARE(pg.exec(insertPeople(QStringLiteral("'P' || n"),
+                                      QStringLiteral("generate_series(1, %1) AS n").arg(present))),
+                 QString());
+    }
+    const QString guest = pg.name() + QStringLiteral("_guest");
+    std::unique_ptr<Database> loader;
+    if (situation == QLatin1String("guest")) {
+        QCOMPARE(pg.exec(QStringLiteral("CREATE ROLE %1 LOGIN; GRANT USAGE ON SCHEMA public TO %1; "
+                                        "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN "
+                                        "SCHEMA public TO %1; GRANT USAGE ON ALL SEQUENCES IN "
+                                        "SCHEMA public TO %1")
+                             .arg(guest)),
+                 QString());
+        StoreLocation asGuest = test::pgStore(pg);
+        asGuest.user = guest;
+        auto opened = Database::open(asGuest);
+        QVERIFY2(opened.db, qPrintable(opened.error));
+        loader = std::move(opened.db);
+    }
+    Database& load = loader ? *loader : *db;
+    auto other = openPg(pg);
+    QVERIFY(other);
+    std::optional<Transaction> reading;
+    if (situation == QLatin1String("reading")) {
+        reading.emplace(*other);
+        QVERIFY(Query(*other, QStringLiteral("SELECT LastName FROM People LIMIT 1")).exec());
+    }
+    QList<People> people{People{.LastName = QStringLiteral("Cole")},
+                         People{.LastName = QStringLiteral("Ames")},
+                         People{.LastName = QStringLiteral("Baker")}};
+    {
+        BulkRun run(load);
+        QVERIFY(run.begin());
+        // As an import sends them: ahead, the server storing them while the next are made.
+        QVERIFY(PeopleBatch::send(load, people, 0).ok());
+        QVERIFY(PeopleBatch::settle(load).ok());
+        QCOMPARE(load.keysDeferred(), deferred);
+        Query inside(load, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE tablename = "
+                                          "'people' AND schemaname = current_schema()"));
+        QVERIFY(inside.next());
+        QCOMPARE(inside.integer(0) < before.count(u'\n') + 1, deferred);
+        People twin{.LastName = QStringLiteral("Twin"), .CustomerNumber = people[0].CustomerNumber};
+        DbError error;
+        QVERIFY(!load.insert(twin, &error));
+        QVERIFY(error.duplicate);
+        if (reading) {
+            QVERIFY(reading->commit());
+        } else if (deferred) {
+            Query waits(*other, QStringLiteral("SELECT count(*) FROM People"));
+            QVERIFY(!waits.next());
+            QCOMPARE(waits.code(), SQLITE_BUSY);
+        }
+        if (situation == QLatin1String("rollback"))
+            run.rollback();
+        else
+            QVERIFY(run.finish());
+    }
+    QVERIFY(!load.keysDeferred());
+    QCOMPARE(pg.scalar(keysOf), before);
+    QCOMPARE(pg.scalar(QStringLiteral("SELECT bool_and(indisvalid AND indisready) FROM pg_index "
+                                      "WHERE indrelid = 'people'::regclass")),
+             QStringLiteral("t"));
+    const bool stored = situation != QLatin1String("rollback");
+    QCOMPARE(other->count(People::table()), present + (stored ? 3 : 0));
+    if (stored) {
+        // The keys built serve the other station's reads in their order.
+        const QList<People> byName =
+            other->select<People>(QStringLiteral("LastName NOT LIKE 'P%'"), {},
+                                  Schema::key(QStringLiteral("PEO:KeyLastName")));
+        QStringList names;
+        for (const People& p : byName)
+            names << p.LastName.str();
+        QCOMPARE(names, QStringList({"Ames", "Baker", "Cole"}));
+    }
+    loader.reset();
+    if (situation == QLatin1String("guest"))
+        pg.exec(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(guest));
 }
 
 QTEST_GUILESS_MAIN(TestPgStore)

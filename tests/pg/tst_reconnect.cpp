@@ -1,3 +1,4 @@
+#include "PgProxy.h"
 #include "PgTesting.h"
 #include "TestSupport.h"
 #include "data/Database.h"
@@ -5,6 +6,8 @@
 #include "data/Records.h"
 #include "data/StoreWatcher.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 
@@ -273,6 +276,73 @@ private Q_SLOTS:
         shutOut(false);
         QTest::qWait(300);
         QCOMPARE(count(), QString("1"));
+    }
+
+    // The server's machine or the network gone, or the server stopped: the action that finds
+    // out fails within the reconnect's wait (not the 10 s connect timeout), the program is told
+    // once with the reason and shows it waits meanwhile, and the next moments' actions fail at
+    // once. Back, the server takes the same save once: nothing lost, nothing written twice.
+    void lostServerCostsLittle_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("machine gone") << int(PgProxy::Mode::Silent) << "did not answer within 1 s";
+        QTest::newRow("server stopped") << int(PgProxy::Mode::Refused) << "refused";
+    }
+    void lostServerCostsLittle()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, reason);
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        PgProxy proxy(QDir(server.host()).filePath(QStringLiteral(".s.PGSQL.") + server.port()));
+        QVERIFY(proxy.isValid());
+        PgConnection::setReconnectWait(1000);
+        PgConnection::setRetryPause(60000);
+        const auto restore = qScopeGuard([] {
+            PgConnection::setReconnectWait(3000);
+            PgConnection::setRetryPause(5000);
+        });
+        StoreLocation through = pgStore(server);
+        through.host = QStringLiteral("127.0.0.1");
+        through.port = proxy.port();
+        auto opened = Database::open(through);
+        QVERIFY2(opened.db, qPrintable(opened.error));
+        Database& db = *opened.db;
+        QStringList told;
+        QList<bool> waits;
+        db.setOnServerUnreachable([&](const QString& why) { told << why; });
+        db.setOnServerWait([&](bool waiting) { waits << waiting; });
+        People first = person("Lee", 1);
+        QVERIFY(db.insert(first));
+
+        proxy.setMode(PgProxy::Mode(mode));
+        QTest::qWait(100);
+        QElapsedTimer clock;
+        clock.start();
+        People second = person("Moe", 2);
+        DbError error;
+        QVERIFY(!db.insert(second, &error));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(lostMessage(error.text) && error.text.contains(reason), qPrintable(error.text));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(reason), qPrintable(told.first()));
+        QVERIFY(!waits.isEmpty());
+        QCOMPARE(waits.last(), false); // the wait cursor is taken back
+        clock.restart();
+        QVERIFY(!Query(db, QStringLiteral("SELECT count(*) FROM people")).next());
+        QVERIFY(clock.elapsed() < 200);
+
+        proxy.setMode(PgProxy::Mode::Pass);
+        QTest::qWait(100);
+        db.retryServer(); // the user saves again
+        second.pos = {};
+        QVERIFY2(db.insert(second, &error), qPrintable(error.text));
+        QCOMPARE(rows(server), 2);
+        QCOMPARE(server.scalar(QStringLiteral("SELECT string_agg(lastname, ',' ORDER BY "
+                                              "lastname) FROM people")),
+                 QString("Lee,Moe"));
+        QCOMPARE(told.size(), 1);
     }
 
     // A session ended while the station idles is made again by the watcher, which goes on
