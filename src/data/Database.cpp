@@ -959,8 +959,8 @@ bool Database::checkOwnerPg(bool* created, QString* error)
     // The kept counts serve only a login that may read them; others count the rows.
     m_keptCounts = q.integer(2) > 0;
     if (q.integer(1) > 0 && q.integer(3) == 0) {
-        *error = QStringLiteral("the login %1 may not read its records: its owner, %2, grants "
-                                "it the use of the card file's tables")
+        *error = QStringLiteral("the login %1 may not read its records until its owner, %2, "
+                                "grants it the use of the card file's tables")
                      .arg(q.text(5), q.text(4));
         return false;
     }

@@ -1,9 +1,11 @@
 #include "shell/ChildWindow.h"
 
+#include "platform/ProfileFile.h"
 #include "widgets/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QTimer>
 
 namespace kenby {
 
@@ -49,13 +51,35 @@ void ChildWindow::restorePlacement()
     // A place meant for the frame at its designed size, or the one the workspace chose beside
     // the windows already open, may run past a smaller workspace's edge: the window moves in
     // just far enough to be seen whole. A stored place is the user's and stays as it is.
+    keepInside();
+    m_stored = m_ini && m_ini->contains(m_procedure, QStringLiteral("XPos")) &&
+               m_ini->contains(m_procedure, QStringLiteral("YPos"));
+    if (m_ini)
+        WindowPlacement::restore(this, *m_ini, m_procedure);
+}
+
+void ChildWindow::keepInside()
+{
     if (const QWidget* space = parentWidget()) {
         const QRect r = WindowPlacement::inside(geometry(), space->rect());
         if (r.topLeft() != pos())
             move(r.topLeft());
     }
-    if (m_ini)
-        WindowPlacement::restore(this, *m_ini, m_procedure);
+}
+
+void ChildWindow::showEvent(QShowEvent* event)
+{
+    QMdiSubWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // A window already open that is larger than the workspace gives it scroll bars once this
+    // one is on it: a place at the bottom or right edge then lies partly under them.
+    if (!m_stored)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_gone)
+                keepInside();
+        });
 }
 
 void ChildWindow::savePlacement()

@@ -26,10 +26,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void savePlacement();
+    // Moves just far enough to be seen whole in the workspace as it stands, where it fits.
+    void keepInside();
     // The content closed itself (or went away): the child window goes with it.
     void contentGone();
 
@@ -42,6 +45,8 @@ private:
     bool m_moved = false; // the content placed itself, at m_designed
     QPoint m_designed;
     bool m_gone = false;
+    bool m_stored = false; // a position was stored, the user's
+    bool m_shown = false;
 };
 
 } // namespace kenby

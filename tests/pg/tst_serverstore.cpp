@@ -181,8 +181,8 @@ private Q_SLOTS:
                                      .arg(rights, rights[0] == 'G' ? "TO" : "FROM", guest)),
                      QString());
             why = Database::open(asGuest).error;
-            QVERIFY2(why.contains(QStringLiteral("the login %1 may not read its records: its "
-                                                 "owner, %2, grants")
+            QVERIFY2(why.contains(QStringLiteral("the login %1 may not read its records until "
+                                                 "its owner, %2, grants")
                                       .arg(guest, server.user())),
                      qPrintable(why));
             QCOMPARE(server.scalar(tables), made);

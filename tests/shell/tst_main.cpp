@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -154,6 +155,7 @@ private Q_SLOTS:
     void tileKeepsWindowsInside();
     void childOpensInsideWorkspace_data();
     void childOpensInsideWorkspace();
+    void childStartedFromModalComesForward();
     void printSetupUsesOnePrinter();
 };
 
@@ -653,37 +655,85 @@ void TestMain::childOpensInsideWorkspace_data()
 {
     QTest::addColumn<QStringList>("procedures");
     QTest::addColumn<bool>("stored");
-    QTest::newRow("own place") << QStringList{"TestFar"} << false;
-    QTest::newRow("stored place") << QStringList{"TestFar"} << true;
+    QTest::addColumn<QSize>("frameSize");
+    QTest::newRow("own place") << QStringList{"TestFar"} << false << QSize(900, 700);
+    QTest::newRow("stored place") << QStringList{"TestFar"} << true << QSize(900, 700);
+    // A frame narrower than the names: the workspace's scroll bars may come only once the
+    // categories have been placed at its bottom edge, and then cover the window's foot.
+    QTest::newRow("below names too wide")
+        << QStringList{"BrowsePeople2", "BrowseCategory"} << false << QSize(600, 400);
 }
 
 void TestMain::childOpensInsideWorkspace()
 {
     QFETCH(QStringList, procedures);
     QFETCH(bool, stored);
+    QFETCH(QSize, frameSize);
     TestContext t;
     if (stored) {
         t.ini().write(QStringLiteral("TestFar"), QStringLiteral("XPos"), QStringLiteral("650"));
         t.ini().write(QStringLiteral("TestFar"), QStringLiteral("YPos"), QStringLiteral("420"));
     }
     test::OpenedFrame frame(t);
-    frame.resize(900, 700);
-    for (const QString& procedure : procedures)
+    frame.resize(frameSize);
+    // Each window opens on a frame laid out anew, as it does for a user.
+    for (const QString& procedure : procedures) {
+        QCoreApplication::processEvents();
         frame.launch(procedure);
-    const QRect space = frame.area()->viewport()->rect();
+    }
     for (QMdiSubWindow* sub : visibleChildren(frame)) {
-        const QString where = QStringLiteral("%1,%2 %3x%4 in %5x%6")
-                                  .arg(sub->x())
-                                  .arg(sub->y())
-                                  .arg(sub->width())
-                                  .arg(sub->height())
-                                  .arg(space.width())
-                                  .arg(space.height());
+        // A window larger than the workspace cannot lie inside it.
+        const auto fits = [&] {
+            return sub->size().boundedTo(sub->parentWidget()->size()) == sub->size();
+        };
+        const auto where = [&] {
+            return QStringLiteral("%1 %2,%3 %4x%5 in %6x%7")
+                .arg(sub->objectName())
+                .arg(sub->x())
+                .arg(sub->y())
+                .arg(sub->width())
+                .arg(sub->height())
+                .arg(sub->parentWidget()->width())
+                .arg(sub->parentWidget()->height());
+        };
         if (stored)
             QCOMPARE(sub->pos(), QPoint(650, 420));
-        else
-            QVERIFY2(space.contains(sub->geometry()), qPrintable(where));
+        else if (fits())
+            QTRY_VERIFY2(sub->parentWidget()->rect().contains(sub->geometry()),
+                         qPrintable(where()));
     }
+}
+
+// A report started from a form (modal) opens its preview while the form is up; once the form
+// closes, the preview is in front, not under the window the form was opened from.
+void TestMain::childStartedFromModalComesForward()
+{
+    TestContext t;
+    test::OpenedFrame frame(t);
+    frame.resize(900, 700);
+    frame.launch(QStringLiteral("TestPlain"));
+    QMdiSubWindow* opener = frame.area()->subWindowList().constLast();
+    frame.area()->setActiveSubWindow(opener);
+    QTRY_COMPARE(frame.area()->activeSubWindow(), opener);
+    QDialog form(opener->widget());
+    QWidget* started = nullptr;
+    QTimer::singleShot(0, &form, [&] {
+        started = frame.launch(QStringLiteral("TestPlain"));
+        form.accept();
+    });
+    form.exec();
+    QVERIFY(started);
+    // The browse takes the focus back to its list, as it does after its form, and then the
+    // window manager makes the frame active again.
+    opener->widget()->findChild<QLineEdit*>()->setFocus();
+    frame.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &frame);
+    QTRY_COMPARE(frame.area()->activeSubWindow() ? frame.area()->activeSubWindow()->widget()
+                                                 : nullptr,
+                 started);
+    QTest::qWait(50); // the frame's own activation after the form has come and gone
+    QCOMPARE(frame.area()->activeSubWindow()->widget(), started);
+    QCOMPARE(frame.area()->subWindowList(QMdiArea::StackingOrder).constLast()->widget(), started);
 }
 
 void TestMain::arrangeIcons()
