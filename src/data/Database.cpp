@@ -1129,11 +1129,20 @@ bool Database::setUpPg(bool created, QString* error)
         if (!run(createTableSql(*table, table->name, true)))
             return false;
     for (const KeyDef& key : Schema::keys())
-        if (!run(createIndexSql(key, true)))
+        if (key.unique && !run(createIndexSql(key, true)))
             return false;
-    for (const auto& [name, sql] : plainKeysOfPg(*Schema::table(QStringLiteral("People"))))
-        if (!run(sql))
-            return false;
+    // Made to be filled by a copy, the card file builds the keys that are not unique once, from
+    // all the rows, as the copy commits (commitOpening()): kept up to date row by row they cost
+    // the copy most of its time. Nobody else sees the tables before that commit.
+    const bool fill = m_opening != nullptr;
+    for (const TableDef* table : Schema::tables()) {
+        for (const auto& [name, sql] : plainKeysOfPg(*table)) {
+            if (fill)
+                m_deferredKeys << sql;
+            else if (!run(sql))
+                return false;
+        }
+    }
     for (const QString& sql : PgSchema::searchTable())
         if (!run(sql))
             return false;

@@ -51,6 +51,7 @@ int s_retryPauseMs = 5000;
 // milliseconds, and one that does not (its machine or the network gone) is not waited for as
 // long as at the start, with the window standing still.
 int s_reconnectMs = 3000;
+constexpr int kGlanceMs = 150;
 
 qint64 steadyMs()
 {
@@ -398,14 +399,19 @@ bool PgConnection::setUp(QString* error)
 }
 
 // A new session in place of one the server or the network ended, with the settings and the
-// LISTEN of the first; what the old one had prepared is gone with it.
+// LISTEN of the first; what the old one had prepared is gone with it. The first try after the
+// loss, and a try the user asked for, wait for the server (a few seconds at most); the program's
+// own later tries go on in the background, a glance at each action, so that a server that stays
+// away does not hold the window up again and again.
 bool PgConnection::renew(QString* error)
 {
-    if (m_unready && m_retryAt != 0 && steadyMs() < m_retryAt) {
+    if (m_unready && !m_connecting && !m_userRetry && steadyMs() < m_retryAt) {
         if (error)
             *error = m_unreachable;
         return false;
     }
+    const bool wait = !m_unready || m_userRetry;
+    m_userRetry = false;
     m_prepared.clear();
     m_sendings.clear();
     m_ahead = 0;
@@ -413,9 +419,18 @@ bool PgConnection::renew(QString* error)
     m_announce.clear();
     m_wrote = false;
     QString why;
-    if (resetWithin(s_reconnectMs, &why) && !setUp(&why) && why.isEmpty())
-        why = serverText(m_conn);
-    if (!why.isEmpty()) {
+    bool reached = false;
+    if (resetWithin(s_reconnectMs, &why, wait)) {
+        reached = true;
+        if (!setUp(&why) && why.isEmpty())
+            why = serverText(m_conn);
+    } else if (m_connecting) {
+        // Still on its way: nothing new to say.
+        if (error)
+            *error = m_unreachable;
+        return false;
+    }
+    if (!reached || !why.isEmpty()) {
         if (error)
             *error = why;
         m_unready = true;
@@ -440,28 +455,40 @@ bool PgConnection::renew(QString* error)
     return true;
 }
 
-bool PgConnection::resetWithin(int ms, QString* why)
+bool PgConnection::resetWithin(int ms, QString* why, bool wait)
 {
     // libpq's own reset waits out the connect timeout for every address of the server; polled,
     // the whole try has one deadline of its own.
-    const qint64 until = steadyMs() + ms;
-    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    if (!m_connecting) {
+        if (!PQresetStart(m_conn)) {
+            if (why)
+                *why = serverText(m_conn).section(QLatin1Char('\n'), 0, 0).trimmed();
+            return false;
+        }
+        m_connecting = true;
+        m_polling = PGRES_POLLING_WRITING;
+        m_connectUntil = steadyMs() + ms;
+    } else if (wait) {
+        m_connectUntil = std::max(m_connectUntil, steadyMs() + ms);
+    }
+    // In the background, a server that answers at all is reached within a glance; one that
+    // does not costs each action no more than that.
+    const qint64 glance = steadyMs() + kGlanceMs;
     bool waiting = false;
     const auto done = [&](bool ok) {
+        m_connecting = false;
         if (waiting && m_onWait)
             m_onWait(false);
         if (!ok && why && why->isEmpty())
             *why = serverText(m_conn).section(QLatin1Char('\n'), 0, 0).trimmed();
         return ok;
     };
-    if (!PQresetStart(m_conn))
-        return done(false);
     for (;;) {
-        if (polling == PGRES_POLLING_OK)
+        if (m_polling == PGRES_POLLING_OK)
             return done(PQstatus(m_conn) == CONNECTION_OK);
-        if (polling == PGRES_POLLING_FAILED)
+        if (m_polling == PGRES_POLLING_FAILED)
             return done(false);
-        const qint64 left = until - steadyMs();
+        const qint64 left = m_connectUntil - steadyMs();
         if (left <= 0) {
             if (why)
                 *why = QStringLiteral("the server did not answer within %1 s")
@@ -469,14 +496,17 @@ bool PgConnection::resetWithin(int ms, QString* why)
             // The half-made connection is given up; the next try's reset closes it.
             return done(false);
         }
-        pollfd p{PQsocket(m_conn), short(polling == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-        if (!waiting && m_onWait) {
+        pollfd p{PQsocket(m_conn), short(m_polling == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (wait && !waiting && m_onWait) {
             waiting = true;
             m_onWait(true);
         }
-        if (p.fd >= 0 && ::poll(&p, 1, int(std::min<qint64>(left, 100))) == 0)
+        if (!wait && steadyMs() >= glance)
+            return false; // goes on at the next action
+        const qint64 slice = std::min<qint64>(wait ? left : glance - steadyMs(), 100);
+        if (p.fd >= 0 && ::poll(&p, 1, int(std::max<qint64>(slice, 0))) == 0)
             continue;
-        polling = PQresetPoll(m_conn);
+        m_polling = PQresetPoll(m_conn);
     }
 }
 

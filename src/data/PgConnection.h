@@ -184,7 +184,11 @@ public:
     // A lost connection that could not be made again is not tried again for every action: the
     // actions of the next moments fail at once with the reason the last try gave, until the
     // pause is over or retryNow() (a command the user chose) asks for a try at the next action.
-    void retryNow() { m_retryAt = 0; }
+    void retryNow()
+    {
+        m_retryAt = 0;
+        m_userRetry = true;
+    }
     static void setRetryPause(int ms);
     // How long a connection made again may take before the try counts as failed (3 s).
     static void setReconnectWait(int ms);
@@ -227,8 +231,10 @@ private:
     // After a statement: when it lost the connection, says so and makes the connection again.
     void recover(PgStatus* status);
     bool renew(QString* error);
-    // The session made again, polled, within ms; false with the reason when it was not.
-    bool resetWithin(int ms, QString* why);
+    // The session made again, polled, within ms; false with the reason when it was not. Without
+    // wait the try is given a glance: false with m_connecting still set when it goes on (at the
+    // next call).
+    bool resetWithin(int ms, QString* why, bool wait);
     // Before each question that waits for its answer.
     void trip();
     // After an answer: notes that every commit of this program before the question is heard of.
@@ -254,6 +260,10 @@ private:
     bool m_toldUnreachable = false;
     std::function<void(const QString&)> m_onUnreachable;
     std::function<void(bool)> m_onWait;
+    bool m_userRetry = false;  // the next try was asked for by the user: it waits
+    bool m_connecting = false; // a try under way (PQresetPoll)
+    int m_polling = 0;         // what that try waits for (a PostgresPollingStatusType)
+    qint64 m_connectUntil = 0; // and until when
     quint64 m_transactions = 0;
     quint64 m_roundTrips = 0;
     // Sendings ahead not answered yet (the connection is in pipeline mode while there are any):

@@ -22,6 +22,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
@@ -654,7 +655,11 @@ void BrowsePeople2::categoryTyped()
 
 void BrowsePeople2::refresh()
 {
-    list()->setFocus();
+    // Called a moment after the window was activated: another window brought forward since (a
+    // report's preview once the name form has closed) keeps the focus.
+    const auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!sub || !sub->mdiArea() || sub->mdiArea()->activeSubWindow() == sub)
+        list()->setFocus();
     // Nothing written since the list was read (as when it is activated right after it opened):
     // it holds what a reload would read.
     if (!list()->browseModel()->query().current())

@@ -24,10 +24,12 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSessionManager>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 
@@ -52,6 +54,83 @@ QIcon icon(const QString& name)
 {
     return name.isEmpty() ? QIcon() : Resources::icon(name);
 }
+
+// A child window started from a modal window (a report from the name form) would end under the
+// window the modal one was opened from: closing the modal window gives that one the focus back.
+// This brings the child forward once the modal window has gone and the frame is active again.
+class ForwardAfterModal final : public QObject {
+public:
+    ForwardAfterModal(QWidget* modal, QMdiSubWindow* child, QWidget* frame)
+        : QObject(child)
+        , m_modal(modal)
+        , m_child(child)
+        , m_frame(frame)
+        , m_level(QThread::currentThread()->loopLevel())
+    {
+        modal->installEventFilter(this);
+        frame->installEventFilter(this);
+        connect(modal, &QObject::destroyed, this, [this] { gone(); });
+    }
+    ~ForwardAfterModal() override
+    {
+        if (m_modal)
+            m_modal->removeEventFilter(this);
+        if (m_frame)
+            m_frame->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_modal && (event->type() == QEvent::Hide || event->type() == QEvent::Close))
+            gone();
+        else if (watched == m_frame && event->type() == QEvent::WindowActivate && m_gone)
+            QTimer::singleShot(0, this, [this] { bringForward(); });
+        return false;
+    }
+
+private:
+    void gone()
+    {
+        if (m_gone)
+            return;
+        m_gone = true;
+        if (m_modal)
+            m_modal->removeEventFilter(this);
+        // The frame may be active already, or become so only later (the window manager's turn).
+        QTimer::singleShot(0, this, [this] { bringForward(); });
+        QTimer::singleShot(5000, this, [this] { deleteLater(); });
+    }
+    // Once the frame is the active window again and the modal window's own event loop has
+    // returned (its caller takes the focus back as it ends), and then only once.
+    void bringForward()
+    {
+        if (m_done || QApplication::activeWindow() != m_frame)
+            return;
+        if (QThread::currentThread()->loopLevel() >= m_level) {
+            QTimer::singleShot(10, this, [this] { bringForward(); });
+            return;
+        }
+        m_done = true;
+        deleteLater();
+        if (!m_child || !m_child->isVisible() || !m_child->mdiArea())
+            return;
+        if (m_child->mdiArea()->activeSubWindow() != m_child)
+            m_child->mdiArea()->setActiveSubWindow(m_child);
+        m_child->raise();
+        // The focus too: the frame, activated once more, gives it back to the window that had it.
+        QWidget* content = m_child->widget();
+        if (content && !content->isAncestorOf(QApplication::focusWidget()))
+            (content->focusWidget() ? content->focusWidget() : content)->setFocus();
+    }
+
+    QPointer<QWidget> m_modal;
+    QPointer<QMdiSubWindow> m_child;
+    QPointer<QWidget> m_frame;
+    int m_level; // the event loops running when the child window opened
+    bool m_gone = false;
+    bool m_done = false;
+};
 
 } // namespace
 
@@ -499,6 +578,8 @@ QWidget* Main::launch(const QString& procedure)
         child->restorePlacement();
         if (!child->contentHidden())
             child->show();
+        if (QWidget* modal = QApplication::activeModalWidget())
+            new ForwardAfterModal(modal, child, this);
     } else {
         const bool hidden =
             window->isHidden() && window->testAttribute(Qt::WA_WState_ExplicitShowHide);

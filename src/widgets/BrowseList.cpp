@@ -487,10 +487,15 @@ void BrowseList::keyPressEvent(QKeyEvent* event)
     if ((key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
          key == Qt::Key_PageDown) &&
         !isEmpty()) {
-        if (currentRow() >= 0)
+        if (currentRow() >= 0) {
             reach(currentRow());
-        else
+            // A key goes on from the highlight, which comes into view first: at either end of
+            // the list, where the key moves nothing, the view would stay where the bar was left.
+            if (currentIndex().isValid())
+                scrollTo(currentIndex());
+        } else {
             m_window->moveTo(0);
+        }
     }
     if (key == Qt::Key_Backspace && mods == Qt::NoModifier &&
         m_locator.kind() != Locator::Kind::None) {

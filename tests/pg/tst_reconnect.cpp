@@ -332,6 +332,20 @@ private Q_SLOTS:
         clock.restart();
         QVERIFY(!Query(db, QStringLiteral("SELECT count(*) FROM people")).next());
         QVERIFY(clock.elapsed() < 200);
+        // After the pause the program's own actions try again in the background: they do not
+        // wait for a server that stays away either, and say nothing new.
+        PgConnection::setRetryPause(100);
+        QTest::qWait(150);
+        waits.clear();
+        for (int i = 0; i < 3; ++i) {
+            clock.restart();
+            QVERIFY(!Query(db, QStringLiteral("SELECT count(*) FROM people")).next());
+            QVERIFY2(clock.elapsed() < 700, qPrintable(QString::number(clock.elapsed())));
+            QTest::qWait(50);
+        }
+        QVERIFY(waits.isEmpty());
+        QCOMPARE(told.size(), 1);
+        PgConnection::setRetryPause(60000);
 
         proxy.setMode(PgProxy::Mode::Pass);
         QTest::qWait(100);

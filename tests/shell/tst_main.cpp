@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -154,6 +155,7 @@ private Q_SLOTS:
     void tileKeepsWindowsInside();
     void childOpensInsideWorkspace_data();
     void childOpensInsideWorkspace();
+    void childStartedFromModalComesForward();
     void printSetupUsesOnePrinter();
 };
 
@@ -700,6 +702,38 @@ void TestMain::childOpensInsideWorkspace()
             QTRY_VERIFY2(sub->parentWidget()->rect().contains(sub->geometry()),
                          qPrintable(where()));
     }
+}
+
+// A report started from a form (modal) opens its preview while the form is up; once the form
+// closes, the preview is in front, not under the window the form was opened from.
+void TestMain::childStartedFromModalComesForward()
+{
+    TestContext t;
+    test::OpenedFrame frame(t);
+    frame.resize(900, 700);
+    frame.launch(QStringLiteral("TestPlain"));
+    QMdiSubWindow* opener = frame.area()->subWindowList().constLast();
+    frame.area()->setActiveSubWindow(opener);
+    QTRY_COMPARE(frame.area()->activeSubWindow(), opener);
+    QDialog form(opener->widget());
+    QWidget* started = nullptr;
+    QTimer::singleShot(0, &form, [&] {
+        started = frame.launch(QStringLiteral("TestPlain"));
+        form.accept();
+    });
+    form.exec();
+    QVERIFY(started);
+    // The browse takes the focus back to its list, as it does after its form, and then the
+    // window manager makes the frame active again.
+    opener->widget()->findChild<QLineEdit*>()->setFocus();
+    frame.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &frame);
+    QTRY_COMPARE(frame.area()->activeSubWindow() ? frame.area()->activeSubWindow()->widget()
+                                                 : nullptr,
+                 started);
+    QTest::qWait(50); // the frame's own activation after the form has come and gone
+    QCOMPARE(frame.area()->activeSubWindow()->widget(), started);
+    QCOMPARE(frame.area()->subWindowList(QMdiArea::StackingOrder).constLast()->widget(), started);
 }
 
 void TestMain::arrangeIcons()

@@ -198,6 +198,8 @@ private Q_SLOTS:
     void thumbAtTheEndShowsTheLastRows();
     void keysCrossTheWindowsEdge_data();
     void keysCrossTheWindowsEdge();
+    void keyAtTheEndShowsTheHighlight_data();
+    void keyAtTheEndShowsTheHighlight();
     void currentRowKeptWhileScrolledAway();
     void windowFollowsItsSource();
     void reloadKeepsCurrentRecord();
@@ -717,6 +719,36 @@ void TestBrowse::keysCrossTheWindowsEdge()
     QCOMPARE(moves.size(), 250 / std::abs(step));
     QCOMPARE(moves.last().at(0).toInt(), row);
     QVERIFY(!l.list.rowWindow()->holds(start));
+}
+
+// The bar dragged away from the highlight at either end of the list: a key that cannot move it
+// further still brings it into view, as a key that moves it does.
+void TestBrowse::keyAtTheEndShowsTheHighlight_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("dragTo");
+    QTest::newRow("Down at the last") << int(Qt::Key_Down) << 999 << 400;
+    QTest::newRow("Page Down at the last") << int(Qt::Key_PageDown) << 999 << 400;
+    QTest::newRow("Up at the first") << int(Qt::Key_Up) << 0 << 600;
+    QTest::newRow("Page Up at the first") << int(Qt::Key_PageUp) << 0 << 600;
+}
+
+void TestBrowse::keyAtTheEndShowsTheHighlight()
+{
+    QFETCH(int, key);
+    QFETCH(int, row);
+    QFETCH(int, dragTo);
+    LongList l(m_tc->db(), 1000);
+    l.list.setCurrentRow(row);
+    l.list.rowScrollBar()->setValue(dragTo);
+    QVERIFY(!l.list.rowWindow()->holds(row));
+    QTest::keyClick(&l.list, Qt::Key(key));
+    QCOMPARE(l.list.currentRow(), row);
+    QCOMPARE(l.highlighted(), row);
+    const auto [top, bottom] = l.shown();
+    QVERIFY2(top <= row && row <= bottom, qPrintable(QStringLiteral("%1-%2").arg(top).arg(bottom)));
+    QCOMPARE(current(&l.list), LongList::name(row));
 }
 
 void TestBrowse::currentRowKeptWhileScrolledAway()
