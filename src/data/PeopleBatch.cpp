@@ -3,6 +3,7 @@
 #include "data/Derived.h"
 #include "data/Numbering.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -327,7 +328,10 @@ bool BulkRun::commitIfDue(bool force)
         return true;
     // With the keys deferred the cache spills only pages written once, and a commit would build
     // the keys: only the time ends such a group early.
-    if (!force && m_opened.elapsed() < m_commitMs &&
+    const int due = m_db.isPostgres() && m_db.keysDeferred()
+                        ? std::min(m_commitMs, kServerDeferredMs)
+                        : m_commitMs;
+    if (!force && m_opened.elapsed() < due &&
         (m_db.keysDeferred() || m_db.cacheSpills() == m_spills))
         return true;
     // The batches sent ahead are answered before their commit; their outcome is told later.
