@@ -2176,9 +2176,43 @@ bool Database::restoreRow(const TableDef& table, const Row& row, DbError* error)
 }
 
 namespace {
-// The values of one statement of a copy: the server takes up to 65,535, and a statement of
-// some hundred rows already costs little more than its rows.
-constexpr int kRestoreValues = 16000;
+
+// "INSERT INTO t (_id, _version, columns, keys) SELECT * FROM unnest(...)": a copy's rows with
+// their own ids and versions, a column of them a parameter.
+QString restoreColumnsSql(const TableDef& table)
+{
+    QStringList arrays{QStringLiteral("?::bigint[]"), QStringLiteral("?::bigint[]")};
+    for (const FieldInfo& f : table.fields)
+        arrays << (f.isText() ? QStringLiteral("?::text[]") : QStringLiteral("?::bigint[]"));
+    for (qsizetype k = 0; k < PgSchema::keyedFields(table).size(); ++k)
+        arrays << QStringLiteral("?::bytea[]");
+    return QStringLiteral("INSERT INTO %1 (_id, _version, %2%3) SELECT * FROM unnest(%4)")
+        .arg(quoted(table.name), table.columnList(), keyColumns(table),
+             arrays.join(QStringLiteral(", ")));
+}
+
+// A value the column arrays take as the server would read it from its text: a text field's
+// string, a number field's whole number. Anything else (a null, bytes, a fraction) goes row by
+// row, so that the server names the row it refuses.
+bool arrayValue(const FieldInfo& field, const QVariant& v, qint64* number)
+{
+    if (field.isText())
+        return v.typeId() == QMetaType::QString;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        *number = v.toLongLong();
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool Database::restoreAll(const TableDef& table, const QList<Row>& rows, DbError* error,
@@ -2196,58 +2230,70 @@ bool Database::restoreAll(const TableDef& table, const QList<Row>& rows, DbError
     };
     if (!m_pg || rows.size() < 2 || !m_pg->inTransaction())
         return oneByOne(0);
-    const int width = int(table.fields.size()) + 2;
+    const int n = int(rows.size());
+    const int width = int(table.fields.size());
     // The sort keys follow the fields, made here as a batch insert makes them.
     const QList<int>& keyed = PgSchema::keyedFields(table);
-    const int rowWidth = width + int(keyed.size());
-    const bool search = SearchTable::follows(table);
-    const int searchWidth = int(SearchTable::sourceIndexes().size()) + 1;
-    const int perStatement =
-        std::max(1, kRestoreValues / (search ? std::max(rowWidth, searchWidth) : rowWidth));
-    const qsizetype statements = (rows.size() + perStatement - 1) / perStatement;
-    // Held apart so that the pointers handed to the connection stay put.
-    std::vector<QString> sql;
-    std::vector<PgParams> params;
-    sql.reserve(size_t(statements) * 2);
-    params.reserve(size_t(statements) * 2);
-    for (qsizetype first = 0; first < rows.size(); first += perStatement) {
-        const int n = int(std::min<qsizetype>(perStatement, rows.size() - first));
-        QString marks;
-        marks.reserve(n * (rowWidth * 3 + 4));
-        for (int i = 0; i < n; ++i) {
-            marks += i ? QStringLiteral(", (?") : QStringLiteral("(?");
-            for (int f = 1; f < rowWidth; ++f)
-                marks += QStringLiteral(", ?");
-            marks += QLatin1Char(')');
-        }
-        sql.push_back(QStringLiteral("INSERT INTO %1 (_id, _version, %2%3) VALUES %4")
-                          .arg(quoted(table.name), table.columnList(), keyColumns(table), marks));
-        PgParams& values = params.emplace_back();
-        PgParams* folded = search ? &params.emplace_back() : nullptr;
-        if (search)
-            sql.push_back(PgSchema::insertSearchRows(n));
-        int at = 0;
-        int searchAt = 0;
-        for (int i = 0; i < n; ++i) {
-            const Row& row = rows[first + i];
-            values.set(++at, row.pos.id);
-            values.set(++at, row.pos.version);
-            for (int f = 0; f < width - 2; ++f)
-                values.set(++at, f < row.values.size() ? row.values[f]
-                                                       : Schema::emptyValue(table.fields[f]));
-            for (int f : keyed)
-                values.set(++at, storedSortKey(row.values.value(f).toString()));
-            if (folded) {
-                folded->set(++searchAt, row.pos.id);
-                addSearchParams(*folded, searchAt, row);
-                searchAt += searchWidth - 1;
+    const bool searched = SearchTable::follows(table);
+    const QList<int>& sources = SearchTable::sourceIndexes();
+    std::vector<ArrayColumn> columns;
+    columns.reserve(size_t(2 + width + keyed.size()));
+    columns.emplace_back(kInt8Type, n);
+    columns.emplace_back(kInt8Type, n);
+    for (const FieldInfo& f : table.fields)
+        columns.emplace_back(f.isText() ? kTextType : kInt8Type, n);
+    for (qsizetype k = 0; k < keyed.size(); ++k)
+        columns.emplace_back(kByteaType, n);
+    std::vector<ArrayColumn> search;
+    if (searched) {
+        search.emplace_back(kInt8Type, n);
+        for (qsizetype k = 0; k < sources.size(); ++k)
+            search.emplace_back(kTextType, n);
+    }
+    QByteArray bytes;
+    for (const Row& row : rows) {
+        columns[0].addNumber(row.pos.id);
+        columns[1].addNumber(row.pos.version);
+        for (int f = 0; f < width; ++f) {
+            const FieldInfo& field = table.fields[f];
+            const QVariant v = f < row.values.size() ? row.values[f] : Schema::emptyValue(field);
+            qint64 number = 0;
+            if (!arrayValue(field, v, &number))
+                return oneByOne(0);
+            if (field.isText()) {
+                bytes.resize(0);
+                appendStoredUtf8(bytes, *static_cast<const QString*>(v.constData()));
+                columns[size_t(2 + f)].addText(bytes.constData(), bytes.size());
+            } else {
+                columns[size_t(2 + f)].addNumber(number);
             }
         }
+        for (qsizetype k = 0; k < keyed.size(); ++k) {
+            const QByteArray key = storedSortKey(row.values.value(keyed[k]).toString());
+            columns[size_t(2 + width + k)].addText(key.constData(), key.size());
+        }
+        if (!searched)
+            continue;
+        search[0].addNumber(row.pos.id);
+        for (qsizetype k = 0; k < sources.size(); ++k) {
+            bytes.resize(0);
+            appendStoredUtf8(bytes, Collation::fold(row.values.value(sources[k]).toString()));
+            search[size_t(1 + k)].addText(bytes.constData(), bytes.size());
+        }
     }
-    std::vector<PgConnection::Statement> together;
-    together.reserve(sql.size());
-    for (size_t i = 0; i < sql.size(); ++i)
-        together.push_back({&sql[i], &params[i]});
+    PgParams values;
+    for (const ArrayColumn& c : columns)
+        values.addBytes(c.bytes().constData(), c.bytes().size());
+    PgParams searchValues;
+    for (const ArrayColumn& c : search)
+        searchValues.addBytes(c.bytes().constData(), c.bytes().size());
+    QString& insert = m_restoreColumnsSql[&table];
+    if (insert.isEmpty())
+        insert = restoreColumnsSql(table);
+    std::vector<PgConnection::Statement> together{{&insert, &values}};
+    static const QString insertSearch = insertSearchColumnsSql();
+    if (searched)
+        together.push_back({&insertSearch, &searchValues});
     const PgStatus status = m_pg->runTogether(together);
     if (status.ok)
         return true;

@@ -522,6 +522,7 @@ private:
     QHash<QPair<const TableDef*, int>, QString> m_insertRowsSql;
     QHash<int, QString> m_insertSearchRowsSql;
     QHash<const TableDef*, QString> m_insertColumnsSql;
+    QHash<const TableDef*, QString> m_restoreColumnsSql;
 };
 
 } // namespace kenby
