@@ -121,6 +121,7 @@ private Q_SLOTS:
     void batchesSentAheadKeepEveryPerson_data();
     void batchesSentAheadKeepEveryPerson();
     void connectionLostWithBatchesOutKeepsNothing();
+    void batchOutPastItsTransactionIsNotTakenForStored();
     void olderLayoutIsUpgradedInPlace_data();
     void olderLayoutIsUpgradedInPlace();
     void dottedCapitalIIsKeyedAgain_data();
@@ -385,9 +386,9 @@ void TestPgStore::failedStatementLeavesTheBatchGoing()
     QCOMPARE(db->count(People::table()), qint64(2));
 }
 
-// A batch of more values than one statement may carry is refused by the client library after
-// the statements before it went out: the answer comes (it waited for ever), nothing of the batch
-// stays, and the connection goes on.
+// Rows of more values than one statement may carry are refused by the client library after the
+// statements before them went out: the answer comes (it waited for ever), nothing of them stays,
+// and the connection goes on.
 void TestPgStore::batchTheServerCannotTakeFailsAtOnce()
 {
     test::PgTestDatabase pg;
@@ -395,16 +396,24 @@ void TestPgStore::batchTheServerCannotTakeFailsAtOnce()
     auto db = openPg(pg);
     QVERIFY(db);
     QList<People> many(70000 / int(People::fields().size()));
-    for (qsizetype i = 0; i < many.size(); ++i)
+    QList<Row> rows;
+    for (qsizetype i = 0; i < many.size(); ++i) {
         many[i].CustomerNumber = qint32(i + 1);
+        rows << toRow(many[i]);
+    }
     DbError error;
-    QVERIFY(!db->insertAll(many, &error));
+    QVERIFY(!db->insertAll(People::table(), rows, &error));
     QVERIFY(!error.text.isEmpty());
     QCOMPARE(db->count(People::table()), qint64(0));
     People one;
     one.CustomerNumber = 1;
     QVERIFY(db->insert(one));
     QCOMPARE(db->count(People::table()), qint64(1));
+    // Records go a column to a value: as many as they come.
+    for (People& p : many)
+        p.CustomerNumber += 1;
+    QVERIFY(db->insertAll(many));
+    QCOMPARE(db->count(People::table()), qint64(many.size() + 1));
 }
 
 // A statement over the whole card file comes a page at a time, in order, with other statements
@@ -741,6 +750,27 @@ void TestPgStore::connectionLostWithBatchesOutKeepsNothing()
     QVERIFY2(why.contains(QStringLiteral("connection")), qPrintable(why));
     QCOMPARE(pg.scalar(QStringLiteral("SELECT count(*) FROM people")), QStringLiteral("0"));
     QCOMPARE(pg.scalar(QStringLiteral("SELECT count(*) FROM peoplesearch")), QStringLiteral("0"));
+}
+
+// A transaction ended by somebody else while a batch is out: its answer, read by the commit,
+// never reached the batch's writer, which is told so rather than told the people are stored.
+void TestPgStore::batchOutPastItsTransactionIsNotTakenForStored()
+{
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    auto db = openPg(pg);
+    QVERIFY(db);
+    {
+        Transaction t(*db);
+        QList<People> batch(10);
+        QVERIFY(PeopleBatch::send(*db, batch, 0).ok());
+        QCOMPARE(db->sentAhead(), 1);
+        QVERIFY(t.commit());
+    }
+    const BatchOutcome late = PeopleBatch::settle(*db);
+    QCOMPARE(late.stored, 0);
+    QVERIFY(!late.fatal.isEmpty());
+    QCOMPARE(db->count(People::table()), qint64(10));
 }
 
 // A card file of the layouts whose server computed the sort keys is brought up to date in place
