@@ -1130,11 +1130,20 @@ bool Database::setUpPg(bool created, QString* error)
         if (!run(createTableSql(*table, table->name, true)))
             return false;
     for (const KeyDef& key : Schema::keys())
-        if (!run(createIndexSql(key, true)))
+        if (key.unique && !run(createIndexSql(key, true)))
             return false;
-    for (const auto& [name, sql] : plainKeysOfPg(*Schema::table(QStringLiteral("People"))))
-        if (!run(sql))
-            return false;
+    // Made to be filled by a copy, the card file builds the keys that are not unique once, from
+    // all the rows, as the copy commits (commitOpening()): kept up to date row by row they cost
+    // the copy most of its time. Nobody else sees the tables before that commit.
+    const bool fill = m_opening != nullptr;
+    for (const TableDef* table : Schema::tables()) {
+        for (const auto& [name, sql] : plainKeysOfPg(*table)) {
+            if (fill)
+                m_deferredKeys << sql;
+            else if (!run(sql))
+                return false;
+        }
+    }
     for (const QString& sql : PgSchema::searchTable())
         if (!run(sql))
             return false;
@@ -1745,20 +1754,6 @@ constexpr int kIdsAhead = 500;
 constexpr int kIdsAheadSent = 5000;
 } // namespace
 
-bool Database::sendAllAhead(const TableDef& table, QList<Row>& rows, DbError* error)
-{
-    if (!canSendAhead(table, int(rows.size())) || rows.isEmpty()) {
-        fill(error, table, SQLITE_ERROR, QStringLiteral("the rows cannot be sent ahead now"));
-        return false;
-    }
-    if (!insertAllPg(table, rows, error, true)) {
-        for (Row& row : rows)
-            row.pos = {};
-        return false;
-    }
-    return true;
-}
-
 bool Database::canSendAhead(const TableDef& table, int rows) const
 {
     return m_pg && m_pg->inTransaction() &&
@@ -1786,18 +1781,224 @@ bool Database::awaitAhead(const TableDef& table, DbError* error, int* undone)
 // one round trip.
 bool Database::insertAllPg(const TableDef& table, QList<Row>& rows, DbError* error, bool sendAhead)
 {
-    const int n = int(rows.size());
+    const int width = int(table.fields.size());
+    const QList<int>& keyed = PgSchema::keyedFields(table);
+    const auto fill = [&](int i, PgParams& values, PgParams& search) {
+        const Row& row = rows[i];
+        for (int f = 0; f < width; ++f)
+            values.set(values.count() + 1,
+                       f < row.values.size() ? row.values[f] : Schema::emptyValue(table.fields[f]));
+        // Made here: computed by the server for every row, they were a sixth of its time.
+        for (int f : keyed)
+            values.set(values.count() + 1, storedSortKey(row.values.value(f).toString()));
+        if (SearchTable::follows(table))
+            addSearchParams(search, search.count(), row);
+    };
+    return insertAllPg(
+        table, int(rows.size()), fill, [&](int i) -> RecordPosition& { return rows[i].pos; }, error,
+        sendAhead);
+}
+
+namespace {
+
+// The values of one column of many rows as one parameter: an array in the server's binary form
+// (dimensions, then each element's length and bytes, all numbers big-endian).
+class ArrayColumn {
+public:
+    ArrayColumn(quint32 elementType, int rows)
+    {
+        m_bytes.reserve(20 + rows * 16);
+        put(1); // dimensions
+        put(0); // no nulls
+        put(elementType);
+        put(quint32(rows));
+        put(1); // lower bound
+    }
+    void addText(const char* data, qsizetype bytes)
+    {
+        put(quint32(bytes));
+        m_bytes.append(data, bytes);
+    }
+    void addNumber(qint64 value)
+    {
+        put(8);
+        put(quint32(quint64(value) >> 32));
+        put(quint32(quint64(value)));
+    }
+    const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    void put(quint32 v)
+    {
+        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        m_bytes.append(b, 4);
+    }
+    QByteArray m_bytes;
+};
+
+constexpr quint32 kByteaType = 17, kInt8Type = 20, kTextType = 25;
+
+// "INSERT INTO t (_id, columns, keys) SELECT * FROM unnest(?::bigint[], ?::text[], ...)": any
+// number of rows in one statement of one parameter a column. The server sets up a row's values
+// once for all rows, not once a row as for a VALUES list, and reads a number without parsing it.
+QString insertColumnsSql(const TableDef& table)
+{
+    QString columns = table.columnList();
+    QStringList arrays{QStringLiteral("?::bigint[]")};
+    for (const FieldInfo& f : table.fields)
+        arrays << (f.isText() ? QStringLiteral("?::text[]") : QStringLiteral("?::bigint[]"));
+    for (int i : PgSchema::keyedFields(table)) {
+        columns +=
+            QStringLiteral(", ") + Schema::quoted(Schema::sortKeyColumn(table.fields[i].name));
+        arrays << QStringLiteral("?::bytea[]");
+    }
+    return QStringLiteral("INSERT INTO %1 (_id, %2) SELECT * FROM unnest(%3)")
+        .arg(Schema::quoted(table.name), columns, arrays.join(QStringLiteral(", ")));
+}
+
+QString insertSearchColumnsSql()
+{
+    QStringList arrays{QStringLiteral("?::bigint[]")};
+    for (qsizetype i = 0; i < SearchTable::fields().size(); ++i)
+        arrays << QStringLiteral("?::text[]");
+    return QStringLiteral("INSERT INTO peoplesearch SELECT * FROM unnest(%1)")
+        .arg(arrays.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+bool Database::insertRecords(const TableDef& table, const std::vector<const RecordValues*>& records,
+                             const std::vector<RecordPosition*>& positions, DbError* error,
+                             bool ahead)
+{
+    const int n = int(records.size());
+    bool ok = true;
+    if (ahead) {
+        ok = n > 0 && canSendAhead(table, n);
+        if (!ok)
+            fill(error, table, SQLITE_ERROR, QStringLiteral("the rows cannot be sent ahead now"));
+        ok = ok && insertColumnsPg(table, records, positions, error, true);
+    } else if (m_pg->inTransaction()) {
+        ok = insertColumnsPg(table, records, positions, error, false);
+    } else {
+        // The statements stand or fall together only inside a transaction.
+        Transaction t(*this);
+        const auto failed = [&] {
+            fill(error, table, SQLITE_ERROR, t.error());
+            return false;
+        };
+        ok = t.isActive() || failed();
+        ok = ok && insertColumnsPg(table, records, positions, error, false);
+        ok = ok && (t.commit() || failed());
+    }
+    if (!ok)
+        for (RecordPosition* p : positions)
+            *p = {};
+    return ok;
+}
+
+// The records' values as the embedded file binds them: their texts as stored UTF-8, the sort keys
+// and folded search texts made from those bytes; a column of all the records a parameter.
+bool Database::insertColumnsPg(const TableDef& table,
+                               const std::vector<const RecordValues*>& records,
+                               const std::vector<RecordPosition*>& positions, DbError* error,
+                               bool sendAhead)
+{
+    const int n = int(records.size());
+    QList<qint64> given;
+    if (!takeIds(table, n, sendAhead, &given, error))
+        return false;
+    const int width = int(table.fields.size());
+    const QList<int>& keyed = PgSchema::keyedFields(table);
+    const bool searched = SearchTable::follows(table);
+    const QList<int>& sources = SearchTable::sourceIndexes();
+    std::vector<ArrayColumn> columns;
+    columns.reserve(size_t(1 + width + keyed.size()));
+    columns.emplace_back(kInt8Type, n);
+    for (const FieldInfo& f : table.fields)
+        columns.emplace_back(f.isText() ? kTextType : kInt8Type, n);
+    for (qsizetype k = 0; k < keyed.size(); ++k)
+        columns.emplace_back(kByteaType, n);
+    std::vector<ArrayColumn> search;
+    if (searched) {
+        search.emplace_back(kInt8Type, n);
+        for (qsizetype k = 0; k < sources.size(); ++k)
+            search.emplace_back(kTextType, n);
+    }
+    for (int i = 0; i < n; ++i) {
+        const RecordValues& record = *records[size_t(i)];
+        m_bindBuffer.resize(0);
+        m_bindOffsets.resize(width + 1);
+        for (int f = 0; f < width; ++f) {
+            m_bindOffsets[f] = m_bindBuffer.size();
+            if (const QString* text = record.text(f))
+                appendStoredUtf8(m_bindBuffer, *text);
+        }
+        m_bindOffsets[width] = m_bindBuffer.size();
+        const char* texts = m_bindBuffer.constData();
+        const auto length = [&](int f) { return m_bindOffsets[f + 1] - m_bindOffsets[f]; };
+        columns[0].addNumber(given[i]);
+        for (int f = 0; f < width; ++f) {
+            if (table.fields[f].isText())
+                columns[size_t(1 + f)].addText(texts + m_bindOffsets[f], length(f));
+            else
+                columns[size_t(1 + f)].addNumber(record.number(f));
+        }
+        for (qsizetype k = 0; k < keyed.size(); ++k) {
+            const int f = keyed[k];
+            m_keyBuffer.resize(0);
+            Collation::appendSortKey(m_keyBuffer, texts + m_bindOffsets[f], length(f));
+            columns[size_t(1 + width + k)].addText(m_keyBuffer.constData(), m_keyBuffer.size());
+        }
+        if (!searched)
+            continue;
+        search[0].addNumber(given[i]);
+        for (qsizetype k = 0; k < sources.size(); ++k) {
+            const int f = sources[k];
+            m_keyBuffer.resize(0);
+            Collation::appendFolded(m_keyBuffer, texts + m_bindOffsets[f], length(f));
+            search[size_t(1 + k)].addText(m_keyBuffer.constData(), m_keyBuffer.size());
+        }
+    }
+    PgParams values;
+    for (const ArrayColumn& c : columns)
+        values.addBytes(c.bytes().constData(), c.bytes().size());
+    PgParams searchValues;
+    for (const ArrayColumn& c : search)
+        searchValues.addBytes(c.bytes().constData(), c.bytes().size());
+    QString& insert = m_insertColumnsSql[&table];
+    if (insert.isEmpty())
+        insert = insertColumnsSql(table);
+    std::vector<PgConnection::Statement> statements{{&insert, &values}};
+    static const QString insertSearch = insertSearchColumnsSql();
+    if (searched)
+        statements.push_back({&insertSearch, &searchValues});
+    const PgStatus status = sendAhead ? m_pg->sendAhead(statements) : m_pg->runTogether(statements);
+    if (!status.ok) {
+        fillPg(error, table, status);
+        return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        positions[size_t(i)]->id = given[i];
+        positions[size_t(i)]->version = 1;
+    }
+    return true;
+}
+
+bool Database::takeIds(const TableDef& table, int n, bool sendAhead, QList<qint64>* ids,
+                       DbError* error)
+{
     QList<qint64>& ahead = m_idsAhead[table.name];
     if (ahead.size() < n) {
         const int wanted = std::max(n, sendAhead ? kIdsAheadSent : kIdsAhead);
         PgParams count;
         count.set(1, wanted);
-        PgRows ids;
-        PgStatus status = m_pg->runPrepared(PgSchema::reserveIds(table), count, &ids, false);
-        if (status.ok && ids.rows() != wanted) {
+        PgRows taken;
+        PgStatus status = m_pg->runPrepared(PgSchema::reserveIds(table), count, &taken, false);
+        if (status.ok && taken.rows() != wanted) {
             status.ok = false;
             status.text = QStringLiteral("the server gave %1 new ids for %2 rows")
-                              .arg(ids.rows())
+                              .arg(taken.rows())
                               .arg(wanted);
         }
         if (!status.ok) {
@@ -1806,38 +2007,37 @@ bool Database::insertAllPg(const TableDef& table, QList<Row>& rows, DbError* err
         }
         // Those left over came before these: they are given out first.
         for (int i = 0; i < wanted; ++i)
-            ahead.append(ids.integer(i, 0));
+            ahead.append(taken.integer(i, 0));
         // In the order given out, so that ids follow the rows as one by one.
         std::sort(ahead.begin(), ahead.end());
     }
-    const QList<qint64> given = ahead.first(n);
+    *ids = ahead.first(n);
     ahead.remove(0, n);
-    const int width = int(table.fields.size());
+    return true;
+}
+
+bool Database::insertAllPg(const TableDef& table, int n,
+                           const std::function<void(int, PgParams&, PgParams&)>& fill,
+                           const std::function<RecordPosition&(int)>& position, DbError* error,
+                           bool sendAhead)
+{
+    QList<qint64> given;
+    if (!takeIds(table, n, sendAhead, &given, error))
+        return false;
     PgParams values;
     PgParams search;
-    int at = 0;
-    int searchAt = 0;
-    const QList<int>& keyed = PgSchema::keyedFields(table);
+    const bool searched = SearchTable::follows(table);
     for (int i = 0; i < n; ++i) {
-        const Row& row = rows[i];
-        values.set(++at, given[i]);
-        for (int f = 0; f < width; ++f)
-            values.set(++at,
-                       f < row.values.size() ? row.values[f] : Schema::emptyValue(table.fields[f]));
-        // Made here: computed by the server for every row, they were a sixth of its time.
-        for (int f : keyed)
-            values.set(++at, storedSortKey(row.values.value(f).toString()));
-        if (SearchTable::follows(table)) {
-            search.set(++searchAt, given[i]);
-            addSearchParams(search, searchAt, row);
-            searchAt += int(SearchTable::sourceIndexes().size());
-        }
+        values.addNumber(given[i]);
+        if (searched)
+            search.addNumber(given[i]);
+        fill(i, values, search);
     }
     QString& insert = m_insertRowsSql[{&table, n}];
     if (insert.isEmpty())
         insert = PgSchema::insertRows(table, n);
     std::vector<PgConnection::Statement> statements{{&insert, &values}};
-    if (SearchTable::follows(table)) {
+    if (searched) {
         QString& insertSearch = m_insertSearchRowsSql[n];
         if (insertSearch.isEmpty())
             insertSearch = PgSchema::insertSearchRows(n);
@@ -1849,8 +2049,8 @@ bool Database::insertAllPg(const TableDef& table, QList<Row>& rows, DbError* err
         return false;
     }
     for (int i = 0; i < n; ++i) {
-        rows[i].pos.id = given[i];
-        rows[i].pos.version = 1;
+        position(i).id = given[i];
+        position(i).version = 1;
     }
     return true;
 }

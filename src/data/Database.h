@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -22,6 +23,7 @@ namespace kenby {
 
 class Database;
 class PgConnection;
+class PgParams;
 class StoreWatcher;
 struct PgQuery;
 struct PgStatus;
@@ -223,11 +225,14 @@ public:
     // New rows as insertRow() stores them, all or none (the error then is the first failure's):
     // on a server in one round trip and one statement for all.
     bool insertAll(const TableDef& table, QList<Row>& rows, DbError* error = nullptr);
-    // On a server inside a transaction, rows as insertAll() stores them, sent without waiting for
-    // the server's answer (PgConnection::sendAhead()), so that the server stores them while this
-    // program goes on: their positions are given at once, and awaitAhead() tells whether they
-    // stand. False, with nothing sent, when they cannot go so (canSendAhead()).
-    bool sendAllAhead(const TableDef& table, QList<Row>& rows, DbError* error = nullptr);
+    // On a server inside a transaction, records as insertAll() stores them, sent without waiting
+    // for the server's answer (PgConnection::sendAhead()), so that the server stores them while
+    // this program goes on: their positions are given at once, and awaitAhead() tells whether
+    // they stand. False, with nothing sent, when they cannot go so (canSendAhead()).
+    template <class R> bool sendAllAhead(QList<R>& records, DbError* error = nullptr)
+    {
+        return insertRecords(records, error, true);
+    }
     // Whether rows of the table can be sent ahead now: on a server, in a transaction, and with
     // ids for them at hand unless nothing is out (taking more is a question that waits).
     bool canSendAhead(const TableDef& table, int rows) const;
@@ -277,22 +282,13 @@ public:
     }
     template <class R> bool insertAll(QList<R>& records, DbError* error = nullptr)
     {
+        if (m_pg && records.size() > 1)
+            return insertRecords(records, error, false);
         QList<Row> rows;
         rows.reserve(records.size());
         for (const R& r : records)
             rows.append(toRow(r));
         const bool ok = insertAll(R::table(), rows, error);
-        for (qsizetype i = 0; i < records.size(); ++i)
-            records[i].pos = rows[i].pos;
-        return ok;
-    }
-    template <class R> bool sendAllAhead(QList<R>& records, DbError* error = nullptr)
-    {
-        QList<Row> rows;
-        rows.reserve(records.size());
-        for (const R& r : records)
-            rows.append(toRow(r));
-        const bool ok = sendAllAhead(R::table(), rows, error);
         for (qsizetype i = 0; i < records.size(); ++i)
             records[i].pos = rows[i].pos;
         return ok;
@@ -446,6 +442,35 @@ private:
     bool inOwnTransaction(const TableDef& table, DbError* error,
                           const std::function<bool()>& write);
     bool insertAllPg(const TableDef& table, QList<Row>& rows, DbError* error, bool ahead = false);
+    // The statements of n new rows, each row's parameters (after its id) and those of its
+    // search row (after the id) appended by fill, run at once or sent ahead.
+    bool insertAllPg(const TableDef& table, int n,
+                     const std::function<void(int, PgParams&, PgParams&)>& fill,
+                     const std::function<RecordPosition&(int)>& position, DbError* error,
+                     bool sendAhead);
+    // On a server, records as insertAll() or sendAllAhead() stores them, their parameters filled
+    // from the records' own texts and numbers.
+    template <class R> bool insertRecords(QList<R>& records, DbError* error, bool ahead)
+    {
+        std::vector<RecordFields<R>> fields;
+        fields.reserve(size_t(records.size()));
+        std::vector<const RecordValues*> values;
+        std::vector<RecordPosition*> positions;
+        for (R& r : records) {
+            fields.emplace_back(r);
+            positions.push_back(&r.pos);
+        }
+        for (const RecordFields<R>& f : fields)
+            values.push_back(&f);
+        return insertRecords(R::table(), values, positions, error, ahead);
+    }
+    bool insertRecords(const TableDef& table, const std::vector<const RecordValues*>& records,
+                       const std::vector<RecordPosition*>& positions, DbError* error, bool ahead);
+    bool insertColumnsPg(const TableDef& table, const std::vector<const RecordValues*>& records,
+                         const std::vector<RecordPosition*>& positions, DbError* error,
+                         bool sendAhead);
+    // The ids of n new rows of the table, from those taken ahead (more taken when short).
+    bool takeIds(const TableDef& table, int n, bool sendAhead, QList<qint64>* ids, DbError* error);
     bool writeRow(const TableDef& table, Row& row, bool checkVersion, DbError* error);
     bool updateSearchRow(const Row& row);
 
@@ -497,6 +522,7 @@ private:
     // The statements of insertAllPg() by table and number of rows: long texts, made once.
     QHash<QPair<const TableDef*, int>, QString> m_insertRowsSql;
     QHash<int, QString> m_insertSearchRowsSql;
+    QHash<const TableDef*, QString> m_insertColumnsSql;
 };
 
 } // namespace kenby

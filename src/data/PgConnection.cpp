@@ -275,6 +275,23 @@ void PgParams::set(int index, const QVariant& v)
     m_bytes += '\0';
 }
 
+void PgParams::add(const char* data, qsizetype bytes, int binary)
+{
+    m_offsets.push_back(m_bytes.size());
+    m_lengths.push_back(int(bytes));
+    m_binary.push_back(binary);
+    m_bytes.append(data, bytes);
+    // libpq reads a text value up to its terminating zero.
+    m_bytes += '\0';
+}
+
+void PgParams::addNumber(qint64 value)
+{
+    char digits[24];
+    const int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+    add(digits, length, 0);
+}
+
 void PgParams::clear()
 {
     m_bytes.clear();

@@ -39,6 +39,11 @@ struct PgStatus {
 class PgParams {
 public:
     void set(int index, const QVariant& value); // from 1
+    // The next parameter (count() + 1) straight from what a record holds: a text's UTF-8 bytes
+    // as storedUtf8() makes them, a byte string, a number.
+    void addUtf8(const char* utf8, qsizetype bytes) { add(utf8, bytes, 0); }
+    void addBytes(const char* data, qsizetype bytes) { add(data, bytes, 1); }
+    void addNumber(qint64 value);
     void clear();
     int count() const { return int(m_offsets.size()); }
 
@@ -54,6 +59,7 @@ private:
         const char* const* at() const { return count ? values.data() : nullptr; }
     };
     Pointed point() const;
+    void add(const char* data, qsizetype bytes, int binary);
 
     // Every value's bytes one after another, each ended by a zero, in one buffer: a batch of
     // rows has thousands.

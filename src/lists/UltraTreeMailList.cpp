@@ -8,6 +8,7 @@
 #include "platform/Picture.h"
 #include "widgets/BrowseDelegate.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/ListNudge.h"
 #include "widgets/Resources.h"
 #include "widgets/WindowPlacement.h"
 
@@ -144,6 +145,24 @@ UltraTreeMailList::UltraTreeMailList(AppContext& ctx, QWidget* parent)
 
     m_tree->expand(m_model->rootIndex());
     setCurrent(m_model->rootIndex());
+
+    // Another station's lists and members show without a refresh of the tree by hand: the lists
+    // that were open are read again and stay open, the highlight stays on its node.
+    if (ctx.db.isPostgres()) {
+        new ListNudge(this, ctx.db, [this] {
+            const QModelIndex i = current();
+            const auto level = i.isValid() ? m_model->level(i) : MailTreeModel::Level::Root;
+            const QModelIndex list = level == MailTreeModel::Level::Member ? i.parent() : i;
+            const qint64 listId = level == MailTreeModel::Level::Root ? 0 : m_model->recordId(list);
+            const qint64 memberId =
+                level == MailTreeModel::Level::Member ? m_model->recordId(i) : 0;
+            rereadTree(listId);
+            const QModelIndex found = listId ? m_model->findList(listId) : QModelIndex();
+            const QModelIndex member =
+                found.isValid() && memberId ? m_model->findMember(found, memberId) : QModelIndex();
+            setCurrent(member);
+        });
+    }
 }
 
 QModelIndex UltraTreeMailList::current() const

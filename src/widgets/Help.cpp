@@ -86,11 +86,12 @@ ProfileFile* g_ini = nullptr;
 
 void savePlacement()
 {
-    if (g_window && g_ini && g_window->isVisible())
+    if (g_window && g_ini)
         WindowPlacement::save(g_window, *g_ini, kSection, true);
 }
 
-// Saves the place as the user closes the window; the frame's closing saves it in closeWindow().
+// Saves the place as the window goes: closed by the user, or hidden with the modal window it
+// belongs to, which takes it along when it closes. The frame's closing saves it in closeWindow().
 class PlacementKeeper final : public QObject {
 public:
     using QObject::QObject;
@@ -98,7 +99,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Close && watched == g_window)
+        if (watched == g_window &&
+            (event->type() == QEvent::Close || event->type() == QEvent::Hide))
             savePlacement();
         return false;
     }
@@ -297,7 +299,8 @@ QUrl currentPage()
 
 void closeWindow()
 {
-    savePlacement();
+    if (g_window && g_window->isVisible())
+        savePlacement();
     delete g_window.data();
 }
 

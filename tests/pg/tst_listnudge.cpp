@@ -1,12 +1,16 @@
 #include "PgTesting.h"
 #include "TestSupport.h"
 #include "data/Records.h"
+#include "data/Relations.h"
+#include "lists/MailTreeModel.h"
+#include "lists/UltraTreeMailList.h"
 #include "widgets/BrowseWindow.h"
 #include "widgets/ListNudge.h"
 
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
+#include <QTreeView>
 
 using namespace kenby;
 using namespace kenby::test;
@@ -75,6 +79,40 @@ private Q_SLOTS:
         QTRY_COMPARE(w->list()->count(), 102);
         QCOMPARE(bar->value(), bottom);
         QCOMPARE(w->list()->currentRow(), 0);
+    }
+
+    // The mailing lists' tree shows another station's renamed list and its new member, with the
+    // lists that were open still open and the member the user was on still highlighted.
+    void mailTreeReadsAgain()
+    {
+        TestContext t;
+        auto other = t.openAgain();
+        QVERIFY(other);
+        People ann{.LastName = "Ann", .CustomerNumber = 1};
+        People bob{.LastName = "Bob", .CustomerNumber = 2};
+        List list{.ListName = "Friends"};
+        QVERIFY(t.ctx().db.insert(ann) && t.ctx().db.insert(bob) && t.ctx().db.insert(list));
+        Members first{.ListName = "Friends", .CustomerNum = 1, .LastName = "Ann"};
+        QVERIFY(t.ctx().db.insert(first));
+
+        UltraTreeMailList w(t.ctx());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* model = static_cast<MailTreeModel*>(w.tree()->model());
+        const auto listNode = [&] { return model->index(0, 0, model->rootIndex()); };
+        w.tree()->expand(listNode());
+        QTRY_COMPARE(model->rowCount(listNode()), 1);
+        w.tree()->setCurrentIndex(model->index(0, 0, listNode()));
+
+        List renamed = list;
+        renamed.ListName = "Best friends";
+        QVERIFY(Relations::update(*other, renamed, list).ok());
+        Members second{.ListName = "Best friends", .CustomerNum = 2, .LastName = "Bob"};
+        QVERIFY(other->insert(second));
+        QTRY_COMPARE(listNode().data().toString(), QString("Best friends"));
+        QTRY_COMPARE(model->rowCount(listNode()), 2);
+        QVERIFY(w.tree()->isExpanded(listNode()));
+        QCOMPARE(model->recordId(w.tree()->currentIndex().siblingAtColumn(0)), first.pos.id);
     }
 
     // What the list waits for: a form over it, the window hidden. Once that passes it reads.

@@ -162,6 +162,19 @@ private Q_SLOTS:
         QCOMPARE(server.scalar("SELECT count(*) FROM People WHERE _key_LastName <> "
                                "kenby_key(LastName) OR _key_CompanyName <> kenby_key(CompanyName)"),
                  QString("0"));
+        // Its keys, built as the copy committed, are those of a card file made empty.
+        {
+            PgTestDatabase made;
+            QVERIFY(made.isValid());
+            QVERIFY(Database::open(pgStore(made)).db);
+            const QString keys = "SELECT string_agg(indexdef, ';' ORDER BY indexname) FROM "
+                                 "pg_indexes WHERE schemaname = 'public'";
+            QCOMPARE(server.scalar(keys), made.scalar(keys));
+            QVERIFY(server.scalar(keys).count("CREATE INDEX") > 20);
+            QCOMPARE(server.scalar("SELECT bool_and(indisvalid) FROM pg_index WHERE indrelid = "
+                                   "'people'::regclass"),
+                     QString("t"));
+        }
         // Marked visible to all by the copy's vacuum, so that a list's counts read the keys
         // alone, whatever the server's synchronous_commit (the test cluster's is off).
         QCOMPARE(server.scalar("SELECT bool_and(relallvisible = relpages) FROM pg_class "

@@ -380,9 +380,9 @@ void TestPgStore::failedStatementLeavesTheBatchGoing()
     QCOMPARE(db->count(People::table()), qint64(2));
 }
 
-// A batch of more values than one statement may carry is refused by the client library after
-// the statements before it went out: the answer comes (it waited for ever), nothing of the batch
-// stays, and the connection goes on.
+// Rows of more values than one statement may carry are refused by the client library after the
+// statements before them went out: the answer comes (it waited for ever), nothing of them stays,
+// and the connection goes on.
 void TestPgStore::batchTheServerCannotTakeFailsAtOnce()
 {
     test::PgTestDatabase pg;
@@ -390,16 +390,24 @@ void TestPgStore::batchTheServerCannotTakeFailsAtOnce()
     auto db = openPg(pg);
     QVERIFY(db);
     QList<People> many(70000 / int(People::fields().size()));
-    for (qsizetype i = 0; i < many.size(); ++i)
+    QList<Row> rows;
+    for (qsizetype i = 0; i < many.size(); ++i) {
         many[i].CustomerNumber = qint32(i + 1);
+        rows << toRow(many[i]);
+    }
     DbError error;
-    QVERIFY(!db->insertAll(many, &error));
+    QVERIFY(!db->insertAll(People::table(), rows, &error));
     QVERIFY(!error.text.isEmpty());
     QCOMPARE(db->count(People::table()), qint64(0));
     People one;
     one.CustomerNumber = 1;
     QVERIFY(db->insert(one));
     QCOMPARE(db->count(People::table()), qint64(1));
+    // Records go a column to a value: as many as they come.
+    for (People& p : many)
+        p.CustomerNumber += 1;
+    QVERIFY(db->insertAll(many));
+    QCOMPARE(db->count(People::table()), qint64(many.size() + 1));
 }
 
 // A statement over the whole card file comes a page at a time, in order, with other statements

@@ -248,6 +248,19 @@ void TestHelp::windowKeepsItsPlace()
     help->move(160, 110);
     Help::closeWindow(); // with the frame
     QCOMPARE(t.ini().read(QStringLiteral("Help"), QStringLiteral("XPos")), QStringLiteral("160"));
+
+    // Opened over a modal window, it goes when that window closes: its place is kept all the same.
+    auto* dialog = new QDialog;
+    QTimer::singleShot(0, dialog, [&] {
+        Help::showIndex();
+        if (Help::window())
+            Help::window()->move(140, 100);
+        dialog->reject();
+    });
+    dialog->exec();
+    delete dialog;
+    QVERIFY(!Help::window());
+    QCOMPARE(t.ini().read(QStringLiteral("Help"), QStringLiteral("XPos")), QStringLiteral("140"));
     Help::keepPlacementIn(nullptr);
 }
 
