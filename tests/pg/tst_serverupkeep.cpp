@@ -6,6 +6,8 @@
 #include "data/PeopleBatch.h"
 #include "data/PgConnection.h"
 #include "data/Records.h"
+#include "data/Schema.h"
+#include "widgets/BrowseModel.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -239,7 +241,68 @@ private Q_SLOTS:
                  qPrintable(s_messages.join(u'|')));
         QVERIFY(!s_messages.join(u'|').contains(QLatin1String("secret")));
     }
+
+    // The server away while a list is on screen: the list read again (another station's change,
+    // the frame's activation) keeps showing the rows it had, its total kept, instead of blank
+    // rows; back, the server's rows are read again.
+    void listKeepsItsRowsWhileTheServerIsAway()
+    {
+        PgTestDatabase server;
+        KENBY_REQUIRE_PG(server);
+        PgProxy proxy(QDir(server.host()).filePath(QStringLiteral(".s.PGSQL.") + server.port()));
+        QVERIFY(proxy.isValid());
+        PgConnection::setReconnectWait(1000);
+        PgConnection::setRetryPause(60000);
+        const auto restore = qScopeGuard([] {
+            PgConnection::setReconnectWait(3000);
+            PgConnection::setRetryPause(5000);
+        });
+        StoreLocation through = pgStore(server);
+        through.host = QStringLiteral("127.0.0.1");
+        through.port = proxy.port();
+        auto opened = Database::open(through);
+        QVERIFY2(opened.db, qPrintable(opened.error));
+        Database& db = *opened.db;
+        constexpr int kPeople = 120; // more than a page
+        QList<People> people;
+        for (int i = 0; i < kPeople; ++i)
+            people.append(
+                People{.LastName = QStringLiteral("Lee %1").arg(i, 3, 10, QLatin1Char('0')),
+                       .CustomerNumber = i + 1});
+        QVERIFY(db.insertAll(people));
+        BrowseModel model(db);
+        model.setView(BrowseView(&People::table(), Schema::key(QStringLiteral("PEO:KeyLastName"))));
+        QVERIFY(model.setFormat(QStringLiteral("120L(2)|M~Name~L(2)@s30@")));
+        model.setRecordFiller<People>(
+            [](const People& p) { return QVariantList{p.LastName.str()}; });
+        model.reload();
+        const auto shown = [&] {
+            QStringList names;
+            for (int row : {0, 49, 50, 119})
+                names << model.index(row, 0).data().toString().trimmed();
+            return names.join(u',');
+        };
+        const QString before = shown();
+        QCOMPARE(before, QStringLiteral("Lee 000,Lee 049,Lee 050,Lee 119"));
+
+        proxy.setMode(PgProxy::Mode::Refused);
+        QTest::qWait(100);
+        model.reload();
+        QCOMPARE(model.rowCount(), kPeople);
+        QCOMPARE(shown(), before);
+        model.reload(); // read again while still away
+        QCOMPARE(shown(), before);
+
+        proxy.setMode(PgProxy::Mode::Pass);
+        QTest::qWait(100);
+        db.retryServer();
+        People last{.LastName = QStringLiteral("Lee 120"), .CustomerNumber = kPeople + 1};
+        QVERIFY(db.insert(last));
+        model.reload();
+        QCOMPARE(model.rowCount(), kPeople + 1);
+        QCOMPARE(model.index(120, 0).data().toString().trimmed(), QStringLiteral("Lee 120"));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestServerUpkeep)
+QTEST_MAIN(TestServerUpkeep)
 #include "tst_serverupkeep.moc"
