@@ -1760,6 +1760,11 @@ bool Database::canSendAhead(const TableDef& table, int rows) const
            (m_pg->ahead() == 0 || m_idsAhead.value(table.name).size() >= rows);
 }
 
+quint64 Database::serverTransaction() const
+{
+    return m_pg ? m_pg->transactionSerial() : 0;
+}
+
 int Database::sentAhead() const
 {
     return m_pg ? m_pg->ahead() : 0;

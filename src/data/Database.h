@@ -346,6 +346,8 @@ public:
     quint64 changeStamp();
     // How many times a server's connection has waited for an answer (0 on the embedded file).
     quint64 serverRoundTrips() const;
+    // On a server, a number that stays the same while one transaction goes on (0 elsewhere).
+    quint64 serverTransaction() const;
     // Follows the changes other stations commit, for lists that read again when they hear of one
     // (a server's card file only: the watcher of the embedded file never signals). Made on first
     // use, on the thread that uses it; it lives as long as the connection.

@@ -3,6 +3,7 @@
 #include "data/Derived.h"
 #include "data/Numbering.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -122,6 +123,7 @@ struct Ahead {
     struct Sent {
         QList<People> people;
         Date firstOfYear = 0;
+        quint64 transaction = 0; // Database::serverTransaction() when sent
     };
     QList<Sent> sent;
     BatchOutcome untold;
@@ -163,6 +165,18 @@ void answerOldest(Database& db, Ahead& ahead)
 {
     DbError error;
     int undone = 0;
+    if (ahead.sent.first().transaction != db.serverTransaction()) {
+        // Their transaction ended (by a commit or rollback not its writer's) before their answer
+        // was read here: whether they stand is not known, and is not taken for yes.
+        for (const Ahead::Sent& s : std::as_const(ahead.sent)) {
+            BatchOutcome unknown;
+            unknown.fatal = QStringLiteral("the transaction of the batch ended before its answer "
+                                           "was read");
+            tell(ahead, unknown, int(s.people.size()));
+        }
+        ahead.sent.clear();
+        return;
+    }
     if (db.awaitAhead(People::table(), &error, &undone)) {
         const int n = int(ahead.sent.first().people.size());
         ahead.sent.removeFirst();
@@ -247,7 +261,7 @@ BatchOutcome send(Database& db, QList<People>& people, Date firstOfYear)
         tell(ahead, insert(db, people, firstOfYear), int(people.size()));
         return takeUntold(ahead);
     }
-    ahead.sent.append({people, firstOfYear});
+    ahead.sent.append({people, firstOfYear, db.serverTransaction()});
     // The one before is answered while the server works on this one.
     while (ahead.sent.size() > 1)
         answerOldest(db, ahead);
@@ -314,7 +328,10 @@ bool BulkRun::commitIfDue(bool force)
         return true;
     // With the keys deferred the cache spills only pages written once, and a commit would build
     // the keys: only the time ends such a group early.
-    if (!force && m_opened.elapsed() < m_commitMs &&
+    const int due = m_db.isPostgres() && m_db.keysDeferred()
+                        ? std::min(m_commitMs, kServerDeferredMs)
+                        : m_commitMs;
+    if (!force && m_opened.elapsed() < due &&
         (m_db.keysDeferred() || m_db.cacheSpills() == m_spills))
         return true;
     // The batches sent ahead are answered before their commit; their outcome is told later.

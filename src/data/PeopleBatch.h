@@ -78,6 +78,9 @@ public:
     static constexpr int kCheckpointPages = 262144; // 1 GB of log at 4 KB pages
     static constexpr int kCacheKiB = 262144;
     static constexpr int kCommitMs = 60000;
+    // On a server a group with its keys deferred holds the people table locked against every
+    // other station's reading: it ends sooner.
+    static constexpr int kServerDeferredMs = 15000;
 
     // Made outside any transaction; inside one (a caller's batch) it changes nothing.
     explicit BulkRun(Database& db, int commitMs = kCommitMs, int cacheKiB = kCacheKiB);

@@ -118,6 +118,7 @@ private Q_SLOTS:
     void batchesSentAheadKeepEveryPerson_data();
     void batchesSentAheadKeepEveryPerson();
     void connectionLostWithBatchesOutKeepsNothing();
+    void batchOutPastItsTransactionIsNotTakenForStored();
     void olderLayoutIsUpgradedInPlace_data();
     void olderLayoutIsUpgradedInPlace();
     void upgradeWaitsForOtherStationsToClose();
@@ -744,6 +745,27 @@ void TestPgStore::connectionLostWithBatchesOutKeepsNothing()
     QVERIFY2(why.contains(QStringLiteral("connection")), qPrintable(why));
     QCOMPARE(pg.scalar(QStringLiteral("SELECT count(*) FROM people")), QStringLiteral("0"));
     QCOMPARE(pg.scalar(QStringLiteral("SELECT count(*) FROM peoplesearch")), QStringLiteral("0"));
+}
+
+// A transaction ended by somebody else while a batch is out: its answer, read by the commit,
+// never reached the batch's writer, which is told so rather than told the people are stored.
+void TestPgStore::batchOutPastItsTransactionIsNotTakenForStored()
+{
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    auto db = openPg(pg);
+    QVERIFY(db);
+    {
+        Transaction t(*db);
+        QList<People> batch(10);
+        QVERIFY(PeopleBatch::send(*db, batch, 0).ok());
+        QCOMPARE(db->sentAhead(), 1);
+        QVERIFY(t.commit());
+    }
+    const BatchOutcome late = PeopleBatch::settle(*db);
+    QCOMPARE(late.stored, 0);
+    QVERIFY(!late.fatal.isEmpty());
+    QCOMPARE(db->count(People::table()), qint64(10));
 }
 
 // A card file of the layouts whose server computed the sort keys is brought up to date in place
