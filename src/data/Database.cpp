@@ -1561,6 +1561,20 @@ void Database::bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row
     }
 }
 
+// Lays a record's texts one after the other into the bind buffer as stored UTF-8, field f at
+// m_bindOffsets[f] up to m_bindOffsets[f + 1] (empty for a number).
+void Database::layTexts(const RecordValues& values, int fields)
+{
+    m_bindBuffer.resize(0); // keeps its capacity for the next record
+    m_bindOffsets.resize(fields + 1);
+    for (int i = 0; i < fields; ++i) {
+        m_bindOffsets[i] = m_bindBuffer.size();
+        if (const QString* text = values.text(i))
+            appendStoredUtf8(m_bindBuffer, *text);
+    }
+    m_bindOffsets[fields] = m_bindBuffer.size();
+}
+
 // As bindRow(), from the record itself, and the sort keys after the fields (the insert whose
 // keys are bound): each key is worked out here once, not by a function call of the statement
 // that copies its result. For a table with search rows, the folded search texts follow the keys.
@@ -1568,14 +1582,7 @@ void Database::bindRecord(sqlite3_stmt* stmt, const TableDef& table, const Recor
 {
     const TableSql& sql = sqlFor(table);
     const int n = int(table.fields.size());
-    m_bindBuffer.resize(0); // keeps its capacity for the next record
-    m_bindOffsets.resize(n + 1);
-    for (int i = 0; i < n; ++i) {
-        m_bindOffsets[i] = m_bindBuffer.size();
-        if (const QString* text = values.text(i))
-            appendStoredUtf8(m_bindBuffer, *text);
-    }
-    m_bindOffsets[n] = m_bindBuffer.size();
+    layTexts(values, n);
     for (int i = 0; i < n; ++i) {
         if (values.text(i))
             bindBoundText(stmt, i + 1, i);
@@ -1932,14 +1939,7 @@ bool Database::insertColumnsPg(const TableDef& table,
     }
     for (int i = 0; i < n; ++i) {
         const RecordValues& record = *records[size_t(i)];
-        m_bindBuffer.resize(0);
-        m_bindOffsets.resize(width + 1);
-        for (int f = 0; f < width; ++f) {
-            m_bindOffsets[f] = m_bindBuffer.size();
-            if (const QString* text = record.text(f))
-                appendStoredUtf8(m_bindBuffer, *text);
-        }
-        m_bindOffsets[width] = m_bindBuffer.size();
+        layTexts(record, width);
         const char* texts = m_bindBuffer.constData();
         const auto length = [&](int f) { return m_bindOffsets[f + 1] - m_bindOffsets[f]; };
         columns[0].addNumber(given[i]);

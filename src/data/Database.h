@@ -507,6 +507,7 @@ private:
     qint64 m_bulkCacheSize = 0;
     QByteArray m_bindBuffer;
     QList<qsizetype> m_bindOffsets;
+    void layTexts(const RecordValues& values, int fields);
     // The sort keys bindRecord() bound, then the folded search texts of the record.
     QByteArray m_keyBuffer;
     QList<qsizetype> m_keyOffsets;
