@@ -3,6 +3,7 @@
 #include "data/Collation.h"
 #include "data/PgConnection.h"
 #include "data/PgSchema.h"
+#include "data/Records.h"
 #include "data/StoreWatcher.h"
 #include "platform/StandardMessages.h"
 
@@ -1608,6 +1609,20 @@ void Database::bindRow(sqlite3_stmt* stmt, const TableDef& table, const Row& row
     }
 }
 
+// Lays a record's texts one after the other into the bind buffer as stored UTF-8, field f at
+// m_bindOffsets[f] up to m_bindOffsets[f + 1] (empty for a number).
+void Database::layTexts(const RecordValues& values, int fields)
+{
+    m_bindBuffer.resize(0); // keeps its capacity for the next record
+    m_bindOffsets.resize(fields + 1);
+    for (int i = 0; i < fields; ++i) {
+        m_bindOffsets[i] = m_bindBuffer.size();
+        if (const QString* text = values.text(i))
+            appendStoredUtf8(m_bindBuffer, *text);
+    }
+    m_bindOffsets[fields] = m_bindBuffer.size();
+}
+
 // As bindRow(), from the record itself, and the sort keys after the fields (the insert whose
 // keys are bound): each key is worked out here once, not by a function call of the statement
 // that copies its result. For a table with search rows, the folded search texts follow the keys.
@@ -1615,14 +1630,7 @@ void Database::bindRecord(sqlite3_stmt* stmt, const TableDef& table, const Recor
 {
     const TableSql& sql = sqlFor(table);
     const int n = int(table.fields.size());
-    m_bindBuffer.resize(0); // keeps its capacity for the next record
-    m_bindOffsets.resize(n + 1);
-    for (int i = 0; i < n; ++i) {
-        m_bindOffsets[i] = m_bindBuffer.size();
-        if (const QString* text = values.text(i))
-            appendStoredUtf8(m_bindBuffer, *text);
-    }
-    m_bindOffsets[n] = m_bindBuffer.size();
+    layTexts(values, n);
     for (int i = 0; i < n; ++i) {
         if (values.text(i))
             bindBoundText(stmt, i + 1, i);
@@ -1979,14 +1987,7 @@ bool Database::insertColumnsPg(const TableDef& table,
     }
     for (int i = 0; i < n; ++i) {
         const RecordValues& record = *records[size_t(i)];
-        m_bindBuffer.resize(0);
-        m_bindOffsets.resize(width + 1);
-        for (int f = 0; f < width; ++f) {
-            m_bindOffsets[f] = m_bindBuffer.size();
-            if (const QString* text = record.text(f))
-                appendStoredUtf8(m_bindBuffer, *text);
-        }
-        m_bindOffsets[width] = m_bindBuffer.size();
+        layTexts(record, width);
         const char* texts = m_bindBuffer.constData();
         const auto length = [&](int f) { return m_bindOffsets[f + 1] - m_bindOffsets[f]; };
         columns[0].addNumber(given[i]);
@@ -2589,7 +2590,11 @@ bool Database::beginBulk(int checkpointPages, int cacheKiB)
     if (m_readOnly || m_depth > 0 || inTransaction())
         return false;
     if (m_pg) {
-        // A server keeps every commit durable and its own cache: only the keys may wait.
+        // A server keeps its own cache: only the keys may wait. The vacuum at the end marks a page
+        // visible to all only when the commits of its rows are on the disk, which a server that
+        // commits without waiting for its log (synchronous_commit off) does not promise.
+        m_bulkPeopleBefore = count(People::table());
+        execute(QStringLiteral("SET synchronous_commit = on"));
         m_bulk = true;
         m_bulkDeferTried = false;
         return true;
@@ -2755,7 +2760,12 @@ bool Database::buildDeferredKeys(QString* error)
 void Database::endBulk()
 {
     m_bulk = false;
-    if (m_pg || !m_handle)
+    if (m_pg) {
+        vacuumPeople();
+        execute(QStringLiteral("RESET synchronous_commit"));
+        return;
+    }
+    if (!m_handle)
         return;
     sqlite3_wal_autocheckpoint(m_handle, m_bulkAutoCheckpoint);
     execute(QStringLiteral("PRAGMA synchronous=%1").arg(m_bulkSynchronous));
@@ -2765,6 +2775,32 @@ void Database::endBulk()
     // connection reading may keep the log from being emptied: then it is folded as far as it can.
     if (!checkpoint())
         execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+}
+
+void Database::vacuumPeople()
+{
+    // A freshly filled server table has no statistics and no visibility map until autovacuum
+    // comes by: the place of a record in a list (a count of the rows before its key) then reads
+    // the whole heap, 100 ms and more for a tab switch instead of 10. A run that added a few
+    // people leaves the plans as they were and does not pay for it.
+    constexpr qint64 kManyPeople = 5000;
+    constexpr qint64 kFewPeople = 500;
+    const qint64 stored = count(People::table()) - m_bulkPeopleBefore;
+    if (stored < kFewPeople || (stored < kManyPeople && stored * 10 < m_bulkPeopleBefore))
+        return;
+    // Only the tables a run fills, and only those this login may vacuum: the server would warn
+    // of every other one it skips.
+    Query tables(*this,
+                 QStringLiteral(
+                     "SELECT coalesce(string_agg(format('%I.%I', n.nspname, c.relname), ', '), '') "
+                     "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                     "WHERE n.nspname = current_schema() AND c.relkind = 'r' AND "
+                     "c.relname IN ('people', 'peoplesearch', '_kenby_counts') AND "
+                     "(pg_has_role(c.relowner, 'USAGE') OR pg_has_role((SELECT datdba "
+                     "FROM pg_database WHERE datname = current_database()), 'USAGE'))"));
+    if (!tables.next() || tables.text(0).isEmpty())
+        return;
+    execute(QStringLiteral("VACUUM (ANALYZE) ") + tables.text(0));
 }
 
 qint64 Database::cacheSpills() const

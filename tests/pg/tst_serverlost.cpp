@@ -1,4 +1,5 @@
 #include "FormTesting.h"
+#include "FrameTesting.h"
 #include "PgProxy.h"
 #include "PgTesting.h"
 #include "TestSupport.h"
@@ -29,18 +30,6 @@ using namespace kenby;
 using namespace kenby::test;
 
 namespace {
-
-QAction* findAction(const QList<QAction*>& actions, const QString& text)
-{
-    for (QAction* action : actions) {
-        if (action->text() == text)
-            return action;
-        if (QMenu* sub = action->menu())
-            if (QAction* found = findAction(sub->actions(), text))
-                return found;
-    }
-    return nullptr;
-}
 
 // A station on the test cluster reached through a proxy that can make the server seem gone, with
 // the frame's context over it.

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 using namespace kenby;
+using kenby::test::findAction;
 using kenby::test::TestContext;
 
 namespace {
@@ -107,18 +108,6 @@ void menuRows(const QList<QAction*>& actions, const QString& path, QStringList& 
                                     : path + QStringLiteral(" > ") + action->text(),
                      rows);
     }
-}
-
-QAction* findAction(const QList<QAction*>& actions, const QString& text)
-{
-    for (QAction* action : actions) {
-        if (action->text() == text)
-            return action;
-        if (QMenu* sub = action->menu())
-            if (QAction* found = findAction(sub->actions(), text))
-                return found;
-    }
-    return nullptr;
 }
 
 QList<QMdiSubWindow*> visibleChildren(const Main& frame)
