@@ -398,6 +398,11 @@ KENBY_BENCH(pg_import)
                 .arg(addedServer)
                 .arg(addedFile),
             serverMs, fileMs, 2.0);
+    // Right after the import, before autovacuum comes by: the run's end left the server's
+    // people analysed and visible to all, or a record's place reads the whole heap.
+    compare(QStringLiteral("names window tab switch right after the import (median): PostgreSQL "
+                           "vs the data file"),
+            tabSwitchMs(*target.db), tabSwitchMs(*local.db), 2.0);
     target.db->close();
     local.db->close();
     for (const QString& f : {csv, file})

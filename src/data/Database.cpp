@@ -3,6 +3,7 @@
 #include "data/Collation.h"
 #include "data/PgConnection.h"
 #include "data/PgSchema.h"
+#include "data/Records.h"
 #include "data/StoreWatcher.h"
 #include "platform/StandardMessages.h"
 
@@ -1007,6 +1008,40 @@ QStringList tableNames()
     return names;
 }
 
+// Up to the seventh layout the dotted capital I (U+0130) kept a capital I for its base letter, so
+// that such names sorted before every "A", and a capital in their search texts. Only the rows that
+// hold the letter are written again: one pass over each table, and nothing else changes.
+QStringList rekeyDottedI(const QStringList& tables, bool searchTable)
+{
+    const QString letter =
+        QStringLiteral("'") + QChar(Collation::kDottedCapitalI) + QLatin1Char('\'');
+    QStringList out;
+    for (const TableDef* table : Schema::tables()) {
+        const QStringList fields = keyedFields(*table);
+        if (!tables.contains(table->name) || fields.isEmpty())
+            continue;
+        QStringList sets, holds;
+        for (const QString& f : fields) {
+            sets << QStringLiteral("%1 = kenby_key(%2)")
+                        .arg(quoted(Schema::sortKeyColumn(f)), quoted(f));
+            holds << QStringLiteral("instr(%1, %2) > 0").arg(quoted(f), letter);
+        }
+        out << QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                   .arg(quoted(table->name), sets.join(u", "), holds.join(QStringLiteral(" OR ")));
+    }
+    if (searchTable) {
+        // Search texts are folded: the letter is all that folds otherwise now.
+        QStringList sets, holds;
+        for (const QString& f : SearchTable::fields()) {
+            sets << QStringLiteral("%1 = replace(%1, %2, 'i')").arg(f, letter);
+            holds << QStringLiteral("instr(%1, %2) > 0").arg(f, letter);
+        }
+        out << QStringLiteral("UPDATE PeopleSearch SET %1 WHERE %2")
+                   .arg(sets.join(u", "), holds.join(QStringLiteral(" OR ")));
+    }
+    return out;
+}
+
 // The ALTER TABLE that makes a table's computed sort keys plain columns, written by the writes.
 QString plainKeysPg(const TableDef& table)
 {
@@ -1097,6 +1132,14 @@ bool Database::setUpPg(bool created, QString* error)
                 for (const TableDef* table : present)
                     if (const QString sql = plainKeysPg(*table); !sql.isEmpty() && !run(sql))
                         return false;
+            if (m_fileVersion < 8) {
+                QStringList names;
+                for (const TableDef* table : present)
+                    names << table->name;
+                for (const QString& sql : rekeyDottedI(names, m_fileVersion >= 2))
+                    if (!run(sql))
+                        return false;
+            }
             for (const TableDef* table : Schema::tables())
                 if (!run(createTableSql(*table, table->name, true)))
                     return false;
@@ -1402,6 +1445,12 @@ bool Database::setUp(bool created, QString* error)
             rebuildSearch = m_fileVersion < 2;
             if (!upgrade(present, error))
                 return false;
+            if (m_fileVersion < 8)
+                for (const QString& sql :
+                     rekeyDottedI(present, !rebuildSearch &&
+                                               present.contains(QStringLiteral("PeopleSearch"))))
+                    if (!execute(sql, error))
+                        return false;
         }
     } else {
         if (!execute(QStringLiteral("PRAGMA application_id=%1").arg(Schema::kApplicationId), error))
@@ -2587,7 +2636,11 @@ bool Database::beginBulk(int checkpointPages, int cacheKiB)
     if (m_readOnly || m_depth > 0 || inTransaction())
         return false;
     if (m_pg) {
-        // A server keeps every commit durable and its own cache: only the keys may wait.
+        // A server keeps its own cache: only the keys may wait. The vacuum at the end marks a page
+        // visible to all only when the commits of its rows are on the disk, which a server that
+        // commits without waiting for its log (synchronous_commit off) does not promise.
+        m_bulkPeopleBefore = count(People::table());
+        execute(QStringLiteral("SET synchronous_commit = on"));
         m_bulk = true;
         m_bulkDeferTried = false;
         return true;
@@ -2753,7 +2806,12 @@ bool Database::buildDeferredKeys(QString* error)
 void Database::endBulk()
 {
     m_bulk = false;
-    if (m_pg || !m_handle)
+    if (m_pg) {
+        vacuumPeople();
+        execute(QStringLiteral("RESET synchronous_commit"));
+        return;
+    }
+    if (!m_handle)
         return;
     sqlite3_wal_autocheckpoint(m_handle, m_bulkAutoCheckpoint);
     execute(QStringLiteral("PRAGMA synchronous=%1").arg(m_bulkSynchronous));
@@ -2763,6 +2821,32 @@ void Database::endBulk()
     // connection reading may keep the log from being emptied: then it is folded as far as it can.
     if (!checkpoint())
         execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+}
+
+void Database::vacuumPeople()
+{
+    // A freshly filled server table has no statistics and no visibility map until autovacuum
+    // comes by: the place of a record in a list (a count of the rows before its key) then reads
+    // the whole heap, 100 ms and more for a tab switch instead of 10. A run that added a few
+    // people leaves the plans as they were and does not pay for it.
+    constexpr qint64 kManyPeople = 5000;
+    constexpr qint64 kFewPeople = 500;
+    const qint64 stored = count(People::table()) - m_bulkPeopleBefore;
+    if (stored < kFewPeople || (stored < kManyPeople && stored * 10 < m_bulkPeopleBefore))
+        return;
+    // Only the tables a run fills, and only those this login may vacuum: the server would warn
+    // of every other one it skips.
+    Query tables(*this,
+                 QStringLiteral(
+                     "SELECT coalesce(string_agg(format('%I.%I', n.nspname, c.relname), ', '), '') "
+                     "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                     "WHERE n.nspname = current_schema() AND c.relkind = 'r' AND "
+                     "c.relname IN ('people', 'peoplesearch', '_kenby_counts') AND "
+                     "(pg_has_role(c.relowner, 'USAGE') OR pg_has_role((SELECT datdba "
+                     "FROM pg_database WHERE datname = current_database()), 'USAGE'))"));
+    if (!tables.next() || tables.text(0).isEmpty())
+        return;
+    execute(QStringLiteral("VACUUM (ANALYZE) ") + tables.text(0));
 }
 
 qint64 Database::cacheSpills() const

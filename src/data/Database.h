@@ -356,7 +356,8 @@ public:
     // its own commit, the log folded back once it holds checkpointPages, a page cache of
     // cacheKiB (0: as it is). endBulk() gives the settings back as they were and makes
     // everything written durable. On PostgreSQL, which keeps every commit durable, a run only
-    // lets deferKeys() act.
+    // lets deferKeys() act, commits durably and, when the run stored many people, ends with a
+    // vacuum of the people's tables.
     // Outside any transaction only.
     bool beginBulk(int checkpointPages, int cacheKiB = 0);
     void endBulk();
@@ -498,6 +499,9 @@ private:
     QStringList m_deferredKeys;
     bool buildDeferredKeys(QString* error);
     bool deferKeysPg(const TableDef& table);
+    // On a server: the people there were when the run began.
+    qint64 m_bulkPeopleBefore = 0;
+    void vacuumPeople();
     int m_bulkSynchronous = 2;
     int m_bulkAutoCheckpoint = 1000;
     qint64 m_bulkCacheSize = 0;

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <QLoggingCategory>
 #include <QStringList>
 
 #include <poll.h>
@@ -58,6 +59,98 @@ qint64 steadyMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// The server's notices and warnings, and the messages it sends a session it ends (a restart, an
+// administrator's command), which libpq would print to the terminal: a user learns of a lost
+// connection from the action that finds out. Seen only when the category is switched on for a
+// diagnosis, and never one that speaks of a password.
+Q_LOGGING_CATEGORY(lcServerNotice, "kenby.server.notice", QtWarningMsg)
+
+void takeNotice(void*, const char* message)
+{
+    const QString text = QString::fromUtf8(message).trimmed();
+    if (!text.contains(QLatin1String("password"), Qt::CaseInsensitive))
+        qCDebug(lcServerNotice, "%s", qPrintable(text));
+}
+
+QString notAnswered(int ms)
+{
+    return QStringLiteral("the server did not answer within %1 s")
+        .arg(QString::number(ms / 1000.0, 'g', 2));
+}
+
+// A connection begun by PQconnectStart*, polled until it is made, fails, or ms have passed: libpq's
+// own wait would last its connect timeout for every address of the server.
+bool connectWithin(pg_conn* conn, int ms, QString* why)
+{
+    const qint64 until = steadyMs() + ms;
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    for (;;) {
+        if (polling == PGRES_POLLING_OK)
+            return true;
+        if (polling == PGRES_POLLING_FAILED) {
+            if (why)
+                *why = serverText(conn).section(QLatin1Char('\n'), 0, 0).trimmed();
+            return false;
+        }
+        const qint64 left = until - steadyMs();
+        if (left <= 0) {
+            if (why)
+                *why = notAnswered(ms);
+            return false;
+        }
+        pollfd p{PQsocket(conn), short(polling == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (p.fd >= 0 && ::poll(&p, 1, int(std::min<qint64>(left, 100))) == 0)
+            continue;
+        polling = PQconnectPoll(conn);
+    }
+}
+
+// Statements without parameters sent and answered within ms: a server that took the connection
+// and then hangs does not hang the program. The last result (the first failure's, if any), or null
+// with the reason.
+PGresult* execWithin(pg_conn* conn, const char* sql, int ms, QString* why)
+{
+    if (!PQsendQuery(conn, sql)) {
+        if (why)
+            *why = serverText(conn);
+        return nullptr;
+    }
+    const qint64 until = steadyMs() + ms;
+    PGresult* kept = nullptr;
+    const auto give = [&](const QString& reason) -> PGresult* {
+        PQclear(kept);
+        if (why)
+            *why = reason;
+        return nullptr;
+    };
+    for (;;) {
+        const int flushed = PQflush(conn);
+        if (flushed < 0)
+            return give(serverText(conn));
+        while (flushed == 0 && !PQisBusy(conn)) {
+            PGresult* r = PQgetResult(conn);
+            if (!r)
+                return kept;
+            if (kept && PQresultStatus(kept) != PGRES_COMMAND_OK &&
+                PQresultStatus(kept) != PGRES_TUPLES_OK) {
+                PQclear(r); // the first failure is the one to tell
+            } else {
+                PQclear(kept);
+                kept = r;
+            }
+        }
+        const qint64 left = until - steadyMs();
+        if (left <= 0)
+            return give(notAnswered(ms));
+        pollfd p{PQsocket(conn), short(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
+        if (p.fd < 0)
+            return give(serverText(conn));
+        if (::poll(&p, 1, int(std::min<qint64>(left, 100))) > 0 && (p.revents & ~POLLOUT) &&
+            !PQconsumeInput(conn))
+            return give(serverText(conn).section(QLatin1Char('\n'), 0, 0).trimmed());
+    }
 }
 
 // Moves whenever a connection of this program has ended a transaction that wrote (or written on
@@ -342,8 +435,6 @@ std::unique_ptr<PgConnection> PgConnection::connect(const StoreLocation& spec, Q
     add("user", spec.user);
     add("client_encoding", QStringLiteral("UTF8"));
     add("application_name", QStringLiteral("Kenby"));
-    // A server that does not answer is named within a few seconds, not after minutes.
-    add("connect_timeout", QStringLiteral("10"));
     std::vector<const char*> k, v;
     for (qsizetype i = 0; i < keys.size(); ++i) {
         k.push_back(keys[i].constData());
@@ -353,11 +444,18 @@ std::unique_ptr<PgConnection> PgConnection::connect(const StoreLocation& spec, Q
     v.push_back(nullptr);
 
     std::unique_ptr<PgConnection> c(new PgConnection);
-    c->m_conn = PQconnectdbParams(k.data(), v.data(), 0);
-    if (!c->m_conn || PQstatus(c->m_conn) != CONNECTION_OK) {
+    c->m_conn = PQconnectStartParams(k.data(), v.data(), 0);
+    if (!c->m_conn) {
         if (error)
-            *error = c->m_conn ? serverText(c->m_conn)
-                               : QStringLiteral("the PostgreSQL client library is out of memory");
+            *error = QStringLiteral("the PostgreSQL client library is out of memory");
+        return nullptr;
+    }
+    PQsetNoticeProcessor(c->m_conn, takeNotice, nullptr);
+    QString why;
+    if (PQstatus(c->m_conn) == CONNECTION_BAD || !connectWithin(c->m_conn, s_reconnectMs, &why) ||
+        PQstatus(c->m_conn) != CONNECTION_OK) {
+        if (error)
+            *error = why.isEmpty() ? serverText(c->m_conn) : why;
         return nullptr;
     }
     // The server's notices ("... does not exist, skipping") are no news to a user.
@@ -387,14 +485,25 @@ std::unique_ptr<PgConnection> PgConnection::connect(const StoreLocation& spec, Q
 bool PgConnection::setUp(QString* error)
 {
     trip();
-    const PgStatus status = collect(PQexec(m_conn, m_setup.constData()), nullptr);
+    QString why;
+    PGresult* result = execWithin(m_conn, m_setup.constData(), s_reconnectMs, &why);
+    if (!result) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    const PgStatus status = collect(result, nullptr);
     if (!status.ok) {
         if (error)
             *error = status.text;
         return false;
     }
     // A server that takes no LISTEN (a standby) still serves: its stamp is asked for instead.
-    listen();
+    if (!listen(&why) && !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
     return true;
 }
 
@@ -558,14 +667,14 @@ void PgConnection::recover(PgStatus* status)
                                  .arg(cause, why);
 }
 
-bool PgConnection::listen()
+bool PgConnection::listen(QString* why)
 {
     const QByteArray sql = QByteArrayLiteral("LISTEN ") + kChannel +
                            QByteArrayLiteral("; SELECT coalesce(current_schema()::text, '')");
     m_listening = false;
     m_announce.clear();
     trip();
-    PGresult* r = PQexec(m_conn, sql.constData());
+    PGresult* r = execWithin(m_conn, sql.constData(), s_reconnectMs, why);
     if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
         m_payload = QByteArray(PQgetvalue(r, 0, 0));
         if (char* literal =

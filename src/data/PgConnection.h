@@ -190,7 +190,8 @@ public:
         m_userRetry = true;
     }
     static void setRetryPause(int ms);
-    // How long a connection made again may take before the try counts as failed (3 s).
+    // How long a connection (the first or one made again) and its session's setup may each take
+    // before the try counts as failed (3 s).
     static void setReconnectWait(int ms);
     // Called with true when a connection made again has the program wait for the server, and
     // with false when the wait is over (a wait cursor).
@@ -220,7 +221,8 @@ private:
     PgStatus readAhead();
     // Reads every answer still due before another action.
     void drainAhead();
-    bool listen();
+    // False with why set when the server did not answer in time.
+    bool listen(QString* why);
     // After each statement: counts what it wrote and the notifications that came with it.
     void settle(PgStatus& status, bool writes);
     void takeNotifications();

@@ -184,6 +184,7 @@ void BrowseModel::setSearch(const QString& field, const QString& text)
         return;
     beginResetModel();
     dropPages();
+    m_kept.clear();
     m_query.setSearch(field, text, m_searchBudgetMs, kPageSize);
     m_shown = m_query.count();
     endResetModel();
@@ -194,9 +195,27 @@ void BrowseModel::setSearch(const QString& field, const QString& text)
         prepareLater();
 }
 
+namespace {
+
+bool sameRows(const BrowseView& a, const BrowseView& b)
+{
+    return a.table == b.table && a.key == b.key && a.order == b.order && a.filter == b.filter &&
+           a.filterValues == b.filterValues && a.range == b.range && a.join == b.join &&
+           a.extraColumns == b.extraColumns && a.fields == b.fields;
+}
+
+} // namespace
+
 void BrowseModel::reload()
 {
     beginResetModel();
+    // Read again in the same order, the rows on screen stay there should the read fail.
+    if (!sameRows(m_keptView, m_query.view()) || !m_query.searchText().isEmpty())
+        m_kept.clear();
+    m_keptView = m_query.view();
+    if (m_query.searchText().isEmpty())
+        for (int page : m_pages.keys())
+            m_kept.insert(page, *m_pages.object(page));
     dropPages();
     m_query.reloadFirstRows();
     m_shown = m_query.count();
@@ -303,8 +322,19 @@ const BrowseModel::Line* BrowseModel::line(int row) const
 
 BrowseModel::Page* BrowseModel::loadPage(int page) const
 {
-    auto* out = new Page;
     const QList<Row> rows = m_query.rows(qint64(page) * kPageSize, kPageSize);
+    const qint64 expected = qMin<qint64>(kPageSize, m_shown - qint64(page) * kPageSize);
+    if (rows.size() < expected && m_query.searchText().isEmpty() &&
+        sameRows(m_keptView, m_query.view())) {
+        if (const auto kept = m_kept.constFind(page); kept != m_kept.cend()) {
+            auto* out = new Page(*kept);
+            m_pages.insert(page, out);
+            return out;
+        }
+    } else {
+        m_kept.remove(page);
+    }
+    auto* out = new Page;
     out->lines.reserve(rows.size());
     for (const Row& row : rows)
         // A record deleted since the rows were counted shows as a blank row until the next reload.

@@ -157,6 +157,10 @@ private:
     IconProvider m_icons;
     ColourProvider m_colours;
     mutable QCache<int, Page> m_pages;
+    // The pages shown before the last reload, by number, with the view they were read in: a read
+    // that fails (a server out of reach) shows them instead of blank rows, until a read succeeds.
+    mutable QHash<int, Page> m_kept;
+    BrowseView m_keptView;
     qint64 m_shown = 0; // the rows the views know of
     QTimer* m_prepare;  // reads the view's runs a slice at a time while the event loop is idle
     QPointer<QWidget> m_viewport;

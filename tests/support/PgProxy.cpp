@@ -93,7 +93,7 @@ void PgProxy::run()
         if (m_listener >= 0)
             fds.push_back({m_listener, POLLIN, 0});
         for (const Pair& p : m_pairs) {
-            if (p.server < 0)
+            if (p.server < 0 || p.stopped)
                 continue; // taken and never answered
             fds.push_back({p.client, POLLIN, 0});
             fds.push_back({p.server, POLLIN, 0});
@@ -109,7 +109,7 @@ void PgProxy::run()
                 if (client < 0)
                     continue;
                 int server = -1;
-                if (mode == Mode::Pass) {
+                if (mode == Mode::Pass || mode == Mode::Hung) {
                     server = ::socket(AF_UNIX, SOCK_STREAM, 0);
                     sockaddr_un to{};
                     to.sun_family = AF_UNIX;
@@ -121,16 +121,21 @@ void PgProxy::run()
                         continue;
                     }
                 }
-                m_pairs.push_back({client, server});
+                m_pairs.push_back({client, server, mode == Mode::Hung, false});
                 continue;
             }
-            for (const Pair& p : m_pairs) {
+            for (Pair& p : m_pairs) {
                 if (f.fd != p.client && f.fd != p.server)
                     continue;
                 const int to = f.fd == p.client ? p.server : p.client;
                 const ssize_t n = ::read(f.fd, buffer, sizeof buffer);
                 if (n <= 0 || ::write(to, buffer, size_t(n)) != n)
                     gone.push_back(p.client);
+                // The server's ReadyForQuery of an idle session ends its startup.
+                static constexpr char kReady[] = {'Z', 0, 0, 0, 5, 'I'};
+                if (n > 0 && p.hangs && f.fd == p.server &&
+                    ::memmem(buffer, size_t(n), kReady, sizeof kReady))
+                    p.stopped = true;
             }
         }
         for (int client : gone) {

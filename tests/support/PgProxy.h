@@ -20,6 +20,9 @@ public:
         Silent,  // connections are cut, and new ones are taken but never answered (a machine or
                  // network gone)
         Refused, // connections are cut and new ones refused (a server stopped)
+        Hung,    // connections are cut, and new ones reach the server until it is ready for a
+                 // first statement; then nothing more passes (a server that takes connections and
+                 // hangs)
     };
 
     // serverSocket: the server's Unix socket file.
@@ -35,7 +38,9 @@ public:
 private:
     struct Pair {
         int client = -1;
-        int server = -1; // -1 for a connection taken while silent
+        int server = -1;      // -1 for a connection taken while silent
+        bool hangs = false;   // made while hung: stops once the server is ready
+        bool stopped = false; // and it was
     };
     void run();
     bool listenAgain();
