@@ -2676,14 +2676,23 @@ bool Database::deferKeys(const TableDef& table)
     m_bulkDeferTried = true;
     if (m_pg)
         return deferKeysPg(table);
-    QList<std::pair<QString, QString>> found;
     {
-        // Both statements end before the dropping, which a statement still reading would lock.
         Query rows(*this, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT %2)")
                               .arg(quoted(table.name))
                               .arg(kDeferKeysBelow));
         if (!rows.next() || rows.integer(0) >= kDeferKeysBelow)
             return false;
+    }
+    dropPlainKeys(table);
+    return keysDeferred();
+}
+
+// The embedded file's keys of a table that are not unique, dropped until the transaction commits.
+void Database::dropPlainKeys(const TableDef& table)
+{
+    QList<std::pair<QString, QString>> found;
+    {
+        // The statement ends before the dropping, which a statement still reading would lock.
         // Unique keys stay: each new row is checked against them as it comes.
         Query keys(*this, QStringLiteral("SELECT m.name, m.sql FROM sqlite_master AS m JOIN "
                                          "pragma_index_list(?1) AS k ON k.name = m.name WHERE "
@@ -2693,13 +2702,21 @@ bool Database::deferKeys(const TableDef& table)
         while (keys.next())
             found.append({keys.text(0), keys.text(1)});
         if (!keys.ok())
-            return false;
+            return;
     }
     for (const auto& [name, sql] : std::as_const(found)) {
         if (!execute(QStringLiteral("DROP INDEX %1").arg(quoted(name))))
             break;
         m_deferredKeys << sql;
     }
+}
+
+bool Database::deferKeysOfCopy()
+{
+    if (m_pg || m_depth != 1 || !inTransaction())
+        return false;
+    for (const TableDef* table : Schema::tables())
+        dropPlainKeys(*table);
     return keysDeferred();
 }
 

@@ -377,6 +377,9 @@ public:
     static constexpr int kSortRunKiB = 2048;
     static constexpr int kSortRunPgKiB = 262144;
     bool deferKeys(const TableDef& table);
+    // Inside the one transaction of a copy into an empty embedded file: every table's keys that
+    // are not unique go off until the commit, which builds each from all the rows in one sort.
+    bool deferKeysOfCopy();
     bool keysDeferred() const { return !m_deferredKeys.isEmpty(); }
     // Inside a transaction: waits until no other station is numbering people, and keeps them
     // waiting until this transaction ends, so that a number read as free stays free. The embedded
@@ -499,6 +502,7 @@ private:
     QStringList m_deferredKeys;
     bool buildDeferredKeys(QString* error);
     bool deferKeysPg(const TableDef& table);
+    void dropPlainKeys(const TableDef& table);
     // On a server: the people there were when the run began.
     qint64 m_bulkPeopleBefore = 0;
     void vacuumPeople();

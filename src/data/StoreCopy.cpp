@@ -106,6 +106,9 @@ bool copy(Database& from, Database& to, QString* error,
     Transaction t(to);
     if (!t.isActive())
         return fail(error, t.error());
+    // Kept up to date row by row, the new file's keys cost the copy most of its time.
+    if (!to.isPostgres())
+        to.deferKeysOfCopy();
     qint64 copied = 0;
     const QList<const TableDef*>& tables = Schema::tables();
     for (qsizetype i = 0; i < tables.size(); ++i) {
