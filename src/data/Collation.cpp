@@ -45,7 +45,9 @@ const FoldTables& tables()
                 }
                 if (bc.decompositionTag() != QChar::Canonical)
                     break;
-                b = bc.decomposition().at(0).unicode();
+                // Folded again: a letter with no folding of its own (the dotted capital I) can
+                // decompose to a capital, which would sort before every small letter.
+                b = QChar::toCaseFolded(bc.decomposition().at(0).unicode());
             }
             t->folded[c] = folded;
             t->base[c] = b;
@@ -335,7 +337,17 @@ void appendFolded(QByteArray& out, const char* utf8, qsizetype bytes)
 
 QString fold(const QString& text)
 {
-    return text.toCaseFolded();
+    QString folded = text.toCaseFolded();
+    // The dotted capital I has no simple folding: its small letter is a plain i, which is what
+    // anyone searching for the name types.
+    if (folded.contains(QChar(kDottedCapitalI)))
+        folded.replace(QChar(kDottedCapitalI), QLatin1Char('i'));
+    return folded;
+}
+
+char32_t foldedPoint(char32_t c)
+{
+    return c == kDottedCapitalI ? U'i' : QChar::toCaseFolded(c);
 }
 
 int compare(const QString& a, const QString& b)
@@ -350,11 +362,15 @@ bool equal(const QString& a, const QString& b)
 
 QString foldedOfSortKey(const QByteArray& key)
 {
-    // Plain keys are the folded text itself; the others carry it after the base letters.
+    // Plain keys are the folded text itself; the others carry it after the base letters, folded
+    // unit by unit as keys fold (which keeps the dotted capital I apart from i).
     const qsizetype split = key.indexOf('\x01');
     if (split < 0)
         return unitsOf(key.constData(), key.size());
-    return unitsOf(key.constData() + split + 1, key.size() - split - 1);
+    QString folded = unitsOf(key.constData() + split + 1, key.size() - split - 1);
+    if (folded.contains(QChar(kDottedCapitalI)))
+        folded.replace(QChar(kDottedCapitalI), QLatin1Char('i'));
+    return folded;
 }
 
 QByteArray sortKey(const QString& text)

@@ -9,6 +9,10 @@ namespace kenby::Collation {
 
 // Folds text for comparisons that ignore letter case for every letter (É and é too).
 QString fold(const QString& text);
+// fold() of one code point.
+char32_t foldedPoint(char32_t c);
+// U+0130, the one letter whose search text folds apart from its sort key's folded text.
+inline constexpr char16_t kDottedCapitalI = 0x130;
 // Compares as the keys do: case-insensitive for every letter, blind to trailing spaces.
 int compare(const QString& a, const QString& b);
 bool equal(const QString& a, const QString& b);

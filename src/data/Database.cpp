@@ -1008,6 +1008,40 @@ QStringList tableNames()
     return names;
 }
 
+// Up to the seventh layout the dotted capital I (U+0130) kept a capital I for its base letter, so
+// that such names sorted before every "A", and a capital in their search texts. Only the rows that
+// hold the letter are written again: one pass over each table, and nothing else changes.
+QStringList rekeyDottedI(const QStringList& tables, bool searchTable)
+{
+    const QString letter =
+        QStringLiteral("'") + QChar(Collation::kDottedCapitalI) + QLatin1Char('\'');
+    QStringList out;
+    for (const TableDef* table : Schema::tables()) {
+        const QStringList fields = keyedFields(*table);
+        if (!tables.contains(table->name) || fields.isEmpty())
+            continue;
+        QStringList sets, holds;
+        for (const QString& f : fields) {
+            sets << QStringLiteral("%1 = kenby_key(%2)")
+                        .arg(quoted(Schema::sortKeyColumn(f)), quoted(f));
+            holds << QStringLiteral("instr(%1, %2) > 0").arg(quoted(f), letter);
+        }
+        out << QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                   .arg(quoted(table->name), sets.join(u", "), holds.join(QStringLiteral(" OR ")));
+    }
+    if (searchTable) {
+        // Search texts are folded: the letter is all that folds otherwise now.
+        QStringList sets, holds;
+        for (const QString& f : SearchTable::fields()) {
+            sets << QStringLiteral("%1 = replace(%1, %2, 'i')").arg(f, letter);
+            holds << QStringLiteral("instr(%1, %2) > 0").arg(f, letter);
+        }
+        out << QStringLiteral("UPDATE PeopleSearch SET %1 WHERE %2")
+                   .arg(sets.join(u", "), holds.join(QStringLiteral(" OR ")));
+    }
+    return out;
+}
+
 // The ALTER TABLE that makes a table's computed sort keys plain columns, written by the writes.
 QString plainKeysPg(const TableDef& table)
 {
@@ -1098,6 +1132,14 @@ bool Database::setUpPg(bool created, QString* error)
                 for (const TableDef* table : present)
                     if (const QString sql = plainKeysPg(*table); !sql.isEmpty() && !run(sql))
                         return false;
+            if (m_fileVersion < 8) {
+                QStringList names;
+                for (const TableDef* table : present)
+                    names << table->name;
+                for (const QString& sql : rekeyDottedI(names, m_fileVersion >= 2))
+                    if (!run(sql))
+                        return false;
+            }
             for (const TableDef* table : Schema::tables())
                 if (!run(createTableSql(*table, table->name, true)))
                     return false;
@@ -1403,6 +1445,12 @@ bool Database::setUp(bool created, QString* error)
             rebuildSearch = m_fileVersion < 2;
             if (!upgrade(present, error))
                 return false;
+            if (m_fileVersion < 8)
+                for (const QString& sql :
+                     rekeyDottedI(present, !rebuildSearch &&
+                                               present.contains(QStringLiteral("PeopleSearch"))))
+                    if (!execute(sql, error))
+                        return false;
         }
     } else {
         if (!execute(QStringLiteral("PRAGMA application_id=%1").arg(Schema::kApplicationId), error))

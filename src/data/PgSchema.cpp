@@ -99,7 +99,7 @@ Map baseMap(QList<QPair<char32_t, char16_t>>* halves)
 // Collation::fold() folds whole code points, outside the basic plane too.
 Map textFoldMap()
 {
-    return mapOf(0x110000, [](char32_t c) { return QChar::toCaseFolded(c); });
+    return mapOf(0x110000, [](char32_t c) { return Collation::foldedPoint(c); });
 }
 
 } // namespace

@@ -92,8 +92,9 @@ QVariant compareValue(const FieldInfo& field, const QVariant& typed);
 // new person's search row written by the insert path, not by a trigger. 5: a changed person's
 // search row written by the update paths too. 6: the sort keys written by the write paths, not
 // computed by the file. 7: the same on PostgreSQL, whose server computed them up to 6 (the data
-// file's layout is 6's). Older files are upgraded when opened.
-inline constexpr int kVersion = 7;
+// file's layout is 6's). 8: the keys and search texts of texts that hold the dotted capital I
+// folded as they are now. Older files are upgraded when opened.
+inline constexpr int kVersion = 8;
 inline constexpr quint32 kApplicationId = 0x4B4E4259; // "KNBY"
 // Collation every key and every name comparison uses: case-insensitive for every letter.
 inline constexpr const char* kCollation = "KENBY";

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void uniqueKeys_data();
     void uniqueKeys();
     void collation();
+    void awkwardLetters_data();
+    void awkwardLetters();
     void numbering();
     void keptQueriesShareNoStatement();
     void foreignFilesAreNeverOverwritten_data();
@@ -244,6 +246,51 @@ void TestDatabase::collation()
     s.bind(1, Collation::fold(QStringLiteral("ÉM")));
     QVERIFY(s.next());
     QCOMPARE(s.integer(0), 1);
+}
+
+// Letters whose folding or decomposition is out of the ordinary: each sorts beside its plain
+// letter, the sort keys order as compare() does, and the search text is what the key folds to.
+void TestDatabase::awkwardLetters_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("order");
+    const auto row = [](const char* name, const char* a, const char* b, int order) {
+        QTest::newRow(name) << QString::fromUtf8(a) << QString::fromUtf8(b) << order;
+    };
+    row("dotted I after A", "İlhan", "Adams", 1);
+    row("dotted I among the I", "İlhan", "Ilgaz", 1);
+    row("dotted I before J", "İlhan", "Jale", -1);
+    row("dotted I after plain i", "İlhan", "ilhan", 1);
+    row("dotted I inside", "Yİğit", "Yigit", 1);
+    row("dotless i stays a letter of its own", "Kırmızı", "Kiraz", 1);
+    row("capital sharp s", "STRAẞE", "straße", 0);
+    row("titlecase digraph", "ǅemal", "ǆemal", 0);
+    row("capital digraph", "Ǆemal", "ǅemal", 0);
+    row("final sigma", "ΟΔΥΣΣΕΥΣ", "οδυσσευς", 0);
+    row("Kelvin sign", "\u212Aim", "kim", 0);
+    row("Angstrom sign", "\u212Bsa", "Åsa", 0);
+    row("accented stays beside", "Émile", "Emma", -1);
+}
+
+void TestDatabase::awkwardLetters()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, order);
+    const auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    QCOMPARE(sign(Collation::compare(a, b)), order);
+    QCOMPARE(sign(Collation::compare(b, a)), -order);
+    const QByteArray ka = Collation::sortKey(a), kb = Collation::sortKey(b);
+    QCOMPARE(sign(ka.compare(kb)), order);
+    QCOMPARE(Collation::foldedOfSortKey(ka), Collation::fold(a));
+    QCOMPARE(Collation::foldedOfSortKey(kb), Collation::fold(b));
+    // What a user types finds the name: the folded text of either holds the other's first
+    // letters when they sort as one.
+    if (order == 0)
+        QCOMPARE(Collation::fold(a), Collation::fold(b));
+    QVERIFY(Collation::fold(QString::fromUtf8("İlhan"))
+                .startsWith(Collation::fold(QStringLiteral("ILH"))));
 }
 
 // A kept query's statement is reused by the next query of its text, never by two at once, and

@@ -110,6 +110,7 @@ private Q_SLOTS:
     void upgradeOfTodaysFormat();
     void upgradeOfTheThirdFormat();
     void upgradeOfTheFourthFormat();
+    void upgradeOfTheSeventhFormat();
     void failedUpgradeLeavesTheFileAsItWas();
     void strayLogIsRefusedUntouched_data();
     void strayLogIsRefusedUntouched();
@@ -463,6 +464,60 @@ void TestDataFile::upgradeOfTheFourthFormat()
     QCOMPARE(test::sortKeysDisagree(*db), QString());
     // A write that leaves a key out is refused rather than stored without it.
     QVERIFY(!Query(*db, QStringLiteral("INSERT INTO People (LastName) VALUES ('x')")).exec());
+    QCOMPARE(Database::checkIntegrity(path), QString());
+}
+
+// A file of the seventh layout keyed the dotted capital I as a capital I (before every "A") and
+// kept it in the search texts: those rows are keyed again, İzmir and Izmir stay two categories.
+void TestDataFile::upgradeOfTheSeventhFormat()
+{
+    KENBY_EMBEDDED_ONLY();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kenby.tps"));
+    const QString dotted = QString::fromUtf8("İlhan");
+    {
+        auto db = openDb(path);
+        QVERIFY(db);
+        for (const char* name : {"İzmir", "Izmir"}) {
+            Category c;
+            c.Category = QString::fromUtf8(name);
+            QVERIFY(db->insert(c));
+        }
+        for (const char* name : {"Adams", "Ilgaz", "İlhan", "Zeki"}) {
+            People p = person(QString::fromUtf8(name));
+            p.Category = QString::fromUtf8("İzmir");
+            QVERIFY(db->insert(p));
+        }
+        // As the seventh layout wrote them.
+        Query old(*db, QString::fromUtf8(
+                           "UPDATE People SET _key_LastName = CASE LastName WHEN 'İlhan' THEN "
+                           "'Ilhan' || char(1) || 'İlhan' ELSE _key_LastName END, _key_Category "
+                           "= 'Izmir' || char(1) || 'İzmir'"));
+        QVERIFY2(old.exec(), qPrintable(old.error()));
+        QVERIFY(Query(*db, QString::fromUtf8("UPDATE Category SET _key_Category = 'Izmir' || "
+                                             "char(1) || 'İzmir' WHERE Category = 'İzmir'"))
+                    .exec());
+        QVERIFY(Query(*db, QString::fromUtf8("UPDATE PeopleSearch SET LastName = 'İlhan' WHERE "
+                                             "LastName = 'ilhan'"))
+                    .exec());
+        QVERIFY(Query(*db, QStringLiteral("PRAGMA user_version = 7")).exec());
+        QVERIFY(!test::sortKeysDisagree(*db).isEmpty());
+    }
+    auto db = openDb(path);
+    QVERIFY(db);
+    QCOMPARE(scalar(*db, QStringLiteral("PRAGMA user_version")), qint64(Schema::kVersion));
+    QCOMPARE(test::sortKeysDisagree(*db), QString());
+    QCOMPARE(test::searchRowsDisagree(*db), QString());
+    QStringList order;
+    for (const People& p :
+         db->select<People>({}, {}, Schema::key(QStringLiteral("PEO:KeyLastName"))))
+        order << p.LastName.str();
+    QCOMPARE(order, (QStringList{"Adams", "Ilgaz", dotted, "Zeki"}));
+    QCOMPARE(found(*db, QStringLiteral("LastName"), QStringLiteral("ilh")), QList<qint64>{3});
+    QCOMPARE(db->count(Category::table()), 2);
+    QCOMPARE(db->count(People::table(), Schema::equalTerm(People::table(), "Category"),
+                       {QString::fromUtf8("İZMIR")}),
+             4);
     QCOMPARE(Database::checkIntegrity(path), QString());
 }
 

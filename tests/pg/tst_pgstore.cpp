@@ -8,6 +8,7 @@
 #include "data/Records.h"
 #include "data/Relations.h"
 #include "data/Schema.h"
+#include "data/SearchTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,8 @@ const QStringList& names()
         QStringLiteral("Emile"),
         QString::fromUtf8("Émile"),
         QString::fromUtf8("émile"),
+        QString::fromUtf8("İlhan"),
+        QString::fromUtf8("ilhan"),
         QString::fromUtf8("e\u0301mile"),
         QStringLiteral("EMILE"),
         QStringLiteral("Emma"),
@@ -121,6 +124,8 @@ private Q_SLOTS:
     void batchOutPastItsTransactionIsNotTakenForStored();
     void olderLayoutIsUpgradedInPlace_data();
     void olderLayoutIsUpgradedInPlace();
+    void dottedCapitalIIsKeyedAgain_data();
+    void dottedCapitalIIsKeyedAgain();
     void upgradeWaitsForOtherStationsToClose();
     void bulkLoadBuildsKeysAtItsCommit_data();
     void bulkLoadBuildsKeysAtItsCommit();
@@ -832,6 +837,59 @@ void TestPgStore::olderLayoutIsUpgradedInPlace()
     QCOMPARE(test::sortKeysDisagree(*db), QString());
     // A write that leaves a key out is refused rather than stored without it.
     QVERIFY(!Query(*db, QStringLiteral("INSERT INTO People (LastName) VALUES ('x')")).exec());
+}
+
+// Names with the dotted capital I were keyed with a capital I (before every "A") and searched with
+// the capital kept: an older card file's such rows are keyed again, the others stay as they are.
+void TestPgStore::dottedCapitalIIsKeyedAgain_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("6") << 6;
+    QTest::newRow("7") << 7;
+}
+void TestPgStore::dottedCapitalIIsKeyedAgain()
+{
+    QFETCH(int, version);
+    test::PgTestDatabase pg;
+    KENBY_REQUIRE_PG(pg);
+    QFile dump(test::fixture(QStringLiteral("Kenby-pg-v6.sql")));
+    QVERIFY(dump.open(QIODevice::ReadOnly));
+    QStringList folded;
+    for (const QString& f : SearchTable::fields())
+        folded << QStringLiteral("kenby_fold(%1)").arg(f.toLower());
+    // The row keyed and folded by the older functions of the dump.
+    QString sql = QString::fromUtf8(dump.readAll()) +
+                  QString::fromUtf8("; INSERT INTO category (category) VALUES ('İzmir'); "
+                                    "INSERT INTO people (customernumber, lastname, category) "
+                                    "VALUES (11, 'İlhan', 'İzmir'); ") +
+                  QStringLiteral("INSERT INTO peoplesearch SELECT _id, %1 FROM people WHERE "
+                                 "customernumber = 11")
+                      .arg(folded.join(u", "));
+    if (version == 7)
+        sql += QStringLiteral(
+            "; DO $$ DECLARE r record; BEGIN FOR r IN SELECT table_name, column_name FROM "
+            "information_schema.columns WHERE table_schema = 'public' AND is_generated = "
+            "'ALWAYS' LOOP EXECUTE format('ALTER TABLE %I ALTER COLUMN %I DROP EXPRESSION', "
+            "r.table_name, r.column_name); END LOOP; END $$; UPDATE _kenby_meta SET version = 7");
+    QCOMPARE(pg.exec(sql), QString());
+    const QString lastNames = QStringLiteral("SELECT string_agg(LastName, ',' ORDER BY "
+                                             "_key_lastname, _id) FROM people");
+    QVERIFY(pg.scalar(lastNames).startsWith(QString::fromUtf8("İlhan,")));
+
+    auto db = openPg(pg);
+    QVERIFY(db);
+    QCOMPARE(pg.scalar(QStringLiteral("SELECT version FROM _kenby_meta")),
+             QString::number(Schema::kVersion));
+    QVERIFY2(pg.scalar(lastNames).contains(QString::fromUtf8("ÉMILE,İlhan,O'Brien")),
+             qPrintable(pg.scalar(lastNames)));
+    QCOMPARE(test::sortKeysDisagree(*db), QString());
+    Query search(*db, SearchTable::matchingIds(QStringLiteral("LastName")));
+    search.bind(1, Collation::fold(QStringLiteral("ilh")));
+    QVERIFY(search.next());
+    QVERIFY(!search.next());
+    QCOMPARE(db->count(People::table(), Schema::equalTerm(People::table(), "Category"),
+                       {QString::fromUtf8("İZMIR")}),
+             1);
 }
 
 // A card file of an older layout is brought up to date only while Kenby has it open nowhere else:
