@@ -2851,14 +2851,15 @@ void Database::vacuumPeople()
     const qint64 stored = count(People::table()) - m_bulkPeopleBefore;
     if (stored < kFewPeople || (stored < kManyPeople && stored * 10 < m_bulkPeopleBefore))
         return;
-    // Only the tables a run fills, and only those this login may vacuum: the server would warn
-    // of every other one it skips.
+    // Only the people and their counts (the search table serves no record's place, and a vacuum
+    // of it costs the run as much again), and only those this login may vacuum: the server would
+    // warn of every other one it skips.
     Query tables(*this,
                  QStringLiteral(
                      "SELECT coalesce(string_agg(format('%I.%I', n.nspname, c.relname), ', '), '') "
                      "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                      "WHERE n.nspname = current_schema() AND c.relkind = 'r' AND "
-                     "c.relname IN ('people', 'peoplesearch', '_kenby_counts') AND "
+                     "c.relname IN ('people', '_kenby_counts') AND "
                      "(pg_has_role(c.relowner, 'USAGE') OR pg_has_role((SELECT datdba "
                      "FROM pg_database WHERE datname = current_database()), 'USAGE'))"));
     if (!tables.next() || tables.text(0).isEmpty())
