@@ -22,6 +22,16 @@ std::unique_ptr<Database> openFile(const QString& path)
     return std::move(opened.db);
 }
 
+// An embedded file's keys as made: a copy takes them off while it runs.
+QStringList keysOf(Database& db)
+{
+    QStringList out;
+    Query q(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' ORDER BY name");
+    while (q.next())
+        out << q.text(0) + ": " + q.text(1);
+    return out;
+}
+
 } // namespace
 
 // A whole card file copied between stores: what migrate and the server's backup are made of.
@@ -41,6 +51,7 @@ private Q_SLOTS:
                                  [&](qint64 copied, qint64) { lastProgress = copied; }),
                  qPrintable(error));
         QCOMPARE(dump(*to), dump(*from));
+        QCOMPARE(keysOf(*to), keysOf(*from));
         QCOMPARE(lastProgress, StoreCopy::total(*from));
         // The copy goes on numbering after the largest id, never giving the deleted one again.
         People next{.LastName = "Next", .CustomerNumber = 9};
@@ -77,8 +88,11 @@ private Q_SLOTS:
         Query trigger(*to, "CREATE TRIGGER refuse BEFORE INSERT ON Members "
                            "BEGIN SELECT RAISE(ABORT, 'disk quota exceeded'); END");
         QVERIFY(trigger.exec());
+        const QStringList keys = keysOf(*to);
+        QVERIFY(keys.size() > 10);
         QString error;
         QVERIFY(!StoreCopy::copy(*from, *to, &error));
+        QCOMPARE(keysOf(*to), keys);
         QVERIFY2(error.contains("disk quota exceeded") && error.contains("Members"),
                  qPrintable(error));
         QCOMPARE(StoreCopy::total(*to), 0);
