@@ -2864,7 +2864,26 @@ void Database::vacuumPeople()
                      "FROM pg_database WHERE datname = current_database()), 'USAGE'))"));
     if (!tables.next() || tables.text(0).isEmpty())
         return;
-    execute(QStringLiteral("VACUUM (ANALYZE) ") + tables.text(0));
+    execute(QStringLiteral("VACUUM ") + tables.text(0));
+    // Statistics only where plans need them, the keys the lists order and search by: sampling
+    // each of the people's hundred columns took three times as long as the vacuum itself.
+    Query keyed(*this,
+                QStringLiteral("SELECT format('%I.%I (', n.nspname, c.relname) || "
+                               "string_agg(quote_ident(a.attname), ', ') || ')' "
+                               "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                               "JOIN pg_attribute a ON a.attrelid = c.oid "
+                               "WHERE n.nspname = current_schema() AND c.relname = 'people' AND "
+                               "a.attname LIKE '\\_key\\_%' AND NOT a.attisdropped "
+                               "GROUP BY n.nspname, c.relname"));
+    QStringList analysed;
+    for (const QString& table : tables.text(0).split(QStringLiteral(", "))) {
+        if (table.endsWith(QLatin1String("._kenby_counts")))
+            analysed << table;
+        else if (keyed.next())
+            analysed << keyed.text(0);
+    }
+    if (!analysed.isEmpty())
+        execute(QStringLiteral("ANALYZE ") + analysed.join(QStringLiteral(", ")));
 }
 
 qint64 Database::cacheSpills() const

@@ -132,6 +132,10 @@ private Q_SLOTS:
         }
         QCOMPARE(db.count(People::table()), people);
         QCOMPARE(vacuumed(server), expected);
+        // Statistics for the keys the lists order by, where the plans need them.
+        QCOMPARE(server.scalar(QStringLiteral("SELECT count(*) > 0 FROM pg_stats WHERE tablename "
+                                              "= 'people' AND attname = '_key_lastname'")),
+                 expected);
         // The session's commits are as the server has them again.
         Query setting(db, QStringLiteral("SHOW synchronous_commit"));
         QVERIFY(setting.next());
