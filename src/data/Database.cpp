@@ -1898,6 +1898,32 @@ private:
 
 constexpr quint32 kByteaType = 17, kInt8Type = 20, kTextType = 25;
 
+// The arrays of a batch of n rows: `leading` numbers first (the id; a copied row's version),
+// then the fields and their sort keys; and the search table's rows when it follows the table.
+struct ArrayBatch {
+    std::vector<ArrayColumn> columns;
+    std::vector<ArrayColumn> search;
+};
+
+ArrayBatch arrayBatch(const TableDef& table, int n, int leading)
+{
+    const QList<int>& keyed = PgSchema::keyedFields(table);
+    ArrayBatch out;
+    out.columns.reserve(size_t(leading + table.fields.size() + keyed.size()));
+    for (int i = 0; i < leading; ++i)
+        out.columns.emplace_back(kInt8Type, n);
+    for (const FieldInfo& f : table.fields)
+        out.columns.emplace_back(f.isText() ? kTextType : kInt8Type, n);
+    for (qsizetype k = 0; k < keyed.size(); ++k)
+        out.columns.emplace_back(kByteaType, n);
+    if (SearchTable::follows(table)) {
+        out.search.emplace_back(kInt8Type, n);
+        for (qsizetype k = 0; k < SearchTable::sourceIndexes().size(); ++k)
+            out.search.emplace_back(kTextType, n);
+    }
+    return out;
+}
+
 // "INSERT INTO t (_id, columns, keys) SELECT * FROM unnest(?::bigint[], ?::text[], ...)": any
 // number of rows in one statement of one parameter a column. The server sets up a row's values
 // once for all rows, not once a row as for a VALUES list, and reads a number without parsing it.
@@ -1972,19 +1998,7 @@ bool Database::insertColumnsPg(const TableDef& table,
     const QList<int>& keyed = PgSchema::keyedFields(table);
     const bool searched = SearchTable::follows(table);
     const QList<int>& sources = SearchTable::sourceIndexes();
-    std::vector<ArrayColumn> columns;
-    columns.reserve(size_t(1 + width + keyed.size()));
-    columns.emplace_back(kInt8Type, n);
-    for (const FieldInfo& f : table.fields)
-        columns.emplace_back(f.isText() ? kTextType : kInt8Type, n);
-    for (qsizetype k = 0; k < keyed.size(); ++k)
-        columns.emplace_back(kByteaType, n);
-    std::vector<ArrayColumn> search;
-    if (searched) {
-        search.emplace_back(kInt8Type, n);
-        for (qsizetype k = 0; k < sources.size(); ++k)
-            search.emplace_back(kTextType, n);
-    }
+    auto [columns, search] = arrayBatch(table, n, 1);
     for (int i = 0; i < n; ++i) {
         const RecordValues& record = *records[size_t(i)];
         layTexts(record, width);
@@ -2285,20 +2299,7 @@ bool Database::restoreAll(const TableDef& table, const QList<Row>& rows, DbError
     const QList<int>& keyed = PgSchema::keyedFields(table);
     const bool searched = SearchTable::follows(table);
     const QList<int>& sources = SearchTable::sourceIndexes();
-    std::vector<ArrayColumn> columns;
-    columns.reserve(size_t(2 + width + keyed.size()));
-    columns.emplace_back(kInt8Type, n);
-    columns.emplace_back(kInt8Type, n);
-    for (const FieldInfo& f : table.fields)
-        columns.emplace_back(f.isText() ? kTextType : kInt8Type, n);
-    for (qsizetype k = 0; k < keyed.size(); ++k)
-        columns.emplace_back(kByteaType, n);
-    std::vector<ArrayColumn> search;
-    if (searched) {
-        search.emplace_back(kInt8Type, n);
-        for (qsizetype k = 0; k < sources.size(); ++k)
-            search.emplace_back(kTextType, n);
-    }
+    auto [columns, search] = arrayBatch(table, n, 2);
     QByteArray bytes;
     for (const Row& row : rows) {
         columns[0].addNumber(row.pos.id);
