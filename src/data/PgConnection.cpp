@@ -2,10 +2,13 @@
 
 #include <libpq-fe.h>
 
+#include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QStringList>
 
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -176,6 +179,20 @@ int hexDigit(char c)
 }
 
 } // namespace
+
+QString PgConnection::passwordFileHint()
+{
+    QString path = qEnvironmentVariable("PGPASSFILE");
+    if (path.isEmpty())
+        path = QDir::home().filePath(QStringLiteral(".pgpass"));
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+        return {};
+    return QStringLiteral("the password file %1 is not used while others may read it: make it "
+                          "yours alone with chmod 600")
+        .arg(path);
+}
 
 QString StoreLocation::describe() const
 {
@@ -454,8 +471,12 @@ std::unique_ptr<PgConnection> PgConnection::connect(const StoreLocation& spec, Q
     QString why;
     if (PQstatus(c->m_conn) == CONNECTION_BAD || !connectWithin(c->m_conn, s_reconnectMs, &why) ||
         PQstatus(c->m_conn) != CONNECTION_OK) {
-        if (error)
+        if (error) {
             *error = why.isEmpty() ? serverText(c->m_conn) : why;
+            if (PQconnectionNeedsPassword(c->m_conn))
+                if (const QString hint = passwordFileHint(); !hint.isEmpty())
+                    *error += QStringLiteral(" (") + hint + QLatin1Char(')');
+        }
         return nullptr;
     }
     // The server's notices ("... does not exist, skipping") are no news to a user.

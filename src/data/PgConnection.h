@@ -116,6 +116,10 @@ struct PgQuery {
 class PgConnection {
 public:
     static std::unique_ptr<PgConnection> connect(const StoreLocation& spec, QString* error);
+    // What to tell a login refused for want of a password when its password file (PGPASSFILE,
+    // else ~/.pgpass) exists but is readable by others: libpq then passes it over without a word.
+    // Empty when that is not the case.
+    static QString passwordFileHint();
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;

@@ -15,9 +15,11 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kenby;
@@ -305,6 +307,37 @@ private Q_SLOTS:
         model.reload();
         QCOMPARE(model.rowCount(), kPeople + 1);
         QCOMPARE(model.index(120, 0).data().toString().trimmed(), QStringLiteral("Lee 120"));
+    }
+
+    // libpq passes over a password file others may read and says only that no password was
+    // supplied: the refusal names the file and what to do.
+    void passwordFileOthersMayReadIsNamed_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("readable by the group") << 0640 << true;
+        QTest::newRow("readable by all") << 0644 << true;
+        QTest::newRow("the owner's alone") << 0600 << false;
+    }
+    void passwordFileOthersMayReadIsNamed()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, named);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pgpass"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("*:*:*:*:secret\n");
+        file.close();
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        const QByteArray before = qgetenv("PGPASSFILE");
+        qputenv("PGPASSFILE", QFile::encodeName(path));
+        const auto restore = qScopeGuard([&] { qputenv("PGPASSFILE", before); });
+        const QString hint = PgConnection::passwordFileHint();
+        QCOMPARE(hint.contains(path), named);
+        QVERIFY(!hint.contains(QLatin1String("secret")));
+        qputenv("PGPASSFILE", QFile::encodeName(dir.filePath(QStringLiteral("none"))));
+        QCOMPARE(PgConnection::passwordFileHint(), QString());
     }
 };
 
