@@ -1905,6 +1905,15 @@ struct ArrayBatch {
     std::vector<ArrayColumn> search;
 };
 
+// One parameter an array, in the order of the statement's unnest().
+PgParams arrayParams(const std::vector<ArrayColumn>& arrays)
+{
+    PgParams params;
+    for (const ArrayColumn& c : arrays)
+        params.addBytes(c.bytes().constData(), c.bytes().size());
+    return params;
+}
+
 ArrayBatch arrayBatch(const TableDef& table, int n, int leading)
 {
     const QList<int>& keyed = PgSchema::keyedFields(table);
@@ -2027,12 +2036,8 @@ bool Database::insertColumnsPg(const TableDef& table,
             search[size_t(1 + k)].addText(m_keyBuffer.constData(), m_keyBuffer.size());
         }
     }
-    PgParams values;
-    for (const ArrayColumn& c : columns)
-        values.addBytes(c.bytes().constData(), c.bytes().size());
-    PgParams searchValues;
-    for (const ArrayColumn& c : search)
-        searchValues.addBytes(c.bytes().constData(), c.bytes().size());
+    PgParams values = arrayParams(columns);
+    PgParams searchValues = arrayParams(search);
     QString& insert = m_insertColumnsSql[&table];
     if (insert.isEmpty())
         insert = insertColumnsSql(table);
@@ -2331,12 +2336,8 @@ bool Database::restoreAll(const TableDef& table, const QList<Row>& rows, DbError
             search[size_t(1 + k)].addText(bytes.constData(), bytes.size());
         }
     }
-    PgParams values;
-    for (const ArrayColumn& c : columns)
-        values.addBytes(c.bytes().constData(), c.bytes().size());
-    PgParams searchValues;
-    for (const ArrayColumn& c : search)
-        searchValues.addBytes(c.bytes().constData(), c.bytes().size());
+    PgParams values = arrayParams(columns);
+    PgParams searchValues = arrayParams(search);
     QString& insert = m_restoreColumnsSql[&table];
     if (insert.isEmpty())
         insert = restoreColumnsSql(table);
