@@ -35,15 +35,12 @@ namespace {
 // the frame's context over it.
 struct Station {
     Station()
-        : proxy(QDir(server.host()).filePath(QStringLiteral(".s.PGSQL.") + server.port()))
+        : proxy(pgSocket(server))
         , ini(dir.filePath(QStringLiteral("Kenby.INI")))
     {
         if (!server.isValid() || !proxy.isValid())
             return;
-        StoreLocation through = pgStore(server);
-        through.host = QStringLiteral("127.0.0.1");
-        through.port = proxy.port();
-        auto opened = Database::open(through);
+        auto opened = Database::open(pgStoreAt(server, proxy.port()));
         if (!opened.db) {
             qWarning("%s", qPrintable(opened.error));
             return;

@@ -166,17 +166,10 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         PgTestDatabase server;
         KENBY_REQUIRE_PG(server);
-        PgProxy proxy(QDir(server.host()).filePath(QStringLiteral(".s.PGSQL.") + server.port()));
+        PgProxy proxy(pgSocket(server));
         QVERIFY(proxy.isValid());
-        PgConnection::setReconnectWait(1000);
-        PgConnection::setRetryPause(60000);
-        const auto restore = qScopeGuard([] {
-            PgConnection::setReconnectWait(3000);
-            PgConnection::setRetryPause(5000);
-        });
-        StoreLocation through = pgStore(server);
-        through.host = QStringLiteral("127.0.0.1");
-        through.port = proxy.port();
+        const ShortServerWaits shortWaits;
+        const StoreLocation through = pgStoreAt(server, proxy.port());
         auto opened = Database::open(through);
         QVERIFY2(opened.db, qPrintable(opened.error));
         Database& db = *opened.db;
@@ -255,18 +248,10 @@ private Q_SLOTS:
     {
         PgTestDatabase server;
         KENBY_REQUIRE_PG(server);
-        PgProxy proxy(QDir(server.host()).filePath(QStringLiteral(".s.PGSQL.") + server.port()));
+        PgProxy proxy(pgSocket(server));
         QVERIFY(proxy.isValid());
-        PgConnection::setReconnectWait(1000);
-        PgConnection::setRetryPause(60000);
-        const auto restore = qScopeGuard([] {
-            PgConnection::setReconnectWait(3000);
-            PgConnection::setRetryPause(5000);
-        });
-        StoreLocation through = pgStore(server);
-        through.host = QStringLiteral("127.0.0.1");
-        through.port = proxy.port();
-        auto opened = Database::open(through);
+        const ShortServerWaits shortWaits;
+        auto opened = Database::open(pgStoreAt(server, proxy.port()));
         QVERIFY2(opened.db, qPrintable(opened.error));
         Database& db = *opened.db;
         constexpr int kPeople = 120; // more than a page

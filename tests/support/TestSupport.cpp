@@ -3,6 +3,7 @@
 #include "PgTesting.h"
 
 #include "data/Collation.h"
+#include "data/PgConnection.h"
 #include "data/Records.h"
 #include "data/Schema.h"
 #include "data/SearchTable.h"
@@ -139,6 +140,31 @@ StoreLocation pgStore(const PgTestDatabase& database)
     store.user = database.user();
     store.name = database.name();
     return store;
+}
+
+QString pgSocket(const PgTestDatabase& database)
+{
+    return QDir(database.host()).filePath(QStringLiteral(".s.PGSQL.") + database.port());
+}
+
+StoreLocation pgStoreAt(const PgTestDatabase& database, const QString& port)
+{
+    StoreLocation store = pgStore(database);
+    store.host = QStringLiteral("127.0.0.1");
+    store.port = port;
+    return store;
+}
+
+ShortServerWaits::ShortServerWaits()
+{
+    PgConnection::setReconnectWait(1000);
+    PgConnection::setRetryPause(60000);
+}
+
+ShortServerWaits::~ShortServerWaits()
+{
+    PgConnection::setReconnectWait(3000);
+    PgConnection::setRetryPause(5000);
 }
 
 } // namespace kenby::test

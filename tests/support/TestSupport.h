@@ -29,6 +29,20 @@ class PgTestDatabase;
 bool onPostgres();
 // The store of a test database on the cluster.
 StoreLocation pgStore(const PgTestDatabase& database);
+// The socket of the test database's server, for a proxy (PgProxy) in front of it.
+QString pgSocket(const PgTestDatabase& database);
+// The test database reached over TCP on 127.0.0.1 at port (a proxy's).
+StoreLocation pgStoreAt(const PgTestDatabase& database, const QString& port);
+
+// While it lives, a lost server is given up after 1 s and not tried again on the program's own
+// for a minute, so that the test says when it is back; the program's waits are restored after.
+class ShortServerWaits {
+public:
+    ShortServerWaits();
+    ~ShortServerWaits();
+    ShortServerWaits(const ShortServerWaits&) = delete;
+    ShortServerWaits& operator=(const ShortServerWaits&) = delete;
+};
 
 // Makes every write of one kind (INSERT, UPDATE or DELETE) to a table fail with a message, as a
 // failing disk would, or only those of rows that satisfy when (a condition over old and new that
